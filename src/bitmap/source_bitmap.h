@@ -1,0 +1,101 @@
+// Source BMP files: loaded whole, checked, and addressed in place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver/job_list.h"
+
+namespace tileconv {
+
+struct SourceBitmap {
+  std::unique_ptr<std::uint8_t[]> bytes;  // the whole file, exactly as read
+  std::int64_t length = 0;
+  // RLE8 pictures only: the record's region decoded, top row first,
+  // `width` bytes per row. Empty for uncompressed pictures.
+  std::unique_ptr<std::uint8_t[]> region_pixels;
+};
+
+// The header fields the program uses, read from wherever the header's size
+// puts them (OS/2 core headers keep 16-bit sizes and 3-byte colours).
+struct BmpHeader {
+  std::uint32_t header_size = 0;        // biSize
+  std::uint32_t pixel_data_offset = 0;  // bfOffBits
+  std::int64_t width = 0;               // biWidth, all 32 bits
+  std::int64_t stored_height = 0;       // biHeight: negative for top-down rows
+  std::uint16_t depth = 0;              // biBitCount
+  std::uint32_t compression = 0;        // biCompression: 0 none, 1 RLE8
+  std::int64_t colour_table_offset = 0;
+  std::int64_t colour_entry_size = 4;  // 3 for OS/2 core headers
+  std::int64_t colour_count = 0;       // entries the colour table holds, at most 256
+};
+
+constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+
+std::int64_t picture_height(const BmpHeader& header);
+bool is_top_down(const BmpHeader& header);
+
+// The header of a file that begins with "BM" and holds a complete header of
+// a known size; nothing otherwise.
+std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap);
+
+struct ColourEntry {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+};
+
+// Colour table entry `index`; all zero when the table does not hold it or the
+// file ends before it.
+ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index);
+
+enum class LoadResult { Loaded, CannotOpen, CannotRead, OutOfMemory };
+
+// Reads the whole file named by `source_path` into `bitmap` in one piece.
+LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap);
+
+// Length of an open file, leaving it positioned at its start; -1 when it
+// cannot be measured or exceeds the signed 32-bit range.
+std::int64_t file_length(std::FILE* file);
+
+// The record's output size in bytes, or the sentinel 0 (depth neither 1 nor
+// 8) or -1 (width or height not a multiple of 8). Computed in 64 bits: the
+// caller turns away sizes beyond the signed 32-bit range.
+std::int64_t output_size(const SourceBitmap& bitmap, std::int32_t width, std::int32_t height);
+
+// Bytes per stored row: depth x width bits, rounded up to 4 bytes.
+std::int64_t row_stride(const SourceBitmap& bitmap);
+
+// Offset from `pixel_data` of the byte of the pixel in column x of picture
+// row y (row 0 at the top), at one byte per pixel.
+std::int64_t pixel_offset(const SourceBitmap& bitmap, std::int64_t x, std::int64_t y);
+
+// Position in `bytes` at which the pixel data begin (bfOffBits).
+std::int64_t pixel_data(const SourceBitmap& bitmap);
+
+struct SourceCheck {
+  bool accepted = false;
+  std::int32_t output_size = 0;
+};
+
+// Decides whether the record can be converted, printing the message of a
+// rejection. For RLE8 pictures it decodes the record's region into
+// `bitmap.region_pixels`.
+SourceCheck check_source(SourceBitmap& bitmap, const JobRecord& record);
+
+// Where the converter finds the region's pixels: the byte of the region's
+// top-left pixel is base[top_left], one picture row down is `down_step`
+// bytes further (negative for bottom-up rows). Valid after acceptance.
+struct RegionPixels {
+  const std::uint8_t* base = nullptr;
+  std::int64_t top_left = 0;
+  std::int64_t down_step = 0;
+};
+
+RegionPixels region_pixels_of(const SourceBitmap& bitmap, const JobRecord& record);
+
+}  // namespace tileconv

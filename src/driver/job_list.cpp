@@ -1,0 +1,102 @@
+#include "driver/job_list.h"
+
+#include <limits>
+
+namespace tileconv {
+namespace {
+
+constexpr int kEndOfFile = 0x1A;
+
+bool is_whitespace(int byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
+
+bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+
+int raw_byte(JobListStream& stream) {
+  if (stream.pushed_back_count > 0) return stream.pushed_back[--stream.pushed_back_count];
+  if (stream.ended) return EOF;
+  int byte = std::getc(stream.file);
+  if (byte == EOF || byte == kEndOfFile) {
+    stream.ended = true;
+    return EOF;
+  }
+  return byte;
+}
+
+// First byte that is not whitespace, or EOF.
+int skip_whitespace(JobListStream& stream) {
+  int byte = next_job_byte(stream);
+  while (is_whitespace(byte)) byte = next_job_byte(stream);
+  return byte;
+}
+
+bool read_text_field(JobListStream& stream, std::string& field) {
+  int byte = skip_whitespace(stream);
+  if (byte == EOF) return false;
+  field.clear();
+  while (byte != EOF && !is_whitespace(byte)) {
+    field += static_cast<char>(byte);
+    byte = next_job_byte(stream);
+  }
+  if (byte != EOF) unread_job_byte(stream, byte);
+  return true;
+}
+
+// An optional sign and one or more digits; the first byte after them stays
+// unread. Fails without digits or outside the signed 32-bit range.
+bool read_number_field(JobListStream& stream, std::int32_t& field) {
+  int byte = skip_whitespace(stream);
+  bool negative = byte == '-';
+  if (byte == '-' || byte == '+') byte = next_job_byte(stream);
+  if (!is_digit(byte)) return false;
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                                      : std::numeric_limits<std::int32_t>::max();
+  std::int64_t magnitude = 0;
+  bool in_range = true;
+  for (; is_digit(byte); byte = next_job_byte(stream)) {
+    magnitude = magnitude * 10 + (byte - '0');
+    if (magnitude > limit) {
+      in_range = false;
+      magnitude = limit;  // keeps the value bounded while the digits are consumed
+    }
+  }
+  if (byte != EOF) unread_job_byte(stream, byte);
+  if (!in_range) return false;
+  field = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+}  // namespace
+
+int next_job_byte(JobListStream& stream) {
+  int byte = raw_byte(stream);
+  if (byte != '\r') return byte;
+  int following = raw_byte(stream);
+  if (following == '\n') return '\n';
+  if (following != EOF) unread_job_byte(stream, following);
+  return byte;
+}
+
+void unread_job_byte(JobListStream& stream, int byte) {
+  stream.pushed_back[stream.pushed_back_count++] = byte;
+}
+
+int read_job_record(JobListStream& stream, JobRecord& record) {
+  if (!read_text_field(stream, record.source_path)) return -1;
+  int mode = skip_whitespace(stream);
+  if (mode == EOF) return 1;
+  record.mode_letter = static_cast<unsigned char>(mode);
+  std::int32_t* numbers[] = {&record.x, &record.y, &record.width, &record.height};
+  int stored = 2;
+  for (std::int32_t* number : numbers) {
+    if (!read_number_field(stream, *number)) return stored;
+    ++stored;
+  }
+  if (!read_text_field(stream, record.target)) return stored;
+  return 7;
+}
+
+OutputMode output_mode_of(const std::string& target) {
+  return target.find(".fr") != std::string::npos ? OutputMode::FrFile : OutputMode::Listing;
+}
+
+}  // namespace tileconv

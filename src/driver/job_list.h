@@ -1,0 +1,47 @@
+// The job list `format.txt`: whitespace-separated fields, seven per record.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace tileconv {
+
+struct JobRecord {
+  std::string source_path;
+  unsigned char mode_letter = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::string target;
+};
+
+enum class OutputMode { Listing, FrFile };
+
+// The job list as Windows text mode reads it: CR LF comes out as LF, and a
+// byte 0x1A ends the input for good. The file itself is opened in binary mode.
+struct JobListStream {
+  std::FILE* file = nullptr;
+  bool ended = false;
+  // Bytes given back, last one first: the byte after a lone CR, read ahead
+  // while looking for CR LF, and the byte that ended a field.
+  int pushed_back[2] = {};
+  int pushed_back_count = 0;
+};
+
+// Next byte of the job list, or EOF at its end.
+int next_job_byte(JobListStream& stream);
+// Gives back the byte just taken, so that the next read begins with it.
+void unread_job_byte(JobListStream& stream, int byte);
+
+// Fields of every length are read whole. Returns 7 for a complete record,
+// 1 to 6 when the record is cut short (the number of fields stored: the list
+// ends inside it, a number has no digits or lies outside the 32-bit range),
+// and -1 when the job list holds no further field.
+int read_job_record(JobListStream& stream, JobRecord& record);
+
+// `FrFile` when the target contains ".fr" (case-sensitive), else `Listing`.
+OutputMode output_mode_of(const std::string& target);
+
+}  // namespace tileconv

@@ -1,0 +1,57 @@
+#include "output/out_stream.h"
+
+#include "platform.h"
+
+namespace tileconv {
+namespace {
+
+void write_through(OutStream& stream, const void* bytes, std::size_t count) {
+  if (count == 0 || stream.file == nullptr) return;
+  if (std::fwrite(bytes, 1, count, stream.file) != count) stream.failed = true;
+}
+
+}  // namespace
+
+OutStream::~OutStream() { close_out_stream(*this); }
+
+bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size) {
+  close_out_stream(stream);
+  stream.failed = false;
+  stream.file = platform::open_for_writing(path);
+  if (stream.file == nullptr) return false;
+  // The stream's own buffer is the only one: the C runtime's is switched off.
+  std::setvbuf(stream.file, nullptr, _IONBF, 0);
+  if (stream.capacity != buffer_size) {
+    stream.buffer = std::make_unique<char[]>(buffer_size);
+    stream.capacity = buffer_size;
+  }
+  stream.used = 0;
+  return true;
+}
+
+bool is_open(const OutStream& stream) { return stream.file != nullptr; }
+
+void flush_out_stream(OutStream& stream) {
+  write_through(stream, stream.buffer.get(), stream.used);
+  stream.used = 0;
+}
+
+bool close_out_stream(OutStream& stream) {
+  if (stream.file == nullptr) return true;
+  flush_out_stream(stream);
+  if (std::fclose(stream.file) != 0) stream.failed = true;
+  stream.file = nullptr;
+  return !stream.failed;
+}
+
+void put_large(OutStream& stream, const void* bytes, std::size_t count) {
+  flush_out_stream(stream);
+  if (count < stream.capacity) {
+    std::memcpy(stream.buffer.get(), bytes, count);
+    stream.used = count;
+  } else {
+    write_through(stream, bytes, count);
+  }
+}
+
+}  // namespace tileconv

@@ -1,0 +1,54 @@
+// A binary output file with one large buffer of its own. Writes go into the
+// buffer and reach the file in big blocks; a failed write or close is
+// remembered so that the run can report it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace tileconv {
+
+struct OutStream {
+  std::FILE* file = nullptr;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+  bool failed = false;
+
+  OutStream() = default;
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+  // Output still buffered when a stream goes away is written out.
+  ~OutStream();
+};
+
+constexpr std::size_t kListingBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kFrBufferSize = std::size_t{1} << 16;
+
+// Creates or empties `path` for writing; false when it cannot be created.
+bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size);
+
+bool is_open(const OutStream& stream);
+
+// Writes the buffer to the file.
+void flush_out_stream(OutStream& stream);
+
+// Flushes and closes; false when any write or the close failed. A stream
+// that was never opened closes without failure.
+bool close_out_stream(OutStream& stream);
+
+void put_large(OutStream& stream, const void* bytes, std::size_t count);
+
+inline void put_bytes(OutStream& stream, const void* bytes, std::size_t count) {
+  if (count <= stream.capacity - stream.used) {
+    std::memcpy(stream.buffer.get() + stream.used, bytes, count);
+    stream.used += count;
+  } else {
+    put_large(stream, bytes, count);
+  }
+}
+
+}  // namespace tileconv
