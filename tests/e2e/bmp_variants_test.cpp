@@ -1,0 +1,1 @@
+// Placeholder until the variants suite lands.

@@ -1,0 +1,249 @@
+// The run as a whole: job list reading, output files, messages, exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+TEST(Run, WithoutJobListPrintsItsMessageAndTouchesNothing) {
+  TempDir dir;
+  dir.write("output.txt", std::string("keep me"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 27);
+  EXPECT_EQ(to_bytes(result.console),
+            from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0D 0A"));
+  EXPECT_EQ(to_string(dir.read("output.txt")), "keep me");
+}
+
+TEST(Run, WithoutJobListCreatesNoListing) {
+  TempDir dir;
+  EXPECT_EQ(run_tileconv(dir).status, 27);
+  EXPECT_FALSE(dir.exists("output.txt"));
+}
+
+TEST(Run, EmptyOrBlankJobListGivesEmptyListing) {
+  for (const std::string job_list : {"", " \r\n\t\v\f  \n", "\x1A" "chr.bmp A 0 0 16 8 chr"}) {
+    TempDir dir;
+    dir.write("output.txt", std::string("old text"));
+    dir.write("format.txt", job_list);
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_TRUE(dir.exists("output.txt"));
+    EXPECT_EQ(dir.read("output.txt").size(), 0u);
+  }
+}
+
+TEST(Run, LayoutOfTheJobListDoesNotChangeTheOutput) {
+  const std::vector<std::string> layouts = {
+      "chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n",
+      "chr.bmp A 0 0 16 8 chr chr.bmp B 0 0 16 8 chr.fr",
+      "chr.bmp\nA\n0\n0\n16\n8\nchr\nchr.bmp\nB\n0\n0\n16\n8\nchr.fr\n",
+      "chr.bmp A 0 0 16 8 chr\r\nchr.bmp B 0 0 16 8 chr.fr\r\n",
+      "chr.bmp\r\nA\r\n0\r\n0\r\n16\r\n8\r\nchr\r\n\r\nchr.bmp B0 0 16 8 chr.fr",
+  };
+  for (const std::string& layout : layouts) {
+    SCOPED_TRACE(layout);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", layout);
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+    EXPECT_EQ(dir.read("chr.fr"), example_fr(7));
+  }
+}
+
+TEST(Run, CtrlZBetweenRecordsEndsTheJobList) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\r\n\x1A" "chr.bmp B 0 0 16 8 chr.fr\r\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+  EXPECT_FALSE(dir.exists("chr.fr"));
+}
+
+TEST(Run, OutputModeFollowsDotFrCaseSensitively) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 CHR.FR\nchr.bmp A 0 0 16 8 chr.frz\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing("CHR.FR"));
+  EXPECT_FALSE(dir.exists("CHR.FR"));
+  EXPECT_EQ(dir.read("chr.frz"), example_fr(5));
+}
+
+TEST(Run, MissingSourceEndsTheRunAtOnce) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("two.fr", std::string("older contents"));
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 one.fr\nnone.bmp B 0 0 16 8 two.fr\n"
+                                      "chr.bmp B 0 0 16 8 three.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, kExitMissingSource);
+  EXPECT_EQ(result.console, "none.bmp" + kNotFound);
+  EXPECT_EQ(dir.read("one.fr"), example_fr(7));
+  EXPECT_TRUE(dir.exists("two.fr"));
+  EXPECT_EQ(dir.read("two.fr").size(), 0u);
+  EXPECT_FALSE(dir.exists("three.fr"));
+  EXPECT_EQ(dir.read("output.txt").size(), 0u);
+}
+
+TEST(Run, MissingSourceKeepsTheEarlierListingComplete) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 a\nchr.bmp A 0 0 16 8 b\nsub/none.bmp A 0 0 16 8 c\n"
+                                      "chr.bmp A 0 0 16 8 d\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, kExitMissingSource);
+  EXPECT_EQ(result.console, "sub/none.bmp" + kNotFound);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing("a") + example_listing("b"));
+}
+
+TEST(Run, DirectoryAsSourceCountsAsMissing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "pics.bmp");
+  dir.write("format.txt", std::string("pics.bmp A 0 0 16 8 chr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, kExitMissingSource);
+  EXPECT_EQ(result.console, "pics.bmp" + kNotFound);
+}
+
+TEST(Run, ShiftJisPathsReachTheFileSystemUnchanged) {
+  TempDir dir;
+  const std::string name = "\x89\xE6\x91\x9C.bmp";  // 画像.bmp
+  dir.write(name, example_bmp());
+  dir.write("format.txt", name + " B 0 0 16 8 \x8A\x47.fr\n\x82\xA0.bmp A 0 0 8 8 x\n");
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, kExitMissingSource);
+  EXPECT_EQ(dir.read("\x8A\x47.fr"), example_fr(7));
+  EXPECT_EQ(result.console, "\x82\xA0.bmp" + kNotFound);
+}
+
+TEST(Run, CheckFailureInFrFileModeLeavesAnEmptyFile) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("text.bmp", std::string("just some text, not a picture at all"));
+  dir.write("bad.fr", std::string("older contents"));
+  dir.write("format.txt", std::string("text.bmp B 0 0 16 8 bad.fr\nchr.bmp B 0 0 16 8 good.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, "text.bmp" + kNotBmp);
+  EXPECT_EQ(dir.read("bad.fr").size(), 0u);
+  EXPECT_EQ(dir.read("good.fr"), example_fr(7));
+}
+
+TEST(Run, CheckMessagesAndWhatTheyLeave) {
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::string region;
+    std::string console;
+  };
+  Bytes lower_bm = example_bmp();
+  lower_bm[0] = 'b';
+  lower_bm[1] = 'm';
+  Bytes swapped = example_bmp();
+  swapped[0] = 'M';
+  swapped[1] = 'B';
+  BmpSpec four_bit;
+  four_bit.depth = 4;
+  BmpSpec deep;
+  deep.depth = 264;
+  const std::vector<Case> cases = {
+      {"lower.bmp", lower_bm, "0 0 16 8", "lower.bmp" + kNotBmp},
+      {"swapped.bmp", swapped, "0 0 16 8", "swapped.bmp" + kNotBmp},
+      {"empty.bmp", {}, "0 0 16 8", "empty.bmp" + kNotBmp},
+      {"tiny.bmp", from_hex("42 4D 00"), "0 0 16 8", "tiny.bmp" + kNotBmp},
+      {"four.bmp", build_bmp(four_bit), "0 0 16 8", kNot256},
+      {"deep.bmp", build_bmp(deep), "0 0 16 8", kNot256},
+      {"both.bmp", build_bmp(four_bit), "0 0 12 8", kNot256},
+      {"wide.bmp", example_bmp(), "0 0 12 8", kNotMultipleOf8},
+      {"tall.bmp", example_bmp(), "0 0 16 4", kNotMultipleOf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string target : {"chr", "chr.fr"}) {
+      TempDir dir;
+      dir.write(c.name, c.file);
+      dir.write("format.txt", c.name + " A " + c.region + " " + target + "\n");
+      const RunResult result = run_tileconv(dir);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.console, c.console);
+      EXPECT_EQ(dir.read("output.txt").size(), 0u);
+      if (target == "chr.fr") {
+        EXPECT_EQ(dir.read("chr.fr").size(), 0u);
+      }
+    }
+  }
+}
+
+TEST(Run, RegionNeedNotStartOnAMultipleOfEight) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp(20, 16));
+  dir.write("format.txt", std::string("pic.bmp A 2 4 16 8 t.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("t.fr").size(), 176u);
+}
+
+TEST(Run, IncompleteRecordEndsTheRunWithItsMessage) {
+  struct Case {
+    std::string tail;
+    int record_number;
+  };
+  const std::string complete = "chr.bmp A 0 0 16 8 a\nchr.bmp B 0 0 16 8 one.fr\n";
+  const std::vector<Case> cases = {
+      {"chr.bmp B 0 0 16 8", 3},                       // the list ends inside the record
+      {"chr.bmp B 0 zero 16 8 two.fr\n", 3},            // a number without digits
+      {"chr.bmp B 0 0 16 8 two.fr chr.bmp", 4},         // the next record is cut short
+      {"chr.bmp B 0 4294967296 16 8 two.fr\n", 3},      // a number beyond 32 bits
+      {"chr.bmp", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", complete + c.tail);
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, kExitMissingSource);
+    EXPECT_EQ(result.console, to_string(from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 CC")) +
+                                  std::to_string(c.record_number) +
+                                  to_string(from_hex("94 D4 96 DA 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC "
+                                                     "82 B9 82 F1 0D 0A")));
+    EXPECT_EQ(to_string(dir.read("output.txt")), example_listing("a"));
+    EXPECT_EQ(dir.read("one.fr"), example_fr(7));
+    if (c.record_number == 3) {
+      EXPECT_FALSE(dir.exists("two.fr"));
+    }
+  }
+}
+
+TEST(Run, FrFileRecordsOnlyLeaveAnEmptyListing) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 a.fr chr.bmp b 0 0 16 8 b.fr"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("output.txt").size(), 0u);
+  EXPECT_EQ(dir.read("a.fr"), example_fr(7));
+  EXPECT_EQ(dir.read("b.fr"), example_fr(5));
+}
+
+TEST(Run, SameFrTargetTwiceHoldsTheSecondResult) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 same.fr\nchr.bmp B 0 0 16 8 same.fr\n"));
+  EXPECT_EQ(run_tileconv(dir).status, 0);
+  EXPECT_EQ(dir.read("same.fr"), example_fr(7));
+}
+
+}  // namespace
+}  // namespace tileconv::test

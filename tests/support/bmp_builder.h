@@ -1,0 +1,49 @@
+// Builds BMP files in memory for the tests, in every header layout the
+// program reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tileconv::test {
+
+using Bytes = std::vector<std::uint8_t>;
+using Colour = std::array<std::uint8_t, 4>;  // blue, green, red, reserved
+
+struct BmpSpec {
+  std::int32_t width = 16;
+  std::int32_t height = 8;  // negative: top-down rows
+  std::uint16_t depth = 8;
+  std::uint32_t header_size = 40;
+  std::uint32_t compression = 0;
+  std::uint32_t colours_used = 0;  // biClrUsed as written
+  int table_entries = 256;         // colour table entries actually written
+  std::vector<Colour> colours;     // the first entries; the rest are zero
+  // Pixel index of column k, picture row r (0 at the top).
+  std::function<std::uint8_t(int k, int r)> pixel = [](int k, int r) {
+    return static_cast<std::uint8_t>((k + 2 * r) % 16);
+  };
+  Bytes rle_data;  // the pixel data as written when compression is 1
+};
+
+// The 16 colours of the worked example whose palette words are
+// 0x0000 0x0F00 0x00F0 0x000F 0x0531 0x0FFF 0x0210 0x0888
+// 0x036C 0x0DB9 0x0321 0x0ACE 0x0777 0x0000 0x0DEF 0x0E91.
+std::vector<Colour> example_colours();
+
+Bytes build_bmp(const BmpSpec& spec);
+
+// The worked example picture: 8-bit, `width` x 8, pixel (k + 2r) mod 16.
+Bytes example_bmp(std::int32_t width = 16, std::int32_t height = 8);
+
+Bytes from_hex(const std::string& hex);
+Bytes to_bytes(const std::string& text);
+std::string to_string(const Bytes& bytes);
+
+void put_u16(Bytes& bytes, std::size_t offset, std::uint32_t value);
+void put_u32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+
+}  // namespace tileconv::test

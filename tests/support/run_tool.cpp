@@ -1,0 +1,87 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace tileconv::test {
+namespace {
+
+std::vector<std::string> command_words() {
+  std::vector<std::string> words;
+  if (const char* runner = std::getenv("TILECONV_RUNNER")) {
+    std::istringstream in(runner);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  const char* exe = std::getenv("TILECONV_EXE");
+  words.push_back(std::filesystem::absolute(exe != nullptr && *exe != '\0' ? exe : TILECONV_DEFAULT_EXE).string());
+  return words;
+}
+
+[[noreturn]] void exec_in(const std::filesystem::path& dir, const std::vector<std::string>& words,
+                          const std::filesystem::path& console_file) {
+  int out = ::open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0) _exit(126);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = base / ("tileconv-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, const Bytes& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDir::write(const std::string& name, const std::string& text) const { write(name, to_bytes(text)); }
+
+Bytes TempDir::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+RunResult run_tileconv(const TempDir& dir) {
+  const std::vector<std::string> words = command_words();
+  const std::filesystem::path console_file = dir.path().parent_path() / (dir.path().filename().string() + ".out");
+  const pid_t child = ::fork();
+  if (child == 0) exec_in(dir.path(), words, console_file);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  RunResult result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
+  std::ifstream in(console_file, std::ios::binary);
+  result.console.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(console_file);
+  return result;
+}
+
+}  // namespace tileconv::test

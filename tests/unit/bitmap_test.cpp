@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bitmap/source_bitmap.h"
+#include "bmp_builder.h"
+
+namespace tileconv {
+namespace {
+
+using test::BmpSpec;
+using test::Bytes;
+
+SourceBitmap bitmap_of(const Bytes& bytes) {
+  SourceBitmap bitmap;
+  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+  std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
+  bitmap.length = static_cast<std::int64_t>(bytes.size());
+  return bitmap;
+}
+
+SourceBitmap bitmap_of(const BmpSpec& spec) { return bitmap_of(test::build_bmp(spec)); }
+
+BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t depth = 8) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.depth = depth;
+  return spec;
+}
+
+TEST(ExampleFile, HeaderBytesAndGeometry) {
+  const SourceBitmap bitmap = bitmap_of(picture(20, 16));
+  const Bytes start(bitmap.bytes.get(), bitmap.bytes.get() + 30);
+  EXPECT_EQ(start, test::from_hex("42 4D 76 05 00 00 00 00 00 00 36 04 00 00 28 00 00 00 14 00 00 00 10 00 00 00 "
+                                  "01 00 08 00"));
+  EXPECT_EQ(bitmap.length, 1398);
+  EXPECT_EQ(row_stride(bitmap), 20);
+  EXPECT_EQ(pixel_data(bitmap), 1078);
+  EXPECT_EQ(output_size(bitmap, 16, 8), 144);
+}
+
+TEST(ExampleFile, PixelOffsets) {
+  const SourceBitmap bitmap = bitmap_of(picture(20, 16));
+  struct Case {
+    int x, y;
+    std::int64_t offset;
+  };
+  const Case cases[] = {{0, 0, 300}, {19, 15, 19}, {2, 4, 222}, {10, 4, 230}, {2, 5, 202}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(pixel_offset(bitmap, c.x, c.y), c.offset) << c.x << "," << c.y;
+    EXPECT_EQ(pixel_data(bitmap) + c.offset, 1078 + c.offset);
+  }
+}
+
+TEST(PixelOffset, TopDownRowsAreStoredInPictureOrder) {
+  const SourceBitmap bitmap = bitmap_of(picture(20, -16));
+  EXPECT_EQ(pixel_offset(bitmap, 0, 0), 0);
+  EXPECT_EQ(pixel_offset(bitmap, 2, 4), 82);
+  EXPECT_EQ(pixel_offset(bitmap, 19, 15), 319);
+}
+
+TEST(OutputSize, SizesAndSentinels) {
+  struct Case {
+    std::uint16_t depth;
+    std::int32_t width, height;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {8, 16, 8, 144},     {8, 8, 8, 112},   {8, 320, 240, 39408}, {8, 0, 0, 48},      {8, 0, 8, 80},
+      {8, 2040, 1024, 1048624}, {1, 16, 8, 40}, {1, 2048, 8, 2072}, {1, 0, 0, 16},
+      {8, 12, 8, -1},      {8, 16, 4, -1},   {1, 9, 8, -1},
+      {4, 16, 8, 0},       {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
+      {4, 12, 8, 0},       // depth and size both wrong: the depth sentinel
+      {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
+  };
+  for (const Case& c : cases) {
+    const SourceBitmap bitmap = bitmap_of(picture(8, 8, c.depth));
+    EXPECT_EQ(output_size(bitmap, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
+  }
+}
+
+TEST(RowStride, RoundsUpToFourBytesOverTheWholeWidth) {
+  struct Case {
+    std::int32_t width;
+    std::uint16_t depth;
+    std::int64_t stride;
+  };
+  const Case cases[] = {{20, 8, 20}, {21, 8, 24}, {13, 8, 16}, {1, 8, 4},     {640, 8, 640},
+                        {20, 1, 4},  {33, 1, 8},  {65536, 8, 65536}, {65537, 8, 65540}};
+  for (const Case& c : cases) {
+    BmpSpec spec = picture(c.width, 1, c.depth);
+    spec.pixel = [](int, int) { return std::uint8_t{0}; };
+    EXPECT_EQ(row_stride(bitmap_of(spec)), c.stride) << c.width << " at depth " << c.depth;
+  }
+}
+
+TEST(ReadBmpHeader, ColourTableFollowsTheHeaderWhateverItsSize) {
+  struct Case {
+    std::uint32_t header_size;
+    std::int64_t table_offset;
+    std::int64_t entry_size;
+  };
+  const Case cases[] = {{12, 26, 3}, {16, 30, 4}, {40, 54, 4}, {52, 66, 4},
+                        {56, 70, 4}, {64, 78, 4}, {108, 122, 4}, {124, 138, 4}};
+  for (const Case& c : cases) {
+    BmpSpec spec = picture(16, 8);
+    spec.header_size = c.header_size;
+    const SourceBitmap bitmap = bitmap_of(spec);
+    const auto header = read_bmp_header(bitmap);
+    ASSERT_TRUE(header.has_value()) << c.header_size;
+    EXPECT_EQ(header->colour_table_offset, c.table_offset);
+    EXPECT_EQ(header->colour_entry_size, c.entry_size);
+    EXPECT_EQ(header->width, 16);
+    EXPECT_EQ(header->stored_height, 8);
+    EXPECT_EQ(header->depth, 8);
+    EXPECT_EQ(header->colour_count, 256);
+  }
+}
+
+TEST(ReadBmpHeader, UnknownHeaderSizesAndShortFilesAreNotBmps) {
+  for (std::uint32_t size : {0u, 11u, 13u, 15u, 65u, 100u, 107u, 125u, 0xFFFFFFFFu}) {
+    Bytes file = test::build_bmp(picture(16, 8));
+    test::put_u32(file, 14, size);
+    EXPECT_FALSE(read_bmp_header(bitmap_of(file)).has_value()) << size;
+  }
+  const Bytes file = test::build_bmp(picture(16, 8));
+  for (std::size_t length : {0u, 1u, 2u, 17u, 18u, 30u, 53u}) {
+    EXPECT_FALSE(read_bmp_header(bitmap_of(Bytes(file.begin(), file.begin() + length))).has_value()) << length;
+  }
+  EXPECT_TRUE(read_bmp_header(bitmap_of(Bytes(file.begin(), file.begin() + 54))).has_value());
+}
+
+TEST(ReadBmpHeader, SignatureMustBeExactlyBM) {
+  for (const char* signature : {"bm", "MB", "Bm", "BN"}) {
+    Bytes file = test::build_bmp(picture(16, 8));
+    file[0] = static_cast<std::uint8_t>(signature[0]);
+    file[1] = static_cast<std::uint8_t>(signature[1]);
+    EXPECT_FALSE(read_bmp_header(bitmap_of(file)).has_value()) << signature;
+  }
+}
+
+TEST(ReadBmpHeader, ShortHeadersReadMissingFieldsAsZero) {
+  BmpSpec spec = picture(16, 8);
+  spec.header_size = 16;
+  spec.compression = 1;   // beyond a 16-byte header: not written
+  spec.colours_used = 2;  // likewise
+  const auto header = read_bmp_header(bitmap_of(spec));
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->compression, 0u);
+  EXPECT_EQ(header->colour_count, 256);
+}
+
+TEST(ColourEntry, OnlyEntriesTheTableHoldsAreRead) {
+  struct Case {
+    std::uint32_t colours_used;
+    std::int64_t count;
+  };
+  for (const Case c : {Case{0, 256}, Case{2, 2}, Case{16, 16}, Case{1000, 256}}) {
+    BmpSpec spec = picture(16, 8);
+    spec.colours_used = c.colours_used;
+    spec.table_entries = static_cast<int>(c.count);
+    spec.colours = std::vector<test::Colour>(16, {0x11, 0x22, 0x33, 0x44});
+    const SourceBitmap bitmap = bitmap_of(spec);
+    const auto header = read_bmp_header(bitmap);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->colour_count, c.count);
+    for (int i = 0; i < 16; ++i) {
+      const ColourEntry entry = colour_entry(bitmap, *header, i);
+      EXPECT_EQ(entry.red, i < c.count ? 0x33 : 0) << "entry " << i << " of " << c.count;
+    }
+  }
+}
+
+TEST(ColourEntry, CoreHeaderEntriesHaveThreeBytes) {
+  BmpSpec spec = picture(16, 8);
+  spec.header_size = 12;
+  spec.colours = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  const SourceBitmap bitmap = bitmap_of(spec);
+  const auto header = read_bmp_header(bitmap);
+  ASSERT_TRUE(header.has_value());
+  const ColourEntry second = colour_entry(bitmap, *header, 1);
+  EXPECT_EQ(second.blue, 4);
+  EXPECT_EQ(second.green, 5);
+  EXPECT_EQ(second.red, 6);
+}
+
+}  // namespace
+}  // namespace tileconv

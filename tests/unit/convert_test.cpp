@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "convert/convert.h"
+
+namespace tileconv {
+namespace {
+
+using test::BmpSpec;
+using test::Bytes;
+
+// Writes every event down as a short word, so whole sequences compare.
+class RecordingSink final : public ConversionSink {
+ public:
+  std::vector<std::string> events;
+  std::vector<std::uint16_t> tile_words;
+  void begin_palette() override { events.push_back("bp"); }
+  void put_palette_word(int index, std::uint16_t word) override {
+    events.push_back("p" + std::to_string(index) + "=" + std::to_string(word));
+  }
+  void end_palette() override { events.push_back("ep"); }
+  void begin_tiles() override { events.push_back("bts"); }
+  void begin_tile() override { events.push_back("bt"); }
+  void put_tile_word(std::uint16_t word) override {
+    events.push_back("w");
+    tile_words.push_back(word);
+  }
+  void end_tile() override { events.push_back("et"); }
+};
+
+SourceBitmap bitmap_of(const Bytes& bytes) {
+  SourceBitmap bitmap;
+  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
+  bitmap.length = static_cast<std::int64_t>(bytes.size());
+  return bitmap;
+}
+
+JobRecord region(int x, int y, int w, int h) {
+  JobRecord record;
+  record.x = x;
+  record.y = y;
+  record.width = w;
+  record.height = h;
+  return record;
+}
+
+const std::uint16_t kExampleWords[16] = {0x0000, 0x0F00, 0x00F0, 0x000F, 0x0531, 0x0FFF, 0x0210, 0x0888,
+                                         0x036C, 0x0DB9, 0x0321, 0x0ACE, 0x0777, 0x0000, 0x0DEF, 0x0E91};
+
+TEST(PaletteWordOf, KeepsTheUpperFourBitsOfEachChannel) {
+  const auto colours = test::example_colours();
+  for (std::size_t i = 0; i < 16; ++i) {
+    const ColourEntry entry{colours[i][0], colours[i][1], colours[i][2], colours[i][3]};
+    EXPECT_EQ(palette_word_of(entry), kExampleWords[i]) << "entry " << i;
+  }
+}
+
+TEST(TileWordOf, PixelsInPictureOrderWhenStoredLowByteFirst) {
+  struct Case {
+    std::uint8_t p[4];
+    std::uint16_t word;
+  };
+  const Case cases[] = {
+      {{0x00, 0x01, 0x02, 0x03}, 0x2301}, {{0x0F, 0x0F, 0x0F, 0x0F}, 0xFFFF}, {{0, 0, 0, 0}, 0x0000},
+      {{0x01, 0x02, 0x13, 0x04}, 0x3413}, {{0x01, 0x20, 0x03, 0x04}, 0x3430}, {{0x21, 0x02, 0x03, 0x04}, 0x3412},
+      {{0x01, 0x02, 0x03, 0x5F}, 0x7F12}, {{0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tile_word_of(c.p[0], c.p[1], c.p[2], c.p[3]), c.word)
+        << int(c.p[0]) << " " << int(c.p[1]) << " " << int(c.p[2]) << " " << int(c.p[3]);
+  }
+}
+
+std::vector<std::string> expected_events(int tiles) {
+  std::vector<std::string> events = {"bp"};
+  for (int i = 0; i < 16; ++i) events.push_back("p" + std::to_string(i) + "=" + std::to_string(kExampleWords[i]));
+  events.push_back("ep");
+  events.push_back("bts");
+  for (int t = 0; t < tiles; ++t) {
+    events.push_back("bt");
+    for (int w = 0; w < 16; ++w) events.push_back("w");
+    events.push_back("et");
+  }
+  return events;
+}
+
+TEST(ConvertSource, WorkedExampleEventsInOrder) {
+  const SourceBitmap bitmap = bitmap_of(test::example_bmp(8, 8));
+  Palette palette;
+  RecordingSink sink;
+  convert_source(bitmap, region(0, 0, 8, 8), OutputMode::Listing, palette, {}, &sink);
+  EXPECT_EQ(sink.events, expected_events(1));
+  const std::vector<std::uint16_t> words = {0x2301, 0x6745, 0x4523, 0x8967, 0x6745, 0xAB89, 0x8967, 0xCDAB,
+                                            0xAB89, 0xEFCD, 0xCDAB, 0x01EF, 0xEFCD, 0x2301, 0x01EF, 0x4523};
+  EXPECT_EQ(sink.tile_words, words);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(palette.words[i], kExampleWords[i]);
+}
+
+TEST(ConvertSource, WorkedExampleIntoTheFrDataBlock) {
+  const SourceBitmap bitmap = bitmap_of(test::example_bmp(8, 8));
+  Palette palette;
+  Bytes block(96, 0xAA);
+  convert_source(bitmap, region(0, 0, 8, 8), OutputMode::FrFile, palette, {block.data(), 96}, nullptr);
+  const Bytes tile = test::from_hex(
+      "01 23 45 67 23 45 67 89 45 67 89 AB 67 89 AB CD 89 AB CD EF AB CD EF 01 CD EF 01 23 EF 01 23 45");
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 32), tile);
+  EXPECT_EQ(Bytes(block.begin() + 32, block.end()), Bytes(64, 0xAA)) << "only the tile data is written";
+  EXPECT_EQ(palette.words[15], 0x0E91);
+}
+
+TEST(ConvertSource, RegionWithoutTilesStillSendsThePalette) {
+  const SourceBitmap bitmap = bitmap_of(test::example_bmp(16, 8));
+  for (const JobRecord& record : {region(0, 0, 0, 8), region(0, 0, 16, 0), region(0, 0, 0, 0)}) {
+    Palette palette;
+    RecordingSink sink;
+    convert_source(bitmap, record, OutputMode::Listing, palette, {}, &sink);
+    EXPECT_EQ(sink.events, expected_events(0));
+  }
+}
+
+TEST(ConvertSource, OneBitSourceSendsNothingAndKeepsThePalette) {
+  BmpSpec spec;
+  spec.depth = 1;
+  spec.table_entries = 2;
+  spec.colours = {{0xFF, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
+  const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
+  Palette palette;
+  palette.words[3] = 0x0123;
+  RecordingSink sink;
+  Bytes block(24, 0);
+  convert_source(bitmap, region(0, 0, 16, 8), OutputMode::Listing, palette, {}, &sink);
+  convert_source(bitmap, region(0, 0, 16, 8), OutputMode::FrFile, palette, {block.data(), 24}, nullptr);
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(palette.words[3], 0x0123);
+  EXPECT_EQ(palette.words[0], 0);
+  EXPECT_EQ(block, Bytes(24, 0));
+}
+
+TEST(ConvertSource, TilesGoRowByRowFromTheTopLeft) {
+  // Each pixel holds its tile's number in a 21 x 24 picture, region (4, 8, 16, 16).
+  BmpSpec spec;
+  spec.width = 21;
+  spec.height = 24;
+  spec.pixel = [](int k, int r) {
+    if (k < 4 || k >= 20 || r < 8) return std::uint8_t{0xE};
+    return static_cast<std::uint8_t>(1 + (k - 4) / 8 + 2 * ((r - 8) / 8));
+  };
+  const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
+  Palette palette;
+  RecordingSink sink;
+  convert_source(bitmap, region(4, 8, 16, 16), OutputMode::Listing, palette, {}, &sink);
+  ASSERT_EQ(sink.tile_words.size(), 64u);
+  for (std::size_t t = 0; t < 4; ++t) {
+    const std::uint16_t expected = static_cast<std::uint16_t>(0x1111 * (t + 1));
+    for (std::size_t w = 0; w < 16; ++w) EXPECT_EQ(sink.tile_words[t * 16 + w], expected) << "tile " << t;
+  }
+}
+
+TEST(ConvertSource, RowsOfATileComeFromSuccessivePictureRows) {
+  // Pixel value = picture row, so each tile word shows which row it came from.
+  BmpSpec spec;
+  spec.width = 8;
+  spec.height = 16;
+  spec.pixel = [](int, int r) { return static_cast<std::uint8_t>(r & 15); };
+  for (std::int32_t stored_height : {16, -16}) {
+    spec.height = stored_height;
+    const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
+    Palette palette;
+    RecordingSink sink;
+    convert_source(bitmap, region(0, 0, 8, 16), OutputMode::Listing, palette, {}, &sink);
+    ASSERT_EQ(sink.tile_words.size(), 32u);
+    for (std::size_t row = 0; row < 16; ++row) {
+      EXPECT_EQ(sink.tile_words[row * 2], 0x1111 * row) << "picture row " << row << ", height " << stored_height;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tileconv

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/job_list.h"
+
+namespace tileconv {
+namespace {
+
+// A job list held in a temporary file, read through the real stream.
+class JobList {
+ public:
+  explicit JobList(const std::string& bytes) {
+    stream_.file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_.file);
+    std::rewind(stream_.file);
+  }
+  ~JobList() { std::fclose(stream_.file); }
+  int read(JobRecord& record) { return read_job_record(stream_, record); }
+
+ private:
+  JobListStream stream_;
+};
+
+std::vector<JobRecord> read_all(const std::string& bytes) {
+  JobList list(bytes);
+  std::vector<JobRecord> records;
+  JobRecord record;
+  while (list.read(record) == 7) records.push_back(record);
+  return records;
+}
+
+void expect_record(const JobRecord& r, const std::string& path, char mode, int x, int y, int w, int h,
+                   const std::string& target) {
+  EXPECT_EQ(r.source_path, path);
+  EXPECT_EQ(r.mode_letter, static_cast<unsigned char>(mode));
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.width, w);
+  EXPECT_EQ(r.height, h);
+  EXPECT_EQ(r.target, target);
+}
+
+TEST(ReadJobRecord, ReadsSevenFieldsInOrder) {
+  const auto records = read_all("pic.bmp A 2 4 16 8 chr\n");
+  ASSERT_EQ(records.size(), 1u);
+  expect_record(records[0], "pic.bmp", 'A', 2, 4, 16, 8, "chr");
+}
+
+TEST(ReadJobRecord, LayoutOfFieldsAndLineEndsDoesNotMatter) {
+  const std::vector<std::string> layouts = {
+      "a.bmp A 0 0 8 8 one\nb.bmp B 8 0 16 8 two.fr\n",
+      "a.bmp A 0 0 8 8 one b.bmp B 8 0 16 8 two.fr",
+      "a.bmp\nA\n0\n0\n8\n8\none\nb.bmp\nB\n8\n0\n16\n8\ntwo.fr\n",
+      "a.bmp A 0 0 8 8 one\r\nb.bmp B 8 0 16 8 two.fr\r\n",
+      "\t a.bmp\v A\f0 0\r8 8 one\r\n\r\n  b.bmp B 8 0\t16 8 two.fr",
+  };
+  for (const std::string& layout : layouts) {
+    SCOPED_TRACE(layout);
+    const auto records = read_all(layout);
+    ASSERT_EQ(records.size(), 2u);
+    expect_record(records[0], "a.bmp", 'A', 0, 0, 8, 8, "one");
+    expect_record(records[1], "b.bmp", 'B', 8, 0, 16, 8, "two.fr");
+  }
+}
+
+TEST(ReadJobRecord, NumbersEndAtTheFirstNonDigit) {
+  struct Case {
+    std::string text;
+    char mode;
+    int x, y, w, h;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"a.bmp B12 3 8 8 t", 'B', 12, 3, 8, 8, "t"},  // mode letter glued to x
+      {"a.bmp 7 1 2 3 4 t", '7', 1, 2, 3, 4, "t"},   // a digit as mode letter
+      {"a.bmp A 1 2 16 8chr", 'A', 1, 2, 16, 8, "chr"},
+      {"a.bmp A +5 -3 +8 -16 t", 'A', 5, -3, 8, -16, "t"},
+      {"a.bmp A 007 0 8 8 t", 'A', 7, 0, 8, 8, "t"},
+      {"a.bmp A 2147483647 -2147483648 0 0 t", 'A', 2147483647, -2147483647 - 1, 0, 0, "t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto records = read_all(c.text);
+    ASSERT_EQ(records.size(), 1u);
+    expect_record(records[0], "a.bmp", c.mode, c.x, c.y, c.w, c.h, c.target);
+  }
+}
+
+TEST(ReadJobRecord, FieldsOfAnyLengthAreReadWhole) {
+  const std::string path(1000, 'p');
+  const std::string target(500, 't');
+  const auto records = read_all(path + " A 0 0 8 8 " + target);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source_path, path);
+  EXPECT_EQ(records[0].target, target);
+}
+
+TEST(ReadJobRecord, BytesFrom0x80AreNeverWhitespace) {
+  const std::string path = "\x82\xA0\x85\xA0\x89\xE6.bmp";
+  const auto records = read_all(path + " A 0 0 8 8 \x8C\xA9\xA0t");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].source_path, path);
+  EXPECT_EQ(records[0].target, "\x8C\xA9\xA0t");
+}
+
+TEST(ReadJobRecord, LoneCarriageReturnIsWhitespace) {
+  const auto records = read_all("a.bmp\rA\r1\r2\r8\r8\rt\r");
+  ASSERT_EQ(records.size(), 1u);
+  expect_record(records[0], "a.bmp", 'A', 1, 2, 8, 8, "t");
+}
+
+TEST(ReadJobRecord, CtrlZEndsTheJobList) {
+  JobList list("a.bmp A 0 0 8 8 t\x1A b.bmp A 0 0 8 8 u\n");
+  JobRecord record;
+  EXPECT_EQ(list.read(record), 7);
+  EXPECT_EQ(record.target, "t");
+  EXPECT_EQ(list.read(record), -1);
+  EXPECT_EQ(list.read(record), -1);
+}
+
+TEST(ReadJobRecord, CtrlZInsideAFieldEndsItAndTheList) {
+  JobList list("a.bmp A 0 0 8 8 ta\x1Ail\n");
+  JobRecord record;
+  EXPECT_EQ(list.read(record), 7);
+  EXPECT_EQ(record.target, "ta");
+  EXPECT_EQ(list.read(record), -1);
+}
+
+TEST(ReadJobRecord, EndOfListBeforeAFieldGivesMinusOne) {
+  for (const std::string text : {"", " \t\r\n\v\f", "\r\n\r\n", "\x1A" "a.bmp A 0 0 8 8 t"}) {
+    JobList list(text);
+    JobRecord record;
+    EXPECT_EQ(list.read(record), -1) << text;
+  }
+}
+
+TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStored) {
+  struct Case {
+    std::string text;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"a.bmp", 1},
+      {"a.bmp ", 1},
+      {"a.bmp A", 2},
+      {"a.bmp A x 0 8 8 t", 2},
+      {"a.bmp A - 1 8 8 t", 2},
+      {"a.bmp A 1 2", 4},
+      {"a.bmp A 1 2 3 4", 6},
+      {"a.bmp A 1 2 3 4 \x1A t", 6},
+      {"a.bmp A 2147483648 0 8 8 t", 2},
+      {"a.bmp A 0 -2147483649 8 8 t", 3},
+      {"a.bmp A 0 0 99999999999999999999999 8 t", 4},
+  };
+  for (const Case& c : cases) {
+    JobList list(c.text);
+    JobRecord record;
+    EXPECT_EQ(list.read(record), c.result) << c.text;
+  }
+}
+
+TEST(OutputModeOf, FrAnywhereInTheTargetCaseSensitive) {
+  struct Case {
+    const char* target;
+    OutputMode mode;
+  };
+  const Case cases[] = {
+      {"chr.fr", OutputMode::FrFile},     {"chr.frx", OutputMode::FrFile}, {"a.fr.txt", OutputMode::FrFile},
+      {".fr", OutputMode::FrFile},        {"CHR.FR", OutputMode::Listing}, {"chr.Fr", OutputMode::Listing},
+      {"chr_fr", OutputMode::Listing},    {"fr", OutputMode::Listing},     {"chr", OutputMode::Listing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(output_mode_of(c.target), c.mode) << c.target;
+}
+
+}  // namespace
+}  // namespace tileconv

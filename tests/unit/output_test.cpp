@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "bmp_builder.h"
+#include "output/fr_file.h"
+#include "output/listing_writer.h"
+#include "run_tool.h"
+
+namespace tileconv {
+namespace {
+
+using test::Bytes;
+
+JobRecord record_of(int width, int height, char mode = 'A') {
+  JobRecord record;
+  record.width = width;
+  record.height = height;
+  record.mode_letter = static_cast<unsigned char>(mode);
+  return record;
+}
+
+TEST(FrHeaderOf, SizeInParagraphsWrapsAtSixteenBits) {
+  struct Case {
+    std::int32_t output_size;
+    std::uint16_t paragraphs;
+  };
+  const Case cases[] = {{112, 39}, {144, 41}, {80, 37}, {48, 35}, {39408, 2495},
+                        {1048624, 35}, {40, 35}, {2072, 162}, {1048048, 65535}, {2147483647, 32}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fr_header_of(c.output_size, record_of(8, 8)).size_paragraphs, c.paragraphs) << c.output_size;
+  }
+}
+
+TEST(FrHeaderOf, TileCountsKeepTheirLowEightBits) {
+  struct Case {
+    int width, height;
+    std::uint8_t across, down;
+  };
+  const Case cases[] = {{16, 8, 2, 1}, {0, 8, 0, 1}, {2040, 1024, 255, 128}, {2048, 2048, 0, 0}, {2056, 2056, 1, 1}};
+  for (const Case& c : cases) {
+    const FrHeader header = fr_header_of(112, record_of(c.width, c.height));
+    EXPECT_EQ(header.tiles_across, c.across) << c.width;
+    EXPECT_EQ(header.tiles_down, c.down) << c.height;
+  }
+}
+
+TEST(FrHeaderOf, ModeByteIsSevenOnlyForCapitalB) {
+  EXPECT_EQ(fr_header_of(112, record_of(8, 8, 'B')).mode_byte, 7);
+  for (char mode : {'b', 'A', 'C', '7', '\x82'}) EXPECT_EQ(fr_header_of(112, record_of(8, 8, mode)).mode_byte, 5);
+}
+
+TEST(MakeFrBuffer, HeaderBytesThenZeroedDataBlock) {
+  FrBuffer buffer;
+  ASSERT_TRUE(make_fr_buffer(144, record_of(16, 8, 'B'), buffer));
+  ASSERT_EQ(buffer.size, 144);
+  EXPECT_EQ(Bytes(buffer.bytes.get(), buffer.bytes.get() + 16),
+            test::from_hex("46 52 42 4D 29 00 00 00 02 01 07 00 00 00 00 00"));
+  EXPECT_EQ(Bytes(buffer.bytes.get() + 16, buffer.bytes.get() + 144), Bytes(128, 0));
+  const FrDataBlock block = fr_data_block(buffer);
+  EXPECT_EQ(block.bytes, buffer.bytes.get() + 16);
+  EXPECT_EQ(block.length, 128);
+}
+
+TEST(MakeFrBuffer, RefusesSizesBelowTheHeader) {
+  FrBuffer buffer;
+  EXPECT_FALSE(make_fr_buffer(15, record_of(8, 8), buffer));
+  EXPECT_FALSE(make_fr_buffer(-32, record_of(8, 8), buffer));
+}
+
+// Runs `write` against a stream on a fresh file and returns the file's bytes.
+template <typename Write>
+Bytes written_by(Write write, std::size_t buffer_size = kListingBufferSize) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "out").string();
+  {
+    OutStream stream;
+    EXPECT_TRUE(open_out_stream(stream, path, buffer_size));
+    write(stream);
+    EXPECT_TRUE(close_out_stream(stream));
+  }
+  return dir.read("out");
+}
+
+TEST(WriteFrFile, HeaderPaletteAndDataBlock) {
+  Palette palette;
+  for (std::size_t i = 0; i < 16; ++i) palette.words[i] = static_cast<std::uint16_t>(0x0100 * i + i);
+  FrBuffer buffer;
+  ASSERT_TRUE(make_fr_buffer(48, record_of(0, 0), buffer));
+  buffer.bytes[47] = 0x77;
+  const Bytes file = written_by([&](OutStream& stream) { write_fr_file(stream, buffer, palette); });
+  ASSERT_EQ(file.size(), 80u);
+  EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 20), test::from_hex("00 00 01 01"));
+  EXPECT_EQ(Bytes(file.begin() + 46, file.begin() + 48), test::from_hex("0F 0F"));
+  EXPECT_EQ(file[79], 0x77);
+}
+
+TEST(OutStream, BlocksOfEverySizeArriveInOrder) {
+  Bytes expected;
+  const Bytes file = written_by(
+      [&](OutStream& stream) {
+        for (std::size_t size : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 3u}) {
+          Bytes block(size, static_cast<std::uint8_t>(size));
+          expected.insert(expected.end(), block.begin(), block.end());
+          put_bytes(stream, block.data(), block.size());
+        }
+      },
+      16);
+  EXPECT_EQ(file, expected);
+}
+
+TEST(OutStream, FailedWritesAreRemembered) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  OutStream stream;
+  ASSERT_TRUE(open_out_stream(stream, "/dev/full", 16));
+  put_bytes(stream, "0123456789abcdef0123", 20);
+  EXPECT_FALSE(close_out_stream(stream));
+}
+
+TEST(OutStream, CannotCreateInAMissingDirectory) {
+  OutStream stream;
+  EXPECT_FALSE(open_out_stream(stream, "/nonexistent-dir-for-tileconv/x.fr", 16));
+  EXPECT_TRUE(close_out_stream(stream));
+}
+
+TEST(ListingWriter, TextOfEveryEvent) {
+  const std::string target = "my-chr";
+  const Bytes file = written_by([&](OutStream& stream) {
+    ListingWriter writer(stream, target);
+    writer.begin_palette();
+    for (int i = 0; i < 16; ++i) writer.put_palette_word(i, static_cast<std::uint16_t>(i == 1 ? 0x0F00 : 0x0ABC));
+    writer.end_palette();
+    writer.begin_tiles();
+    writer.begin_tile();
+    for (int i = 0; i < 16; ++i) writer.put_tile_word(i == 0 ? 0xFFFF : static_cast<std::uint16_t>(0x8000 + i));
+    writer.end_tile();
+    writer.close_tile_array();
+  });
+  const std::string expected =
+      "short pal_my-chr[]={\r\n"
+      "\t0x0ABC, 0x0F00, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, \r\n"
+      "\t0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, 0x0ABC, \r\n"
+      "};\r\n"
+      "short my-chr[]={\r\n"
+      "\t0xFFFF, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007, 0x8008, 0x8009, 0x800A, 0x800B, "
+      "0x800C, 0x800D, 0x800E, 0x800F, \r\n"
+      "};\r\n";
+  EXPECT_EQ(test::to_string(file), expected);
+  EXPECT_EQ(file.size(), 170u + 2 * target.size() + 131);
+}
+
+}  // namespace
+}  // namespace tileconv
