@@ -1,1 +1,348 @@
-// Placeholder until the variants suite lands.
+// BMP files as ordinary tools write them, and damaged ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+std::string message(const std::string& path, const char* hex) { return path + to_string(from_hex(hex)); }
+
+// Shift_JIS texts of the rejection messages, after the path.
+constexpr const char* kRegionOutside =
+    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A";
+constexpr const char* kDataShort = "20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0D 0A";
+constexpr const char* kRleDamaged =
+    "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
+constexpr const char* kUnsupported =
+    "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1 0D 0A";
+constexpr const char* kTooLarge = "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0D 0A";
+constexpr const char* kCannotCreate = "82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A";
+constexpr const char* kCannotWrite = "82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A";
+
+struct Job {
+  RunResult result;
+  std::string listing;
+};
+
+Job run_one(TempDir& dir, const Bytes& picture, const std::string& job_list) {
+  dir.write("p.bmp", picture);
+  dir.write("format.txt", job_list);
+  Job job{run_tileconv(dir), {}};
+  job.listing = to_string(dir.read("output.txt"));
+  return job;
+}
+
+BmpSpec example_spec() {
+  BmpSpec spec;
+  spec.colours = example_colours();
+  return spec;
+}
+
+TEST(HeaderVariants, EveryHeaderSizeGivesTheSameResult) {
+  for (std::uint32_t header_size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+    SCOPED_TRACE(header_size);
+    BmpSpec spec = example_spec();
+    spec.header_size = header_size;
+    TempDir dir;
+    const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\np.bmp B 0 0 16 8 chr.fr\n");
+    EXPECT_EQ(job.result.status, 0);
+    EXPECT_EQ(job.result.console, "");
+    EXPECT_EQ(job.listing, example_listing());
+    EXPECT_EQ(dir.read("chr.fr"), example_fr(7));
+  }
+}
+
+TEST(HeaderVariants, UnknownHeaderSizeOrShortHeaderIsNotABmp) {
+  Bytes odd_size = example_bmp();
+  put_u32(odd_size, 14, 100);
+  const Bytes whole = example_bmp();
+  for (const Bytes& file : {odd_size, Bytes(whole.begin(), whole.begin() + 40)}) {
+    TempDir dir;
+    const Job job = run_one(dir, file, "p.bmp A 0 0 16 8 chr\n");
+    EXPECT_EQ(job.result.status, 0);
+    EXPECT_EQ(job.result.console, "p.bmp" + kNotBmp);
+    EXPECT_EQ(job.listing, "");
+  }
+}
+
+TEST(HeaderVariants, ShortColourTableGivesZeroForMissingEntries) {
+  BmpSpec spec = example_spec();
+  spec.colours_used = 4;
+  spec.table_entries = 4;
+  TempDir dir;
+  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\n");
+  EXPECT_EQ(job.result.status, 0);
+  const std::string expected =
+      "short pal_chr[]={\r\n\t0x0000, 0x0F00, 0x00F0, 0x000F, 0x0000, 0x0000, 0x0000, 0x0000, \r\n"
+      "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n};\r\n" +
+      example_listing().substr(157);
+  EXPECT_EQ(job.listing, expected);
+}
+
+TEST(HeaderVariants, TopDownRowsAreReadInPictureOrder) {
+  BmpSpec spec = example_spec();
+  spec.height = -8;
+  TempDir dir;
+  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\np.bmp B 8 0 8 8 half.fr\n");
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.listing, example_listing());
+  const Bytes half = dir.read("half.fr");
+  ASSERT_EQ(half.size(), 144u);
+  EXPECT_EQ(Bytes(half.begin() + 48, half.begin() + 80), from_hex(kExampleTile1Hex));
+}
+
+// Zero stretches, runs and literal stretches of odd length on every row,
+// and four rows of zeros at the top of the picture.
+std::uint8_t rle_test_pixel(int k, int r) {
+  if (r < 4 || k < 3) return 0;
+  if (k < 8) return 5;
+  if (k < 13) return static_cast<std::uint8_t>((k + r) % 16);
+  return 9;
+}
+
+// Encodes rows of `width` pixels with every RLE8 command: deltas over zeros,
+// runs, absolute blocks, line ends, and an early end of bitmap.
+Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int, int)>& pixel) {
+  Bytes out;
+  int last_row = 0;  // the last stored row that holds a pixel other than 0
+  for (int s = 0; s < height; ++s) {
+    for (int k = 0; k < width; ++k) {
+      if (pixel(k, height - 1 - s) != 0) last_row = s;
+    }
+  }
+  for (int s = 0; s <= last_row; ++s) {
+    const int r = height - 1 - s;
+    int k = 0;
+    while (k < width) {
+      int same = 1;
+      while (k + same < width && pixel(k + same, r) == pixel(k, r)) ++same;
+      if (pixel(k, r) == 0 && same >= 2 && k + same < width) {
+        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(same), 0});
+      } else if (same >= 2) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(same), pixel(k, r)});
+      } else {
+        int literal = 1;
+        while (k + literal < width && pixel(k + literal, r) != pixel(k + literal - 1, r)) ++literal;
+        if (k + literal < width) --literal;  // the last one starts a run
+        if (literal < 3) literal = 1;
+        if (literal == 1) {
+          out.insert(out.end(), {1, pixel(k, r)});
+        } else {
+          out.insert(out.end(), {0, static_cast<std::uint8_t>(literal)});
+          for (int i = 0; i < literal; ++i) out.push_back(pixel(k + i, r));
+          if (literal % 2 != 0) out.push_back(0);
+        }
+        same = literal;
+      }
+      k += same;
+    }
+    if (s != last_row) out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+BmpSpec rle_spec() {
+  BmpSpec spec = example_spec();
+  spec.width = 16;
+  spec.height = 16;
+  spec.pixel = rle_test_pixel;
+  spec.compression = 1;
+  spec.rle_data = encode_rle8(16, 16, rle_test_pixel);
+  return spec;
+}
+
+TEST(Rle8, DecodesLikeTheUncompressedPicture) {
+  BmpSpec plain = rle_spec();
+  plain.compression = 0;
+  const std::string job_list = "p.bmp A 0 0 16 16 all\np.bmp B 8 8 8 8 part.fr\np.bmp A 0 0 16 8 top\n";
+  TempDir expected_dir;
+  const Job expected = run_one(expected_dir, build_bmp(plain), job_list);
+  TempDir dir;
+  const Job job = run_one(dir, build_bmp(rle_spec()), job_list);
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, "");
+  EXPECT_EQ(job.listing, expected.listing);
+  EXPECT_EQ(dir.read("part.fr"), expected_dir.read("part.fr"));
+  EXPECT_NE(job.listing.find("0x0500, 0x5555"), std::string::npos) << "the picture is not all zero";
+}
+
+TEST(Rle8, EncoderUsesEveryCommand) {
+  const Bytes data = encode_rle8(16, 16, rle_test_pixel);
+  const std::string text = to_string(data);
+  EXPECT_NE(text.find(std::string("\0\2", 2)), std::string::npos);  // delta
+  EXPECT_NE(text.find(std::string("\0\5", 2)), std::string::npos);  // absolute block of 5
+  EXPECT_NE(text.find(std::string("\0\0", 2)), std::string::npos);  // end of line
+  EXPECT_EQ(text.substr(text.size() - 2), std::string("\0\1", 2));  // end of bitmap
+}
+
+TEST(Rle8, DamagedOrUnsupportedDataAreTurnedAway) {
+  struct Case {
+    std::string name;
+    BmpSpec spec;
+    const char* message;
+  };
+  BmpSpec long_run = rle_spec();
+  long_run.rle_data = {17, 1, 0, 1};
+  BmpSpec cut = rle_spec();
+  cut.rle_data.resize(cut.rle_data.size() - 3);
+  BmpSpec far_delta = rle_spec();
+  far_delta.rle_data = {0, 2, 0, 17, 0, 1};
+  BmpSpec top_down = rle_spec();
+  top_down.height = -16;
+  BmpSpec rle4 = rle_spec();
+  rle4.compression = 2;
+  BmpSpec bitfields = example_spec();
+  bitfields.compression = 3;
+  const std::vector<Case> cases = {
+      {"long run", long_run, kRleDamaged},     {"cut short", cut, kRleDamaged},
+      {"far delta", far_delta, kRleDamaged},   {"top-down RLE8", top_down, kUnsupported},
+      {"RLE4 at depth 8", rle4, kUnsupported}, {"bit fields", bitfields, kUnsupported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Job job = run_one(dir, build_bmp(c.spec), "p.bmp B 0 0 8 8 t.fr\np.bmp A 0 0 8 8 t\n");
+    EXPECT_EQ(job.result.status, 0);
+    EXPECT_EQ(job.result.console, message("p.bmp", c.message) + message("p.bmp", c.message));
+    EXPECT_EQ(dir.read("t.fr").size(), 0u);
+    EXPECT_EQ(job.listing, "");
+  }
+}
+
+TEST(Rle8, HugeDeclaredPictureCostsOnlyTheRegion) {
+  BmpSpec spec = example_spec();
+  spec.compression = 1;
+  spec.rle_data = {8, 3, 0, 1};
+  Bytes file = build_bmp(spec);
+  put_u32(file, 18, 0x7FFFFFFF);  // biWidth
+  put_u32(file, 22, 0x7FFFFFFF);  // biHeight
+  TempDir dir;
+  const Job job = run_one(dir, file, "p.bmp B 0 2147483639 8 8 t.fr\n");
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, "");
+  const Bytes fr = dir.read("t.fr");
+  ASSERT_EQ(fr.size(), 144u);
+  EXPECT_EQ(Bytes(fr.begin() + 48 + 28, fr.begin() + 80), Bytes(4, 0x33)) << "bottom row of the picture";
+  EXPECT_EQ(Bytes(fr.begin() + 48, fr.begin() + 76), Bytes(28, 0));
+}
+
+TEST(OneBitSource, CompressionIsNotLookedAt) {
+  BmpSpec spec;
+  spec.depth = 1;
+  spec.compression = 3;
+  spec.table_entries = 2;
+  TempDir dir;
+  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 t\n");
+  EXPECT_EQ(job.result.console, "");
+  EXPECT_EQ(job.listing, "};\r\n");
+}
+
+TEST(Damaged, RegionOutsideThePictureIsTurnedAway) {
+  const std::vector<std::string> regions = {
+      "-8 0 8 8", "0 -8 8 8", "0 0 -8 8", "0 0 8 -8", "16 0 8 8", "0 8 8 8", "9 0 8 8", "0 1 16 8",
+      "2147483640 0 16 8", "0 2147483647 8 8", "2147483647 2147483647 2147483640 2147483640", "-2147483648 0 0 0",
+  };
+  for (const std::string& region : regions) {
+    SCOPED_TRACE(region);
+    TempDir dir;
+    const Job job = run_one(dir, example_bmp(), "p.bmp A " + region + " t\np.bmp B " + region + " t.fr\n");
+    EXPECT_EQ(job.result.status, 0);
+    EXPECT_EQ(job.result.console, message("p.bmp", kRegionOutside) + message("p.bmp", kRegionOutside));
+    EXPECT_EQ(job.listing, "");
+    EXPECT_EQ(dir.read("t.fr").size(), 0u);
+  }
+}
+
+TEST(Damaged, RegionsAtThePictureEdgeAreAccepted) {
+  TempDir dir;
+  const Job job = run_one(dir, example_bmp(), "p.bmp A 8 0 8 8 a\np.bmp A 16 8 0 0 b\np.bmp A 0 8 16 0 c\n");
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, "");
+  EXPECT_EQ(job.listing.size(), (170u + 2 + 131) + (170u + 2) * 2);
+}
+
+TEST(Damaged, FileCutShortInsideTheRowsTheRegionTouches) {
+  // A 16 x 16 picture cut after its first 8 stored rows: picture rows 8 to 15.
+  BmpSpec spec = example_spec();
+  spec.height = 16;
+  Bytes file = build_bmp(spec);
+  file.resize(1078 + 16 * 8);
+  TempDir dir;
+  const Job job = run_one(dir, file, "p.bmp A 0 8 16 8 low\np.bmp A 0 0 16 8 high\np.bmp A 0 1 16 8 mid\n");
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, message("p.bmp", kDataShort) + message("p.bmp", kDataShort));
+  EXPECT_EQ(job.listing.size(), 170u + 6 + 262);
+}
+
+TEST(Damaged, FileCutShortInsideTheColourTable) {
+  Bytes file = example_bmp();
+  file.resize(54 + 4 * 15 + 2);
+  TempDir dir;
+  const Job job = run_one(dir, file, "p.bmp B 0 0 0 0 t.fr\n");
+  EXPECT_EQ(job.result.console, message("p.bmp", kDataShort));
+  EXPECT_EQ(dir.read("t.fr").size(), 0u);
+}
+
+TEST(Damaged, OneBitFileNeedsNoColourTableOrRows) {
+  BmpSpec spec;
+  spec.depth = 1;
+  Bytes file = build_bmp(spec);
+  file.resize(54);
+  TempDir dir;
+  const Job job = run_one(dir, file, "p.bmp A 0 0 16 8 t\n");
+  EXPECT_EQ(job.result.console, "");
+  EXPECT_EQ(job.listing, "};\r\n");
+}
+
+TEST(Damaged, OutputBeyondTwoGigabytesIsTurnedAway) {
+  Bytes file = example_bmp();
+  put_u32(file, 18, 65536);
+  put_u32(file, 22, 65536);
+  TempDir dir;
+  const Job job = run_one(dir, file, "p.bmp A 0 0 65536 65536 t.fr\n");
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, message("p.bmp", kTooLarge));
+  EXPECT_EQ(dir.read("t.fr").size(), 0u);
+}
+
+TEST(WriteFailures, ListingThatCannotBeCreated) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "output.txt");
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 b.fr\np.bmp A 0 0 16 8 c\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("output.txt", kCannotCreate));
+  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
+}
+
+TEST(WriteFailures, FrFileThatCannotBeCreatedSkipsItsRecord) {
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("missing.bmp B 0 0 16 8 nodir/a.fr\np.bmp B 0 0 16 8 b.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("nodir/a.fr", kCannotCreate));
+  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
+}
+
+TEST(WriteFailures, FullDiskIsReportedForTheListingAndFrFiles) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.path() / "output.txt");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "full.fr");
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 full.fr\np.bmp B 0 0 16 8 b.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("full.fr", kCannotWrite) + message("output.txt", kCannotWrite));
+  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
+}
+
+}  // namespace
+}  // namespace tileconv::test
