@@ -14,7 +14,7 @@ using test::Bytes;
 SourceBitmap bitmap_of(const Bytes& bytes) {
   SourceBitmap bitmap;
   bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
-  std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
   bitmap.length = static_cast<std::int64_t>(bytes.size());
   return bitmap;
 }

@@ -35,7 +35,7 @@ class RecordingSink final : public ConversionSink {
 SourceBitmap bitmap_of(const Bytes& bytes) {
   SourceBitmap bitmap;
   bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
   bitmap.length = static_cast<std::int64_t>(bytes.size());
   return bitmap;
 }
