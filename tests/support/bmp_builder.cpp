@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace tileconv::test {
 
@@ -93,6 +94,14 @@ Bytes example_bmp(std::int32_t width, std::int32_t height) {
   spec.height = height;
   spec.colours = example_colours();
   return build_bmp(spec);
+}
+
+SourceBitmap source_bitmap_of(const Bytes& bytes) {
+  SourceBitmap bitmap;
+  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
+  bitmap.length = static_cast<std::int64_t>(bytes.size());
+  return bitmap;
 }
 
 Bytes from_hex(const std::string& hex) {

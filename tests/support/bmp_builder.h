@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/source_bitmap.h"
+
 namespace tileconv::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -38,6 +40,9 @@ Bytes build_bmp(const BmpSpec& spec);
 
 // The worked example picture: 8-bit, `width` x 8, pixel (k + 2r) mod 16.
 Bytes example_bmp(std::int32_t width = 16, std::int32_t height = 8);
+
+// A loaded source bitmap holding exactly `bytes`.
+SourceBitmap source_bitmap_of(const Bytes& bytes);
 
 Bytes from_hex(const std::string& hex);
 Bytes to_bytes(const std::string& text);

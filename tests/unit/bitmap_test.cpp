@@ -11,13 +11,7 @@ namespace {
 using test::BmpSpec;
 using test::Bytes;
 
-SourceBitmap bitmap_of(const Bytes& bytes) {
-  SourceBitmap bitmap;
-  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
-  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
-  bitmap.length = static_cast<std::int64_t>(bytes.size());
-  return bitmap;
-}
+SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
 
 SourceBitmap bitmap_of(const BmpSpec& spec) { return bitmap_of(test::build_bmp(spec)); }
 

@@ -32,13 +32,7 @@ class RecordingSink final : public ConversionSink {
   void end_tile() override { events.push_back("et"); }
 };
 
-SourceBitmap bitmap_of(const Bytes& bytes) {
-  SourceBitmap bitmap;
-  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size());
-  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
-  bitmap.length = static_cast<std::int64_t>(bytes.size());
-  return bitmap;
-}
+SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
 
 JobRecord region(int x, int y, int w, int h) {
   JobRecord record;
