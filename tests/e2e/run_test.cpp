@@ -1,6 +1,7 @@
 // The run as a whole: job list reading, output files, messages, exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "expected.h"
@@ -116,14 +117,24 @@ TEST(Run, DirectoryAsSourceCountsAsMissing) {
   EXPECT_EQ(result.console, "pics.bmp" + kNotFound);
 }
 
-TEST(Run, ShiftJisPathsReachTheFileSystemUnchanged) {
+// On POSIX the job list's bytes are the file name. The Windows build hands
+// them to the ANSI functions, so on a Japanese system (Wine with a Japanese
+// locale) they are Shift_JIS, stored as UTF-8 by the file system underneath.
+bool windows_program() {
+  const char* runner = std::getenv("TILECONV_RUNNER");
+  return runner != nullptr && *runner != '\0';
+}
+
+TEST(Run, ShiftJisPathsReachTheFileSystem) {
   TempDir dir;
-  const std::string name = "\x89\xE6\x91\x9C.bmp";  // 画像.bmp
-  dir.write(name, example_bmp());
-  dir.write("format.txt", name + " B 0 0 16 8 \x8A\x47.fr\n\x82\xA0.bmp A 0 0 8 8 x\n");
+  const std::string source = "\x89\xE6\x91\x9C.bmp";  // 画像.bmp
+  const std::string target = "\x8A\x47.fr";            // 絵.fr
+  const bool windows = windows_program();
+  dir.write(windows ? "\xE7\x94\xBB\xE5\x83\x8F.bmp" : source, example_bmp());
+  dir.write("format.txt", source + " B 0 0 16 8 " + target + "\n\x82\xA0.bmp A 0 0 8 8 x\n");
   const RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, kExitMissingSource);
-  EXPECT_EQ(dir.read("\x8A\x47.fr"), example_fr(7));
+  EXPECT_EQ(dir.read(windows ? "\xE7\xB5\xB5.fr" : target), example_fr(7));
   EXPECT_EQ(result.console, "\x82\xA0.bmp" + kNotFound);
 }
 

@@ -28,8 +28,14 @@ std::vector<std::string> command_words() {
 
 [[noreturn]] void exec_in(const std::filesystem::path& dir, const std::vector<std::string>& words,
                           const std::filesystem::path& console_file) {
+  // Standard error goes nowhere: under Wine, helper processes that the first
+  // run starts would otherwise keep the test's own output open.
   int out = ::open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0) _exit(126);
+  int null = ::open("/dev/null", O_RDWR);
+  if (out < 0 || null < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0 ||
+      ::dup2(null, 0) < 0) {
+    _exit(126);
+  }
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
