@@ -83,9 +83,11 @@ bool region_rows_in_file(const SourceBitmap& bitmap, const BmpHeader& header, co
   return end <= bitmap.length;
 }
 
-std::uint8_t* allocate_bytes(std::int64_t count) {
+// A block of `count` bytes, zeroed if asked; null when it cannot be had.
+std::uint8_t* allocate_bytes(std::int64_t count, bool zeroed) {
   if (count < 0 || static_cast<std::uint64_t>(count) > std::numeric_limits<std::ptrdiff_t>::max()) return nullptr;
-  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count)]();
+  const auto size = static_cast<std::size_t>(count);
+  return zeroed ? new (std::nothrow) std::uint8_t[size]() : new (std::nothrow) std::uint8_t[size];
 }
 
 // Decodes the region of an RLE8 picture, checking the whole stream.
@@ -95,7 +97,7 @@ bool decode_region(SourceBitmap& bitmap, const BmpHeader& header, const JobRecor
     reject(messages::data_short(path));
     return false;
   }
-  bitmap.region_pixels.reset(allocate_bytes(std::int64_t{record.width} * record.height));
+  bitmap.region_pixels.reset(allocate_bytes(std::int64_t{record.width} * record.height, true));
   if (bitmap.region_pixels == nullptr) {
     reject(messages::out_of_memory(path));
     return false;
@@ -184,7 +186,7 @@ LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap) {
   LoadResult result = LoadResult::CannotRead;
   if (length >= 0) {
     // One byte more than the file holds, so that an empty file still gets a block.
-    bitmap.bytes.reset(allocate_bytes(length + 1));
+    bitmap.bytes.reset(allocate_bytes(length + 1, false));
     if (bitmap.bytes == nullptr) {
       result = LoadResult::OutOfMemory;
     } else if (std::fread(bitmap.bytes.get(), 1, static_cast<std::size_t>(length), file) ==

@@ -44,10 +44,73 @@ std::uint16_t palette_word_of(const ColourEntry& entry);
 // an index of 16 or more fall into its left neighbour's 4 bits.
 std::uint16_t tile_word_of(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
 
-// Converts an accepted 8-bit record: fills the palette, then hands the tile
-// words to `sink` (Listing) or stores them into `fr_data_block` (FrFile),
-// low byte first. Other depths produce nothing and leave the palette alone.
+// The 4 stored bytes of the two tile words of one tile row, from its 8 pixels
+// loaded as one little-endian 64-bit value: per byte pair the left pixel's
+// low bits above the right pixel's whole byte, and for the first pair of
+// each group of four also the upper bits of the third pixel.
+inline std::uint32_t tile_row_bytes(std::uint64_t v) {
+  const std::uint64_t pairs = ((v << 4) & 0xF0F0F0F0F0F0F0F0ULL) | (v >> 8) | ((v >> 20) & 0x0000000F0000000FULL);
+  return static_cast<std::uint32_t>((pairs & 0xFF) | ((pairs >> 8) & 0xFF00) | ((pairs >> 16) & 0xFF0000) |
+                                    ((pairs >> 24) & 0xFF000000));
+}
+
+// Eight pixels read byte by byte, which compilers turn into one load.
+inline std::uint64_t load_tile_row(const std::uint8_t* p) {
+  return std::uint64_t{p[0]} | (std::uint64_t{p[1]} << 8) | (std::uint64_t{p[2]} << 16) |
+         (std::uint64_t{p[3]} << 24) | (std::uint64_t{p[4]} << 32) | (std::uint64_t{p[5]} << 40) |
+         (std::uint64_t{p[6]} << 48) | (std::uint64_t{p[7]} << 56);
+}
+
+// The parts of the conversion that do not depend on the sink's type.
+// `converts`: the source has 8 bits per pixel. `fill_palette` overwrites the
+// palette from colour table entries 0 to 15. `store_tiles` writes the tile
+// words into the FR data block, if it has room for all of them.
+bool converts(const SourceBitmap& bitmap);
+void fill_palette(const SourceBitmap& bitmap, Palette& palette);
+void store_tiles(const SourceBitmap& bitmap, const JobRecord& record, FrDataBlock fr_data_block);
+
+// Tiles row by row from the top of the region, each row left to right.
+template <typename Sink>
+void send_tiles(const RegionPixels& pixels, const JobRecord& record, Sink& sink) {
+  for (std::int64_t ty = 0; ty < record.height; ty += 8) {
+    const std::int64_t row_start = pixels.top_left + ty * pixels.down_step;
+    for (std::int64_t tx = 0; tx < record.width; tx += 8) {
+      sink.begin_tile();
+      for (int row = 0; row < 8; ++row) {
+        const std::uint32_t bytes = tile_row_bytes(load_tile_row(pixels.base + row_start + tx + row * pixels.down_step));
+        sink.put_tile_word(static_cast<std::uint16_t>(bytes));
+        sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
+      }
+      sink.end_tile();
+    }
+  }
+}
+
+// Converts an accepted 8-bit record: fills the palette, then hands the
+// conversion events to `sink` (Listing) or stores the tile words into
+// `fr_data_block` (FrFile), low byte first. Other depths produce nothing and
+// leave the palette alone. A template, so that the per-word events inline
+// when the sink's type is known.
+template <typename Sink>
 void convert_source(const SourceBitmap& bitmap, const JobRecord& record, OutputMode mode, Palette& palette,
-                    FrDataBlock fr_data_block, ConversionSink* sink);
+                    FrDataBlock fr_data_block, Sink* sink) {
+  if (!converts(bitmap)) return;
+  fill_palette(bitmap, palette);
+  if (mode == OutputMode::FrFile) {
+    store_tiles(bitmap, record, fr_data_block);
+    return;
+  }
+  if (sink == nullptr) return;
+  sink->begin_palette();
+  for (int i = 0; i < 16; ++i) sink->put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
+  sink->end_palette();
+  sink->begin_tiles();
+  if (record.width > 0 && record.height > 0) send_tiles(region_pixels_of(bitmap, record), record, *sink);
+}
+
+inline void convert_source(const SourceBitmap& bitmap, const JobRecord& record, OutputMode mode, Palette& palette,
+                           FrDataBlock fr_data_block, ConversionSink* sink) {
+  convert_source<ConversionSink>(bitmap, record, mode, palette, fr_data_block, sink);
+}
 
 }  // namespace tileconv

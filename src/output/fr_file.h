@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "convert/convert.h"
@@ -24,9 +25,14 @@ struct FrHeader {
 
 constexpr std::int32_t kFrHeaderSize = 16;
 
+// Gives back a block taken with std::calloc.
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+
 // One record's FR buffer: the encoded header, then the FR data block.
 struct FrBuffer {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  std::unique_ptr<std::uint8_t[], FreeBlock> bytes;
   std::int32_t size = 0;
 };
 

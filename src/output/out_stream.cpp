@@ -22,7 +22,7 @@ bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buf
   // The stream's own buffer is the only one: the C runtime's is switched off.
   std::setvbuf(stream.file, nullptr, _IONBF, 0);
   if (stream.capacity != buffer_size) {
-    stream.buffer = std::make_unique<char[]>(buffer_size);
+    stream.buffer.reset(new char[buffer_size]);
     stream.capacity = buffer_size;
   }
   stream.used = 0;
