@@ -162,7 +162,7 @@ Result measure(const Workload& w, const std::string& exe, const std::string& flo
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string exe = fs::absolute(TILECONV_EXE).string();
   const std::string floor_exe = (fs::path(fs::absolute(argv[0])).parent_path() / "io_floor").string();
   const fs::path root = fs::temp_directory_path() / ("tileconv-bench-" + std::to_string(::getpid()));

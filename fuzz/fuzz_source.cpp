@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
+#include "platform.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ const Region kRegions[] = {{0, 0, 8, 8}, {0, 0, 16, 16}, {4, 3, 8, 8}, {0, 0, 0,
 void run_record(const std::uint8_t* data, std::size_t size, const tileconv::JobRecord& record, bool fr_file,
                 tileconv::Palette& palette, tileconv::OutStream& sink_stream) {
   tileconv::SourceBitmap bitmap;
-  bitmap.bytes = std::make_unique<std::uint8_t[]>(size + 1);
+  bitmap.bytes.reset(tileconv::platform::allocate_block(size + 1, false));
   if (size != 0) std::memcpy(bitmap.bytes.get(), data, size);
   bitmap.length = static_cast<std::int64_t>(size);
   const tileconv::SourceCheck check = tileconv::check_source(bitmap, record);

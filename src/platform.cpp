@@ -6,6 +6,11 @@
 #else
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <cstdlib>
 
 namespace tileconv::platform {
 
@@ -25,6 +30,21 @@ std::FILE* open_for_reading(const std::string& path) {
   }
 #endif
   return file;
+}
+
+std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
+  const std::size_t bytes = size == 0 ? 1 : size;
+  void* block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+#ifdef __linux__
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (block != nullptr && bytes >= 2 * kHugePage) {
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (first + bytes) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return static_cast<std::uint8_t*>(block);
 }
 
 std::FILE* open_for_writing(const std::string& path) { return std::fopen(path.c_str(), "wb"); }

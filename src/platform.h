@@ -4,6 +4,8 @@
 // the same everywhere.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +23,12 @@ std::FILE* open_for_reading(const std::string& path);
 
 // Creates or empties a file for writing in binary mode.
 std::FILE* open_for_writing(const std::string& path);
+
+// A block of `size` bytes (at least one), zeroed if asked, from std::malloc
+// or std::calloc, so std::free gives it back; null when it cannot be had.
+// Large blocks are backed by huge pages where the system offers them on
+// request, which makes touching fresh memory several times cheaper.
+std::uint8_t* allocate_block(std::size_t size, bool zeroed);
 
 // Writes text to standard output with every "\n" as CR LF and flushes it.
 // Returns the number of bytes of `text` written, the line ends counted as

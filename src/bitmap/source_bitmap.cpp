@@ -186,7 +186,7 @@ LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap) {
   LoadResult result = LoadResult::CannotRead;
   if (length >= 0) {
     // One byte more than the file holds, so that an empty file still gets a block.
-    bitmap.bytes.reset(allocate_bytes(length + 1, false));
+    bitmap.bytes.reset(platform::allocate_block(static_cast<std::size_t>(length) + 1, false));
     if (bitmap.bytes == nullptr) {
       result = LoadResult::OutOfMemory;
     } else if (std::fread(bitmap.bytes.get(), 1, static_cast<std::size_t>(length), file) ==

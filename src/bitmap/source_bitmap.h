@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,8 +11,13 @@
 
 namespace tileconv {
 
+// Gives back a block from platform::allocate_block.
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+
 struct SourceBitmap {
-  std::unique_ptr<std::uint8_t[]> bytes;  // the whole file, exactly as read
+  std::unique_ptr<std::uint8_t[], FreeBlock> bytes;  // the whole file, exactly as read
   std::int64_t length = 0;
   // RLE8 pictures only: the record's region decoded, top row first,
   // `width` bytes per row. Empty for uncompressed pictures.

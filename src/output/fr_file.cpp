@@ -1,5 +1,7 @@
 #include "output/fr_file.h"
 
+#include "platform.h"
+
 
 namespace tileconv {
 namespace {
@@ -37,8 +39,8 @@ void encode_fr_header(const FrHeader& header, std::uint8_t* out) {
 
 bool make_fr_buffer(std::int32_t output_size, const JobRecord& record, FrBuffer& buffer) {
   if (output_size < kFrHeaderSize) return false;
-  // calloc: a large block comes zeroed from the system without a second pass.
-  buffer.bytes.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(output_size), 1)));
+  // Zeroed by calloc: a large block comes zeroed from the system without a second pass.
+  buffer.bytes.reset(platform::allocate_block(static_cast<std::size_t>(output_size), true));
   if (buffer.bytes == nullptr) return false;
   buffer.size = output_size;
   encode_fr_header(fr_header_of(output_size, record), buffer.bytes.get());

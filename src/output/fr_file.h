@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "convert/convert.h"
@@ -24,11 +23,6 @@ struct FrHeader {
 };
 
 constexpr std::int32_t kFrHeaderSize = 16;
-
-// Gives back a block taken with std::calloc.
-struct FreeBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
-};
 
 // One record's FR buffer: the encoded header, then the FR data block.
 struct FrBuffer {

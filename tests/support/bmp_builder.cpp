@@ -1,5 +1,7 @@
 #include "bmp_builder.h"
 
+#include "platform.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +100,7 @@ Bytes example_bmp(std::int32_t width, std::int32_t height) {
 
 SourceBitmap source_bitmap_of(const Bytes& bytes) {
   SourceBitmap bitmap;
-  bitmap.bytes = std::make_unique<std::uint8_t[]>(bytes.size() + 1);
+  bitmap.bytes.reset(platform::allocate_block(bytes.size() + 1, false));
   if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
   bitmap.length = static_cast<std::int64_t>(bytes.size());
   return bitmap;
