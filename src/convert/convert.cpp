@@ -30,6 +30,16 @@ std::uint16_t tile_word_of(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, st
   return static_cast<std::uint16_t>(tile_row_bytes(load_tile_row(pixels)));
 }
 
+std::array<std::uint8_t, 4> pixels_of_tile_word(std::uint16_t word) {
+  return {static_cast<std::uint8_t>((word >> 4) & 15), static_cast<std::uint8_t>(word & 15),
+          static_cast<std::uint8_t>((word >> 12) & 15), static_cast<std::uint8_t>((word >> 8) & 15)};
+}
+
+ColourEntry colour_of_palette_word(std::uint16_t word) {
+  const auto widen = [](unsigned nibble) { return static_cast<std::uint8_t>(nibble * 17); };
+  return {widen(word & 15), widen((word >> 4) & 15), widen((word >> 8) & 15), 0};
+}
+
 bool converts(const SourceBitmap& bitmap) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
   return header && header->depth == 8;

@@ -44,6 +44,12 @@ std::uint16_t palette_word_of(const ColourEntry& entry);
 // an index of 16 or more fall into its left neighbour's 4 bits.
 std::uint16_t tile_word_of(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3);
 
+// The inverses, for drawing converted data back: the four 4-bit pixels of a
+// tile word, left to right, and the colour of a palette word with each 4-bit
+// channel v widened to v x 17 (0 to 255).
+std::array<std::uint8_t, 4> pixels_of_tile_word(std::uint16_t word);
+ColourEntry colour_of_palette_word(std::uint16_t word);
+
 // The 4 stored bytes of the two tile words of one tile row, from its 8 pixels
 // loaded as one little-endian 64-bit value: per byte pair the left pixel's
 // low bits above the right pixel's whole byte, and for the first pair of

@@ -37,6 +37,25 @@ void encode_fr_header(const FrHeader& header, std::uint8_t* out) {
   put_u16(out + 14, header.reserved_c >> 16);
 }
 
+FrHeader decode_fr_header(const std::uint8_t* in) {
+  const auto u16 = [in](int offset) { return static_cast<std::uint16_t>(in[offset] | (in[offset + 1] << 8)); };
+  FrHeader header;
+  header.magic = u16(0);
+  header.kind = u16(2);
+  header.size_paragraphs = u16(4);
+  header.reserved_a = u16(6);
+  header.tiles_across = in[8];
+  header.tiles_down = in[9];
+  header.mode_byte = in[10];
+  header.reserved_b = in[11];
+  header.reserved_c = static_cast<std::uint32_t>(u16(12)) | (static_cast<std::uint32_t>(u16(14)) << 16);
+  return header;
+}
+
+std::int64_t fr_data_block_length(std::int64_t width, std::int64_t height) {
+  return 4 * height * (width / 8 + 1) + 32;
+}
+
 bool make_fr_buffer(std::int32_t output_size, const JobRecord& record, FrBuffer& buffer) {
   if (output_size < kFrHeaderSize) return false;
   // Zeroed by calloc: a large block comes zeroed from the system without a second pass.

@@ -34,6 +34,10 @@ FrHeader fr_header_of(std::int32_t output_size, const JobRecord& record);
 
 // Little-endian, 16 bytes.
 void encode_fr_header(const FrHeader& header, std::uint8_t* out);
+FrHeader decode_fr_header(const std::uint8_t* in);
+
+// The FR data block length of an 8-bit record `width` x `height` pixels.
+std::int64_t fr_data_block_length(std::int64_t width, std::int64_t height);
 
 // Allocates `output_size` zeroed bytes (at least the header) and fills in the
 // header; false when the block cannot be allocated.

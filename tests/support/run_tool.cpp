@@ -26,13 +26,14 @@ std::vector<std::string> command_words() {
   return words;
 }
 
+// Standard output and error go to files, never to the test's own pipes:
+// under Wine, helper processes that the first run starts keep them open.
 [[noreturn]] void exec_in(const std::filesystem::path& dir, const std::vector<std::string>& words,
-                          const std::filesystem::path& console_file) {
-  // Standard error goes nowhere: under Wine, helper processes that the first
-  // run starts would otherwise keep the test's own output open.
+                          const std::filesystem::path& console_file, const std::filesystem::path& error_file) {
   int out = ::open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int null = ::open("/dev/null", O_RDWR);
-  if (out < 0 || null < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0 ||
+  int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int null = ::open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || null < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
       ::dup2(null, 0) < 0) {
     _exit(126);
   }
@@ -74,20 +75,39 @@ Bytes TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
-RunResult run_tileconv(const TempDir& dir) {
-  const std::vector<std::string> words = command_words();
-  const std::filesystem::path console_file = dir.path().parent_path() / (dir.path().filename().string() + ".out");
+namespace {
+
+std::string take_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+RunResult run_words(const TempDir& dir, const std::vector<std::string>& words) {
+  const std::filesystem::path base = dir.path().parent_path() / dir.path().filename();
+  const std::filesystem::path console_file = base.string() + ".out";
+  const std::filesystem::path error_file = base.string() + ".err";
   const pid_t child = ::fork();
-  if (child == 0) exec_in(dir.path(), words, console_file);
+  if (child == 0) exec_in(dir.path(), words, console_file, error_file);
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   RunResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
-  std::ifstream in(console_file, std::ios::binary);
-  result.console.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  in.close();
-  std::filesystem::remove(console_file);
+  result.console = take_file(console_file);
+  result.errors = take_file(error_file);
   return result;
+}
+
+}  // namespace
+
+RunResult run_tileconv(const TempDir& dir) { return run_words(dir, command_words()); }
+
+RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {TILEVIEW_DEFAULT_EXE};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_words(dir, words);
 }
 
 }  // namespace tileconv::test

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bmp_builder.h"
 
@@ -27,13 +28,17 @@ class TempDir {
 };
 
 struct RunResult {
-  int status = -1;         // the exit status as a shell sees it (0 to 255)
-  std::string console;     // every byte written to standard output
+  int status = -1;      // the exit status as a shell sees it (0 to 255)
+  std::string console;  // every byte written to standard output
+  std::string errors;   // every byte written to standard error
 };
 
 // Runs the program under test with `dir` as the current directory: the
 // executable named by TILECONV_EXE (default: this build's tileconv), behind
 // the command words of TILECONV_RUNNER if set (for example "wine").
 RunResult run_tileconv(const TempDir& dir);
+
+// Runs this build's tileview with `arguments` in `dir`.
+RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments);
 
 }  // namespace tileconv::test

@@ -1,0 +1,160 @@
+// tileview draws converted data back; converting the drawing again must give
+// the same bytes.
+#include <gtest/gtest.h>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+Bytes fr_data(const Bytes& fr) { return Bytes(fr.begin() + 16, fr.end()); }  // palette and data block
+
+// Everything after the line "short NAME[]={" up to the end: the tile words.
+std::string listing_words(const std::string& listing, const std::string& name) {
+  const std::size_t start = listing.rfind("short " + name + "[]={");
+  return start == std::string::npos ? "" : listing.substr(start + name.size() + 10);
+}
+
+struct Picture {
+  std::string name;
+  Bytes bmp;
+  int width, height;
+};
+
+std::vector<Picture> pictures() {
+  BmpSpec wide;
+  wide.width = 40;
+  wide.height = 24;
+  wide.colours = example_colours();
+  wide.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 3 + r * 5 + k * r) % 16); };
+  BmpSpec high_indices;  // indices of 16 and more: what the FR file keeps is redrawn exactly
+  high_indices.width = 16;
+  high_indices.height = 16;
+  high_indices.pixel = [](int k, int r) { return static_cast<std::uint8_t>(k * 16 + r); };
+  return {{"example", example_bmp(), 16, 8}, {"wide", build_bmp(wide), 40, 24}, {"high", build_bmp(high_indices), 16, 16}};
+}
+
+TEST(Tileview, FrFileRoundTrip) {
+  for (const Picture& picture : pictures()) {
+    SCOPED_TRACE(picture.name);
+    TempDir dir;
+    dir.write("p.bmp", picture.bmp);
+    dir.write("format.txt", "p.bmp B 0 0 " + std::to_string(picture.width) + " " + std::to_string(picture.height) +
+                                " first.fr\n");
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    const RunResult drawn = run_tileview(dir, {"first.fr", "drawn.bmp"});
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_EQ(drawn.errors, "");
+    dir.write("format.txt", "drawn.bmp B 0 0 " + std::to_string(picture.width) + " " +
+                                std::to_string(picture.height) + " second.fr\n");
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    EXPECT_EQ(fr_data(dir.read("second.fr")), fr_data(dir.read("first.fr")));
+  }
+}
+
+TEST(Tileview, ListingRoundTrip) {
+  for (const Picture& picture : pictures()) {
+    SCOPED_TRACE(picture.name);
+    TempDir dir;
+    dir.write("p.bmp", picture.bmp);
+    const std::string region = " 0 0 " + std::to_string(picture.width) + " " + std::to_string(picture.height);
+    dir.write("format.txt", "p.bmp A" + region + " t\n");
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    const std::string first = to_string(dir.read("output.txt"));
+    const RunResult drawn = run_tileview(dir, {"--across", std::to_string(picture.width / 8), "output.txt", "t",
+                                               "drawn.bmp"});
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    dir.write("format.txt", "drawn.bmp A" + region + " t\n");
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    EXPECT_EQ(to_string(dir.read("output.txt")), first);
+    EXPECT_FALSE(listing_words(first, "t").empty());
+  }
+}
+
+TEST(Tileview, ExampleJobDrawnAndConvertedAgain) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"chr.fr", "from_fr.bmp"}).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"output.txt", "chr", "from_listing.bmp", "--across", "2"}).status, 0);
+  EXPECT_EQ(dir.read("from_fr.bmp"), dir.read("from_listing.bmp"));
+  dir.write("format.txt", std::string("from_fr.bmp B 0 0 16 8 again.fr\nfrom_listing.bmp A 0 0 16 8 chr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  EXPECT_EQ(dir.read("again.fr"), example_fr(7));
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+}
+
+TEST(Tileview, DefaultsToSixteenTilesAcrossForListings) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"--scale", "2", "output.txt", "chr", "out.bmp"}).status, 0);
+  const Bytes bmp = dir.read("out.bmp");
+  ASSERT_GE(bmp.size(), 30u);
+  EXPECT_EQ(Bytes(bmp.begin() + 18, bmp.begin() + 26), from_hex("00 01 00 00 10 00 00 00"));  // 256 x 16
+}
+
+TEST(Tileview, WarnsAboutWrappedTileCounts) {
+  TempDir dir;
+  BmpSpec spec;
+  spec.width = 2048;
+  spec.height = 8;
+  dir.write("p.bmp", build_bmp(spec));
+  dir.write("format.txt", std::string("p.bmp B 0 0 2048 8 wide.fr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  const RunResult result = run_tileview(dir, {"wide.fr", "out.bmp"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("warning"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("no tiles to draw"), std::string::npos) << result.errors;
+  EXPECT_FALSE(dir.exists("out.bmp"));
+}
+
+TEST(Tileview, BadInputGivesMessageAndStatusOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"text.txt", "out.bmp"}, "tileview: text.txt: not an FR file: it does not begin with \"FRBM\"\n"},
+      {{"none.fr", "out.bmp"}, "tileview: cannot read none.fr\n"},
+      {{"output.txt", "missing", "out.bmp"}, "tileview: output.txt: no array pal_missing in the listing\n"},
+      {{"broken.txt", "t", "out.bmp"}, "tileview: broken.txt: line 3: malformed number \"0xZZ\"\n"},
+      {{"odd.txt", "t", "out.bmp"}, "tileview: odd.txt: t holds 3 words, not a multiple of 16\n"},
+      {{"chr.fr"}, "tileview: expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)\n"},
+      {{"--scale", "0", "chr.fr", "out.bmp"}, "tileview: --scale needs a whole number from 1 to 4096\n"},
+      {{"--across", "x", "chr.fr", "out.bmp"}, "tileview: --across needs a whole number from 1 to 4096\n"},
+      {{"--colour", "chr.fr", "out.bmp"}, "tileview: unknown option --colour\n"},
+      {{"chr.fr", "no/such/dir/out.bmp"}, "tileview: cannot write no/such/dir/out.bmp\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    dir.write("text.txt", std::string("just text, long enough to be read as a header and a palette........."));
+    dir.write("broken.txt", std::string("short pal_t[]={\n\t0x0000,\n\t0xZZ,\n};\n"));
+    std::string palette;
+    for (int i = 0; i < 16; ++i) palette += "0x0000, ";
+    dir.write("odd.txt", "short pal_t[]={\n" + palette + "\n};\nshort t[]={\n0x1,0x2,0x3\n};\n");
+    const RunResult result = run_tileview(dir, c.arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(result.console, "");
+    EXPECT_FALSE(dir.exists("out.bmp"));
+  }
+}
+
+TEST(Tileview, HelpGoesToStandardOutput) {
+  TempDir dir;
+  const RunResult result = run_tileview(dir, {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console.rfind("usage: tileview", 0), 0u);
+  EXPECT_EQ(result.errors, "");
+}
+
+}  // namespace
+}  // namespace tileconv::test

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "bmp_builder.h"
+#include "output/fr_file.h"
+#include "view/tile_data.h"
+
+namespace tileconv {
+namespace {
+
+using test::Bytes;
+
+TEST(WordLayouts, DrawingInvertsConversionForEveryWord) {
+  for (unsigned w = 0; w <= 0xFFFF; ++w) {
+    const auto p = pixels_of_tile_word(static_cast<std::uint16_t>(w));
+    ASSERT_EQ(tile_word_of(p[0], p[1], p[2], p[3]), w);
+  }
+  for (unsigned w = 0; w <= 0x0FFF; ++w) {
+    ASSERT_EQ(palette_word_of(colour_of_palette_word(static_cast<std::uint16_t>(w))), w);
+  }
+  const ColourEntry white = colour_of_palette_word(0x0FFF);
+  EXPECT_EQ(white.red, 255);
+  EXPECT_EQ(colour_of_palette_word(0x0100).red, 17);
+}
+
+const std::string kPalette =
+    "\t0x0000, 0x0F00, 0x00F0, 0x000F, 0x0531, 0x0FFF, 0x0210, 0x0888, \r\n"
+    "\t0x036C, 0x0DB9, 0x0321, 0x0ACE, 0x0777, 0x0000, 0x0DEF, 0x0E91, \r\n";
+
+std::string tile_line(const std::string& word) {
+  std::string line = "\t";
+  for (int i = 0; i < 16; ++i) line += word + ", ";
+  return line + "\r\n";
+}
+
+std::string record(const std::string& name, const std::string& tiles) {
+  return "short pal_" + name + "[]={\r\n" + kPalette + "};\r\nshort " + name + "[]={\r\n" + tiles + "};\r\n";
+}
+
+TEST(ReadListing, TakesTheLastPairOfThatName) {
+  const std::string text = record("a", tile_line("0x1111")) + "};\r\n" + record("b", tile_line("0x2222")) +
+                           record("a", tile_line("0x3333") + tile_line("0x4444"));
+  const view::ReadResult result = view::read_listing(text, "a");
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_EQ(result.data.tile_words.size(), 32u);
+  EXPECT_EQ(result.data.tile_words[0], 0x3333);
+  EXPECT_EQ(result.data.tile_words[31], 0x4444);
+  EXPECT_EQ(result.data.palette.words[15], 0x0E91);
+  EXPECT_EQ(result.data.tiles_across, 0);
+}
+
+TEST(ReadListing, AcceptsLfLineEndsAndAnEmptyTileArray) {
+  std::string text = record("e", "");
+  std::erase(text, '\r');
+  const view::ReadResult result = view::read_listing(text, "e");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.data.tile_words.empty());
+}
+
+TEST(ReadListing, BadListingsAreRefusedWithAReason) {
+  struct Case {
+    std::string text;
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {record("a", tile_line("0x1111")), "b", "no array pal_b in the listing"},
+      {"short pal_a[]={\r\n" + kPalette + "};\r\n", "a", "no array a in the listing"},
+      {record("a", "\t0x1111, 0x2222, \r\n"), "a", "a holds 2 words, not a multiple of 16"},
+      {"short pal_a[]={\r\n\t0x0001, \r\n};\r\nshort a[]={\r\n};\r\n", "a", "pal_a holds 1 words, not 16"},
+      {record("a", tile_line("0x11G1")), "a", "line 6: malformed number \"0x11G1\""},
+      {record("a", tile_line("0x12345")), "a", "line 6: malformed number \"0x12345\""},
+      {record("a", tile_line("4660")), "a", "line 6: malformed number \"4660\""},
+      {record("a", tile_line("0x")), "a", "line 6: malformed number \"0x\""},
+      {"short a[]={\r\n" + tile_line("0x1111"), "a", "array a is not closed with \"};\""},
+      {"int x = 3;\r\n", "a", "line 1: expected \"short NAME[]={\" or \"};\", found \"int x = 3;\""},
+  };
+  for (const Case& c : cases) {
+    const view::ReadResult result = view::read_listing(c.text, c.name);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+// An FR file of `across` x `down` tiles whose data block has `extra` bytes more.
+Bytes fr_file(int across, int down, std::int64_t block, std::uint16_t first_word = 0x2301) {
+  Bytes file(static_cast<std::size_t>(48 + block), 0);
+  FrHeader header;
+  header.size_paragraphs = static_cast<std::uint16_t>((block + 16 + 15) / 16 + 32);
+  header.tiles_across = static_cast<std::uint8_t>(across);
+  header.tiles_down = static_cast<std::uint8_t>(down);
+  encode_fr_header(header, file.data());
+  file[16] = 0x21;
+  file[48] = static_cast<std::uint8_t>(first_word);
+  file[49] = static_cast<std::uint8_t>(first_word >> 8);
+  return file;
+}
+
+TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
+  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(16, 8)));
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.data.tile_words.size(), 32u);
+  EXPECT_EQ(result.data.tile_words[0], 0x2301);
+  EXPECT_EQ(result.data.palette.words[0], 0x0021);
+  EXPECT_EQ(result.data.tiles_across, 2);
+  EXPECT_EQ(result.data.warning, "");
+}
+
+TEST(ReadFrFile, WarnsWhenTheTileCountsHaveWrapped) {
+  // A region 2048 x 8 stores tiles_across 0: the header names no tiles.
+  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(2048, 8)));
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.data.tile_words.empty());
+  EXPECT_NE(result.data.warning.find("low 8 bits"), std::string::npos) << result.data.warning;
+}
+
+TEST(ReadFrFile, BadFilesAreRefusedWithAReason) {
+  Bytes wrong_magic = fr_file(1, 1, 96);
+  wrong_magic[0] = 'X';
+  Bytes wrong_size = fr_file(1, 1, 96);
+  wrong_size[4] = 0x30;
+  struct Case {
+    Bytes file;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {Bytes(47, 0), "not an FR file: 47 bytes, less than 48"},
+      {wrong_magic, "not an FR file: it does not begin with \"FRBM\""},
+      {wrong_size, "not an FR file: its size field (48) does not match its length of 144 bytes"},
+      {fr_file(2, 1, 24), "the header names 2 tiles, but the data block holds only 24 bytes (an FR file of a "
+                          "1-bit picture holds no tiles)"},
+  };
+  for (const Case& c : cases) {
+    const view::ReadResult result = view::read_fr_file(c.file);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
+  view::TileData data;
+  data.palette.words[1] = 0x0F00;
+  data.tile_words.assign(3 * 16, 0);
+  for (int i = 0; i < 16; ++i) data.tile_words[16 + static_cast<std::size_t>(i)] = 0x1111;  // tile 1: index 1
+  const view::DrawResult drawn = view::draw_tiles(data, 2, 1);
+  ASSERT_TRUE(drawn.ok) << drawn.error;
+  const SourceBitmap bitmap = test::source_bitmap_of(drawn.bmp);
+  const auto header = read_bmp_header(bitmap);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->width, 16);
+  EXPECT_EQ(header->stored_height, 16);
+  EXPECT_EQ(header->depth, 8);
+  EXPECT_EQ(colour_entry(bitmap, *header, 1).red, 0xFF);
+  const auto pixel = [&](int x, int y) { return bitmap.bytes[static_cast<std::size_t>(pixel_data(bitmap) + pixel_offset(bitmap, x, y))]; };
+  EXPECT_EQ(pixel(0, 0), 0);   // tile 0
+  EXPECT_EQ(pixel(8, 0), 1);   // tile 1
+  EXPECT_EQ(pixel(15, 7), 1);
+  EXPECT_EQ(pixel(0, 8), 0);   // tile 2
+  EXPECT_EQ(pixel(8, 8), 0);   // no tile
+}
+
+TEST(DrawTiles, ScaleEnlargesEachPixel) {
+  view::TileData data;
+  data.tile_words.assign(16, 0);
+  data.tile_words[0] = 0x2301;  // top row: pixels 0, 1, 2, 3
+  const view::DrawResult drawn = view::draw_tiles(data, 1, 3);
+  ASSERT_TRUE(drawn.ok);
+  const SourceBitmap bitmap = test::source_bitmap_of(drawn.bmp);
+  EXPECT_EQ(read_bmp_header(bitmap)->width, 24);
+  const auto pixel = [&](int x, int y) { return bitmap.bytes[static_cast<std::size_t>(pixel_data(bitmap) + pixel_offset(bitmap, x, y))]; };
+  EXPECT_EQ(pixel(2, 2), 0);
+  EXPECT_EQ(pixel(3, 0), 1);
+  EXPECT_EQ(pixel(5, 2), 1);
+  EXPECT_EQ(pixel(9, 1), 3);
+  EXPECT_EQ(pixel(9, 3), 0);
+}
+
+TEST(DrawTiles, NothingToDrawOrTooLarge) {
+  view::TileData data;
+  EXPECT_EQ(view::draw_tiles(data, 16, 1).error, "there are no tiles to draw");
+  data.tile_words.assign(16 * 4096, 0);
+  EXPECT_FALSE(view::draw_tiles(data, 4096, 4096).ok);
+}
+
+}  // namespace
+}  // namespace tileconv
