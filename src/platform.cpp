@@ -20,7 +20,11 @@ void init_console() {
 #endif
 }
 
+// A zero byte would end the name early and open another file.
+bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
+
 std::FILE* open_for_reading(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "rb");
 #ifndef _WIN32
   struct stat status {};
@@ -47,7 +51,9 @@ std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
   return static_cast<std::uint8_t*>(block);
 }
 
-std::FILE* open_for_writing(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+std::FILE* open_for_writing(const std::string& path) {
+  return is_file_name(path) ? std::fopen(path.c_str(), "wb") : nullptr;
+}
 
 long write_console(const std::string& text) {
   std::string bytes;

@@ -138,6 +138,20 @@ TEST(Run, ShiftJisPathsReachTheFileSystem) {
   EXPECT_EQ(result.console, "\x82\xA0.bmp" + kNotFound);
 }
 
+TEST(Run, ZeroByteInAPathNeverOpensAShorterName) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  const std::string fr_target("chr.fr\0x.fr", 11);
+  const std::string source("chr.bmp\0x", 9);
+  dir.write("format.txt", "chr.bmp A 0 0 16 8 " + fr_target + "\n" + source + " A 0 0 16 8 t\n");
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, kExitMissingSource);
+  EXPECT_EQ(result.console, fr_target + to_string(from_hex("82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A")) +
+                                source + kNotFound);
+  EXPECT_FALSE(dir.exists("chr.fr"));
+  EXPECT_EQ(dir.read("output.txt").size(), 0u);
+}
+
 TEST(Run, CheckFailureInFrFileModeLeavesAnEmptyFile) {
   TempDir dir;
   dir.write("chr.bmp", example_bmp());
