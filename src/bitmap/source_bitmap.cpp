@@ -62,6 +62,17 @@ void read_info_header(const std::uint8_t* bytes, BmpHeader& header) {
 
 void reject(const std::string& message) { platform::write_console(message); }
 
+// Geometry from a header already read, so that no caller parses it twice.
+std::int64_t stride_of(const BmpHeader& header) {
+  const std::int64_t bits = std::int64_t{header.depth} * header.width;
+  return ((bits + 31) & ~std::int64_t{31}) / 8;
+}
+
+std::int64_t offset_of(const BmpHeader& header, std::int64_t x, std::int64_t y) {
+  const std::int64_t stored_row = is_top_down(header) ? y : header.stored_height - y - 1;
+  return x + stride_of(header) * stored_row;
+}
+
 bool region_inside_picture(const BmpHeader& header, const JobRecord& record) {
   if (record.x < 0 || record.y < 0 || record.width < 0 || record.height < 0) return false;
   return std::int64_t{record.x} + record.width <= header.width &&
@@ -79,32 +90,32 @@ bool region_rows_in_file(const SourceBitmap& bitmap, const BmpHeader& header, co
   const std::int64_t last_picture_row = std::int64_t{record.y} + record.height - 1;
   const std::int64_t farthest_stored_row =
       is_top_down(header) ? last_picture_row : picture_height(header) - 1 - record.y;
-  const std::int64_t end = pixel_data(bitmap) + row_stride(bitmap) * farthest_stored_row + record.x + record.width;
+  const std::int64_t end =
+      std::int64_t{header.pixel_data_offset} + stride_of(header) * farthest_stored_row + record.x + record.width;
   return end <= bitmap.length;
 }
 
-// A block of `count` bytes, zeroed if asked; null when it cannot be had.
-std::uint8_t* allocate_bytes(std::int64_t count, bool zeroed) {
+// A zeroed block of `count` bytes; null when it cannot be had.
+std::uint8_t* allocate_zeroed(std::int64_t count) {
   if (count < 0 || static_cast<std::uint64_t>(count) > std::numeric_limits<std::ptrdiff_t>::max()) return nullptr;
-  const auto size = static_cast<std::size_t>(count);
-  return zeroed ? new (std::nothrow) std::uint8_t[size]() : new (std::nothrow) std::uint8_t[size];
+  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count)]();
 }
 
 // Decodes the region of an RLE8 picture, checking the whole stream.
 bool decode_region(SourceBitmap& bitmap, const BmpHeader& header, const JobRecord& record) {
   const std::string& path = record.source_path;
-  if (pixel_data(bitmap) > bitmap.length) {
+  const std::int64_t start = header.pixel_data_offset;
+  if (start > bitmap.length) {
     reject(messages::data_short(path));
     return false;
   }
-  bitmap.region_pixels.reset(allocate_bytes(std::int64_t{record.width} * record.height, true));
+  bitmap.region_pixels.reset(allocate_zeroed(std::int64_t{record.width} * record.height));
   if (bitmap.region_pixels == nullptr) {
     reject(messages::out_of_memory(path));
     return false;
   }
   const Rle8Picture picture{header.width, picture_height(header)};
   const Rle8Region region{record.x, record.y, record.width, record.height, bitmap.region_pixels.get()};
-  const std::int64_t start = pixel_data(bitmap);
   if (!decode_rle8(bitmap.bytes.get() + start, bitmap.length - start, picture, region)) {
     reject(messages::compressed_data_damaged(path));
     return false;
@@ -211,16 +222,12 @@ std::int64_t output_size(const SourceBitmap& bitmap, std::int32_t width, std::in
 
 std::int64_t row_stride(const SourceBitmap& bitmap) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
-  if (!header) return 0;
-  const std::int64_t bits = std::int64_t{header->depth} * header->width;
-  return ((bits + 31) & ~std::int64_t{31}) / 8;
+  return header ? stride_of(*header) : 0;
 }
 
 std::int64_t pixel_offset(const SourceBitmap& bitmap, std::int64_t x, std::int64_t y) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
-  if (!header) return 0;
-  const std::int64_t stored_row = is_top_down(*header) ? y : header->stored_height - y - 1;
-  return x + row_stride(bitmap) * stored_row;
+  return header ? offset_of(*header, x, y) : 0;
 }
 
 std::int64_t pixel_data(const SourceBitmap& bitmap) {
@@ -250,10 +257,10 @@ SourceCheck check_source(SourceBitmap& bitmap, const JobRecord& record) {
 RegionPixels region_pixels_of(const SourceBitmap& bitmap, const JobRecord& record) {
   if (bitmap.region_pixels != nullptr) return {bitmap.region_pixels.get(), 0, record.width};
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
-  const std::int64_t stride = row_stride(bitmap);
-  const bool top_down = header && is_top_down(*header);
-  return {bitmap.bytes.get(), pixel_data(bitmap) + pixel_offset(bitmap, record.x, record.y),
-          top_down ? stride : -stride};
+  if (!header) return {};
+  const std::int64_t stride = stride_of(*header);
+  return {bitmap.bytes.get(), header->pixel_data_offset + offset_of(*header, record.x, record.y),
+          is_top_down(*header) ? stride : -stride};
 }
 
 }  // namespace tileconv

@@ -2,7 +2,6 @@
 
 #include "platform.h"
 
-
 namespace tileconv {
 namespace {
 

@@ -1,12 +1,6 @@
 #include "output/listing_writer.h"
 
 namespace tileconv {
-namespace {
-
-constexpr char kLineEnd[] = "\r\n";
-constexpr char kArrayEnd[] = "};\r\n";
-
-}  // namespace
 
 void ListingWriter::begin_palette() {
   put_text("short pal_", 10);

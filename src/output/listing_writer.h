@@ -40,14 +40,17 @@ class ListingWriter final : public ConversionSink {
   void put_palette_word(int index, std::uint16_t word) override;
   void end_palette() override;
   void begin_tiles() override;
-  void begin_tile() override { put_bytes(stream_, "\t", 1); }
+  void begin_tile() override { put_text("\t", 1); }
   void put_tile_word(std::uint16_t word) override { put_word(word); }
-  void end_tile() override { put_bytes(stream_, "\r\n", 2); }
+  void end_tile() override { put_text(kLineEnd, 2); }
 
   // The closing line of the tile array, once the converter has returned.
   void close_tile_array();
 
  private:
+  static constexpr char kLineEnd[] = "\r\n";
+  static constexpr char kArrayEnd[] = "};\r\n";
+
   void put_text(const char* text, std::size_t length) { put_bytes(stream_, text, length); }
 
   // On little-endian machines the 8 bytes are built in one register and
