@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/source_bitmap.h"
 #include "bmp_builder.h"
+#include "output/fr_layout.h"
 
 namespace fs = std::filesystem;
-using tileconv::test::BmpSpec;
+using tileconv::test::BmpRecipe;
 using tileconv::test::Bytes;
 
 namespace {
@@ -47,14 +49,14 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 Bytes picture(int width, int height) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); };
-  return tileconv::test::build_bmp(spec);
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); };
+  return tileconv::test::build_bmp(recipe);
 }
 
-long long fr_file_size(long long width, long long height) { return 4 * height * (width / 8 + 1) + 48 + 32; }
+long long fr_file_size(int width, int height) { return tileconv::fr_file_length(tileconv::output_size(8, width, height)); }
 
 long long listing_size(long long target_length, long long tiles) { return 170 + 2 * target_length + 131 * tiles; }
 
@@ -70,7 +72,7 @@ Workload whole_picture(const fs::path& root, const std::string& name, int side, 
   const long long out_bytes = listing ? listing_size(5, w.tiles) : fr_file_size(side, side);
   write_file(w.dir / "floor.txt", "read pic.bmp\nwrite " + std::string(listing ? "output.txt" : "pic.fr") + " " +
                                       std::to_string(out_bytes) + "\n");
-  const long long fr_buffer = listing ? 0 : fr_file_size(side, side) - 32;
+  const long long fr_buffer = listing ? 0 : tileconv::output_size(8, side, side);
   w.memory_bound = static_cast<long long>(source.size()) + fr_buffer + (8 << 20);
   return w;
 }
@@ -102,7 +104,7 @@ Workload many_records(const fs::path& root) {
   write_file(w.dir / "format.txt", job_list);
   write_file(w.dir / "floor.txt", floor);
   w.tiles = 10000LL * 64;
-  w.memory_bound = source_size + fr_file_size(64, 64) - 32 + (8 << 20);
+  w.memory_bound = source_size + tileconv::output_size(8, 64, 64) + (8 << 20);
   return w;
 }
 

@@ -1,45 +1,42 @@
 // Every message the program prints, as the exact Shift_JIS bytes its users
 // know. The texts are written as byte escapes so that the encoding of this
-// source file cannot change them. Each ends in "\n", which the console layer
-// writes as CR LF.
+// source file cannot change them. Each line ends in "\n", which the console
+// layer writes as CR LF.
 #pragma once
 
 #include <string>
 
-namespace tileconv::messages {
+namespace tileconv {
 
-// "format.txtが見つかりません"
-std::string job_list_missing();
-// "%sが見つかりません"
-std::string source_missing(const std::string& source_path);
-// "format.txtの%d番目のデータが足りません": record N of the job list is cut short.
-std::string record_incomplete(long record_number);
+// What went wrong; each has one message.
+enum class Failure {
+  JobListMissing,          // "format.txtが見つかりません"
+  SourceMissing,           // "%sが見つかりません"
+  RecordIncomplete,        // "format.txtのN番目のデータが足りません"
+  NotABmp,                 // "%s は BMP fileではありません"
+  Not256Colours,           // "２５６色ではありません"
+  NotMultipleOf8,          // "画像が８の倍数ではありません"
+  RegionOutside,           // "%s の範囲が画像からはみ出しています"
+  DataShort,               // "%s のデータが足りません"
+  CompressionUnsupported,  // "%s の圧縮形式には対応していません"
+  CompressedDataDamaged,   // "%s の圧縮データが壊れています"
+  OutputTooLarge,          // "%s の出力が大きすぎます"
+  CannotRead,              // "%s を読み込めません"
+  OutOfMemory,             // "%s のメモリが足りません"
+  CannotCreate,            // "%sを作成できません"
+  CannotWrite,             // "%sに書き込めません"
+};
 
-// "%s は BMP fileではありません"
-std::string not_a_bmp(const std::string& source_path);
-// "２５６色ではありません"
-std::string not_256_colours();
-// "画像が８の倍数ではありません"
-std::string not_multiple_of_8();
+// A failure and what it is about: the path the message names (the source,
+// the output file, or the job list), and for RecordIncomplete the number
+// of the record, counting from 1.
+struct FailureReport {
+  Failure failure = Failure::NotABmp;
+  std::string subject;
+  long record_number = 0;
+};
 
-// "%s の範囲が画像からはみ出しています": the region reaches outside the picture.
-std::string region_outside(const std::string& source_path);
-// "%s のデータが足りません": the file ends before bytes the conversion needs.
-std::string data_short(const std::string& source_path);
-// "%s の圧縮データが壊れています": the RLE8 pixel data are damaged.
-std::string compressed_data_damaged(const std::string& source_path);
-// "%s の圧縮形式には対応していません": a compression this program cannot read.
-std::string compression_unsupported(const std::string& source_path);
-// "%s の出力が大きすぎます": the record's output would exceed 2 GiB.
-std::string output_too_large(const std::string& source_path);
-// "%s を読み込めません": the file could not be measured or read whole.
-std::string cannot_read(const std::string& source_path);
-// "%s のメモリが足りません": a block for the record could not be allocated.
-std::string out_of_memory(const std::string& source_path);
+// The one place where a failure becomes its message line, "\n" included.
+std::string message_line(const FailureReport& report);
 
-// "%sを作成できません": an output file could not be created.
-std::string cannot_create(const std::string& path);
-// "%sに書き込めません": writing or closing an output file failed.
-std::string cannot_write(const std::string& path);
-
-}  // namespace tileconv::messages
+}  // namespace tileconv

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace tileconv::platform {
@@ -29,6 +31,13 @@ std::FILE* open_for_writing(const std::string& path);
 // Large blocks are backed by huge pages where the system offers them on
 // request, which makes touching fresh memory several times cheaper.
 std::uint8_t* allocate_block(std::size_t size, bool zeroed);
+
+// Gives back a block from allocate_block.
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+
+using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
 
 // Writes text to standard output with every "\n" as CR LF and flushes it.
 // Returns the number of bytes of `text` written, the line ends counted as

@@ -1,28 +1,29 @@
-// Source BMP files: loaded whole, checked, and addressed in place.
+// Source BMP files: loaded whole, their header parsed once, and the
+// geometry of their stored rows.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <cstdio>
 #include <optional>
 #include <string>
 
-#include "driver/job_list.h"
+#include "platform.h"
 
 namespace tileconv {
 
-// Gives back a block from platform::allocate_block.
-struct FreeBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
+struct SourceBitmap {
+  platform::Block bytes;  // the whole file, exactly as read
+  std::int64_t length = 0;
 };
 
-struct SourceBitmap {
-  std::unique_ptr<std::uint8_t[], FreeBlock> bytes;  // the whole file, exactly as read
-  std::int64_t length = 0;
-  // RLE8 pictures only: the record's region decoded, top row first,
-  // `width` bytes per row. Empty for uncompressed pictures.
-  std::unique_ptr<std::uint8_t[]> region_pixels;
-};
+enum class LoadResult { Loaded, CannotOpen, CannotRead, OutOfMemory };
+
+// Reads the whole file named by `source_path` into `bitmap` in one piece.
+LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap);
+
+// Length of an open file, leaving it positioned at its start; -1 when it
+// cannot be measured or exceeds the signed 32-bit range.
+std::int64_t file_length(std::FILE* file);
 
 // The header fields the program uses, read from wherever the header's size
 // puts them (OS/2 core headers keep 16-bit sizes and 3-byte colours).
@@ -41,12 +42,28 @@ struct BmpHeader {
 constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
 
-std::int64_t picture_height(const BmpHeader& header);
-bool is_top_down(const BmpHeader& header);
-
 // The header of a file that begins with "BM" and holds a complete header of
 // a known size; nothing otherwise.
 std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap);
+
+std::int64_t picture_height(const BmpHeader& header);
+bool is_top_down(const BmpHeader& header);
+
+// Bytes per stored row: depth x width bits, rounded up to 4 bytes.
+std::int64_t row_stride(const BmpHeader& header);
+
+// Offset from `pixel_data` of the byte of the pixel in column x of picture
+// row y (row 0 at the top), at one byte per pixel.
+std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y);
+
+// File offset at which the pixel data begin (bfOffBits).
+std::int64_t pixel_data(const BmpHeader& header);
+
+// The record's output size in bytes for a picture of `depth` bits per pixel,
+// or the sentinel 0 (depth neither 1 nor 8) or -1 (width or height not a
+// multiple of 8). Computed in 64 bits: the caller turns away sizes beyond
+// the signed 32-bit range.
+std::int64_t output_size(std::uint16_t depth, std::int32_t width, std::int32_t height);
 
 struct ColourEntry {
   std::uint8_t blue = 0;
@@ -58,50 +75,5 @@ struct ColourEntry {
 // Colour table entry `index`; all zero when the table does not hold it or the
 // file ends before it.
 ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index);
-
-enum class LoadResult { Loaded, CannotOpen, CannotRead, OutOfMemory };
-
-// Reads the whole file named by `source_path` into `bitmap` in one piece.
-LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap);
-
-// Length of an open file, leaving it positioned at its start; -1 when it
-// cannot be measured or exceeds the signed 32-bit range.
-std::int64_t file_length(std::FILE* file);
-
-// The record's output size in bytes, or the sentinel 0 (depth neither 1 nor
-// 8) or -1 (width or height not a multiple of 8). Computed in 64 bits: the
-// caller turns away sizes beyond the signed 32-bit range.
-std::int64_t output_size(const SourceBitmap& bitmap, std::int32_t width, std::int32_t height);
-
-// Bytes per stored row: depth x width bits, rounded up to 4 bytes.
-std::int64_t row_stride(const SourceBitmap& bitmap);
-
-// Offset from `pixel_data` of the byte of the pixel in column x of picture
-// row y (row 0 at the top), at one byte per pixel.
-std::int64_t pixel_offset(const SourceBitmap& bitmap, std::int64_t x, std::int64_t y);
-
-// Position in `bytes` at which the pixel data begin (bfOffBits).
-std::int64_t pixel_data(const SourceBitmap& bitmap);
-
-struct SourceCheck {
-  bool accepted = false;
-  std::int32_t output_size = 0;
-};
-
-// Decides whether the record can be converted, printing the message of a
-// rejection. For RLE8 pictures it decodes the record's region into
-// `bitmap.region_pixels`.
-SourceCheck check_source(SourceBitmap& bitmap, const JobRecord& record);
-
-// Where the converter finds the region's pixels: the byte of the region's
-// top-left pixel is base[top_left], one picture row down is `down_step`
-// bytes further (negative for bottom-up rows). Valid after acceptance.
-struct RegionPixels {
-  const std::uint8_t* base = nullptr;
-  std::int64_t top_left = 0;
-  std::int64_t down_step = 0;
-};
-
-RegionPixels region_pixels_of(const SourceBitmap& bitmap, const JobRecord& record);
 
 }  // namespace tileconv

@@ -1,12 +1,12 @@
 // Palette and tile conversion: the colour table becomes 16 palette words of
-// 0x0RGB, the region becomes 8x8 tiles of 16 tile words each.
+// 0x0RGB, the region becomes 8x8 tiles of 16 tile words each, handed to a
+// sink as one fixed sequence of conversion events.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "bitmap/source_bitmap.h"
-#include "driver/job_list.h"
+#include "bitmap/checked_source.h"
 
 namespace tileconv {
 
@@ -29,12 +29,6 @@ class ConversionSink {
   virtual void begin_tile() = 0;
   virtual void put_tile_word(std::uint16_t word) = 0;
   virtual void end_tile() = 0;
-};
-
-// The writable part of an FR buffer after its header.
-struct FrDataBlock {
-  std::uint8_t* bytes = nullptr;
-  std::int64_t length = 0;
 };
 
 // ((red & 0xF0) << 4) | (green & 0xF0) | (blue >> 4)
@@ -67,23 +61,26 @@ inline std::uint64_t load_tile_row(const std::uint8_t* p) {
          (std::uint64_t{p[6]} << 48) | (std::uint64_t{p[7]} << 56);
 }
 
-// The parts of the conversion that do not depend on the sink's type.
-// `converts`: the source has 8 bits per pixel. `fill_palette` overwrites the
-// palette from colour table entries 0 to 15. `store_tiles` writes the tile
-// words into the FR data block, if it has room for all of them.
-bool converts(const SourceBitmap& bitmap);
-void fill_palette(const SourceBitmap& bitmap, Palette& palette);
-void store_tiles(const SourceBitmap& bitmap, const JobRecord& record, FrDataBlock fr_data_block);
+// Overwrites the palette from the source's colours 0 to 15; colours the
+// palette does not hold give 0.
+void fill_palette(const CheckedSource& source, Palette& palette);
 
-// Tiles row by row from the top of the region, each row left to right.
+// Tiles band by band from the top of the region, each band left to right.
+// The band's geometry is held in locals and each tile's rows are formed
+// before any event: a sink that stores bytes could otherwise make the
+// compiler read all of it again after every word.
 template <typename Sink>
-void send_tiles(const RegionPixels& pixels, const JobRecord& record, Sink& sink) {
-  for (std::int64_t ty = 0; ty < record.height; ty += 8) {
-    const std::int64_t row_start = pixels.top_left + ty * pixels.down_step;
-    for (std::int64_t tx = 0; tx < record.width; tx += 8) {
+void send_tiles(BandReader& bands, Sink& sink) {
+  const std::int64_t width = bands.width;
+  Band band;
+  while (next_band(bands, band)) {
+    const std::uint8_t* const top_left = band.top_left;
+    const std::int64_t row_step = band.row_step;
+    for (std::int64_t tx = 0; tx < width; tx += 8) {
+      std::uint32_t rows[8];
+      for (int row = 0; row < 8; ++row) rows[row] = tile_row_bytes(load_tile_row(top_left + (row * row_step + tx)));
       sink.begin_tile();
-      for (int row = 0; row < 8; ++row) {
-        const std::uint32_t bytes = tile_row_bytes(load_tile_row(pixels.base + row_start + tx + row * pixels.down_step));
+      for (const std::uint32_t bytes : rows) {
         sink.put_tile_word(static_cast<std::uint16_t>(bytes));
         sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
       }
@@ -92,31 +89,23 @@ void send_tiles(const RegionPixels& pixels, const JobRecord& record, Sink& sink)
   }
 }
 
-// Converts an accepted 8-bit record: fills the palette, then hands the
-// conversion events to `sink` (Listing) or stores the tile words into
-// `fr_data_block` (FrFile), low byte first. Other depths produce nothing and
-// leave the palette alone. A template, so that the per-word events inline
-// when the sink's type is known.
+// Converts an accepted record: fills the palette, then hands every
+// conversion event to `sink`. A picture that is not converted (1 bit per
+// pixel) produces no event and leaves the palette alone. A template, so that
+// the per-word events inline when the sink's type is known.
 template <typename Sink>
-void convert_source(const SourceBitmap& bitmap, const JobRecord& record, OutputMode mode, Palette& palette,
-                    FrDataBlock fr_data_block, Sink* sink) {
-  if (!converts(bitmap)) return;
-  fill_palette(bitmap, palette);
-  if (mode == OutputMode::FrFile) {
-    store_tiles(bitmap, record, fr_data_block);
-    return;
-  }
-  if (sink == nullptr) return;
-  sink->begin_palette();
-  for (int i = 0; i < 16; ++i) sink->put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
-  sink->end_palette();
-  sink->begin_tiles();
-  if (record.width > 0 && record.height > 0) send_tiles(region_pixels_of(bitmap, record), record, *sink);
+void convert_source(CheckedSource& source, Palette& palette, Sink& sink) {
+  if (!source.converts) return;
+  fill_palette(source, palette);
+  sink.begin_palette();
+  for (int i = 0; i < 16; ++i) sink.put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
+  sink.end_palette();
+  sink.begin_tiles();
+  send_tiles(source.bands, sink);
 }
 
-inline void convert_source(const SourceBitmap& bitmap, const JobRecord& record, OutputMode mode, Palette& palette,
-                           FrDataBlock fr_data_block, ConversionSink* sink) {
-  convert_source<ConversionSink>(bitmap, record, mode, palette, fr_data_block, sink);
+inline void convert_source(CheckedSource& source, Palette& palette, ConversionSink& sink) {
+  convert_source<ConversionSink>(source, palette, sink);
 }
 
 }  // namespace tileconv

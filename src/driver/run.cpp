@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include "bitmap/checked_source.h"
 #include "messages.h"
 #include "output/fr_file.h"
 #include "platform.h"
@@ -22,12 +23,10 @@ struct RunState {
   int status = 0;
 };
 
-void report(const std::string& message) { platform::write_console(message); }
-
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.listing.failed && !state.listing_failure_reported) {
-    report(messages::cannot_write(kListingName));
+    report({Failure::CannotWrite, kListingName});
     state.listing_failure_reported = true;
     state.status = kStatusFailed;
   }
@@ -36,7 +35,7 @@ void check_listing(RunState& state) {
 void close_fr_file(RunState& state) {
   if (!is_open(state.fr_file)) return;
   if (!close_out_stream(state.fr_file)) {
-    report(messages::cannot_write(state.record.target));
+    report({Failure::CannotWrite, state.record.target});
     state.status = kStatusFailed;
   }
 }
@@ -54,17 +53,17 @@ bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   const OutputMode mode = output_mode_of(record.target);
   if (mode == OutputMode::FrFile && !open_out_stream(state.fr_file, record.target, kFrBufferSize)) {
-    report(messages::cannot_create(record.target));
+    report({Failure::CannotCreate, record.target});
     state.status = kStatusFailed;
     return true;
   }
   const LoadResult loaded = load_source(record.source_path, state.bitmap);
   if (loaded == LoadResult::CannotOpen) {
-    report(messages::source_missing(record.source_path));
+    report({Failure::SourceMissing, record.source_path});
     return false;
   }
-  if (loaded == LoadResult::CannotRead) report(messages::cannot_read(record.source_path));
-  if (loaded == LoadResult::OutOfMemory) report(messages::out_of_memory(record.source_path));
+  if (loaded == LoadResult::CannotRead) report({Failure::CannotRead, record.source_path});
+  if (loaded == LoadResult::OutOfMemory) report({Failure::OutOfMemory, record.source_path});
   if (loaded == LoadResult::Loaded) {
     ListingWriter writer(state.listing, record.target);
     process_record(record, mode, state.bitmap, state.listing_created ? &writer : nullptr,
@@ -75,23 +74,46 @@ bool handle_record(RunState& state) {
   return true;
 }
 
+void write_fr_record(const JobRecord& record, CheckedSource& source, OutStream* fr_file, Palette& palette) {
+  const Region region{record.x, record.y, record.width, record.height};
+  FrBuffer buffer;
+  if (!make_fr_buffer(source.output_size, region, record.mode_letter, buffer)) {
+    report({Failure::OutOfMemory, record.source_path});
+    return;
+  }
+  const FrDataBlock block = fr_data_block(buffer);
+  if (fr_block_holds(block.length, region)) {
+    FrDataWriter writer(block);
+    convert_source(source, palette, writer);
+  }
+  if (fr_file != nullptr) write_fr_file(*fr_file, buffer, palette);
+}
+
+void write_listing_record(CheckedSource& source, ListingWriter* listing, Palette& palette) {
+  if (listing == nullptr) {
+    // No listing to write to, but the palette still follows the record.
+    if (source.converts) fill_palette(source, palette);
+    return;
+  }
+  convert_source(source, palette, *listing);
+  listing->close_tile_array();
+}
+
 }  // namespace
+
+long report(const FailureReport& failure) { return platform::write_console(message_line(failure)); }
 
 void process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
                     OutStream* fr_file, Palette& palette) {
-  const SourceCheck check = check_source(bitmap, record);
-  if (check.accepted) {
-    FrBuffer buffer;
-    if (mode == OutputMode::FrFile && !make_fr_buffer(check.output_size, record, buffer)) {
-      platform::write_console(messages::out_of_memory(record.source_path));
-    } else if (mode == OutputMode::FrFile) {
-      convert_source(bitmap, record, mode, palette, fr_data_block(buffer), nullptr);
-      if (fr_file != nullptr) write_fr_file(*fr_file, buffer, palette);
-    } else {
-      convert_source(bitmap, record, mode, palette, {}, listing);
-      if (listing != nullptr) listing->close_tile_array();
-    }
+  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height});
+  if (!check.accepted) {
+    report({check.failure, record.source_path});
+  } else if (mode == OutputMode::FrFile) {
+    write_fr_record(record, check.source, fr_file, palette);
+  } else {
+    write_listing_record(check.source, listing, palette);
   }
+  check = SourceCheck{};  // the view points into the bitmap
   bitmap = SourceBitmap{};
 }
 
@@ -100,19 +122,21 @@ int run() {
   RunState state;
   state.job_list.file = platform::open_for_reading(kJobListName);
   if (state.job_list.file == nullptr) {
-    const long written = platform::write_console(messages::job_list_missing());
+    // The status is the byte count that the message write reports (the line
+    // end counted as one byte): 27 for this message, -1 if it fails.
+    const long written = report({Failure::JobListMissing, kJobListName});
     return written < 0 ? kStatusFailed : static_cast<int>(written);
   }
   state.listing_created = open_out_stream(state.listing, kListingName, kListingBufferSize);
   if (!state.listing_created) {
-    report(messages::cannot_create(kListingName));
+    report({Failure::CannotCreate, kListingName});
     state.status = kStatusFailed;
   }
   for (long record_number = 1;; ++record_number) {
     const int fields = read_job_record(state.job_list, state.record);
     if (fields == -1) break;
     if (fields != 7) {
-      report(messages::record_incomplete(record_number));
+      report({Failure::RecordIncomplete, kJobListName, record_number});
       return end_early(state);
     }
     if (!handle_record(state)) return end_early(state);

@@ -9,7 +9,6 @@
 
 namespace tileconv {
 
-constexpr int kStatusNoJobList = 27;
 constexpr int kStatusFailed = -1;
 
 // One whole run in the current directory; returns the exit status: 0 after a
@@ -17,9 +16,14 @@ constexpr int kStatusFailed = -1;
 // is cut short or an output file could not be created or written.
 int run();
 
-// Checks, converts and writes one record, then releases its memory. `listing`
-// is null when the listing could not be created, `fr_file` null in Listing mode.
+// Checks, converts and writes one record, reporting its own failures, then
+// releases the bitmap. `listing` is null when the listing could not be
+// created, `fr_file` null in Listing mode or when the FR file was not created.
 void process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
                     OutStream* fr_file, Palette& palette);
+
+// Writes the failure's message line to standard output; returns what the
+// console write returns.
+long report(const FailureReport& failure);
 
 }  // namespace tileconv

@@ -36,19 +36,19 @@ Job run_one(TempDir& dir, const Bytes& picture, const std::string& job_list) {
   return job;
 }
 
-BmpSpec example_spec() {
-  BmpSpec spec;
-  spec.colours = example_colours();
-  return spec;
+BmpRecipe example_recipe() {
+  BmpRecipe recipe;
+  recipe.colours = example_colours();
+  return recipe;
 }
 
 TEST(HeaderVariants, EveryHeaderSizeGivesTheSameResult) {
   for (std::uint32_t header_size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
     SCOPED_TRACE(header_size);
-    BmpSpec spec = example_spec();
-    spec.header_size = header_size;
+    BmpRecipe recipe = example_recipe();
+    recipe.header_size = header_size;
     TempDir dir;
-    const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\np.bmp B 0 0 16 8 chr.fr\n");
+    const Job job = run_one(dir, build_bmp(recipe), "p.bmp A 0 0 16 8 chr\np.bmp B 0 0 16 8 chr.fr\n");
     EXPECT_EQ(job.result.status, 0);
     EXPECT_EQ(job.result.console, "");
     EXPECT_EQ(job.listing, example_listing());
@@ -70,11 +70,11 @@ TEST(HeaderVariants, UnknownHeaderSizeOrShortHeaderIsNotABmp) {
 }
 
 TEST(HeaderVariants, ShortColourTableGivesZeroForMissingEntries) {
-  BmpSpec spec = example_spec();
-  spec.colours_used = 4;
-  spec.table_entries = 4;
+  BmpRecipe recipe = example_recipe();
+  recipe.colours_used = 4;
+  recipe.table_entries = 4;
   TempDir dir;
-  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\n");
+  const Job job = run_one(dir, build_bmp(recipe), "p.bmp A 0 0 16 8 chr\n");
   EXPECT_EQ(job.result.status, 0);
   const std::string expected =
       "short pal_chr[]={\r\n\t0x0000, 0x0F00, 0x00F0, 0x000F, 0x0000, 0x0000, 0x0000, 0x0000, \r\n"
@@ -84,10 +84,10 @@ TEST(HeaderVariants, ShortColourTableGivesZeroForMissingEntries) {
 }
 
 TEST(HeaderVariants, TopDownRowsAreReadInPictureOrder) {
-  BmpSpec spec = example_spec();
-  spec.height = -8;
+  BmpRecipe recipe = example_recipe();
+  recipe.height = -8;
   TempDir dir;
-  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 chr\np.bmp B 8 0 8 8 half.fr\n");
+  const Job job = run_one(dir, build_bmp(recipe), "p.bmp A 0 0 16 8 chr\np.bmp B 8 0 8 8 half.fr\n");
   EXPECT_EQ(job.result.status, 0);
   EXPECT_EQ(job.listing, example_listing());
   const Bytes half = dir.read("half.fr");
@@ -104,66 +104,24 @@ std::uint8_t rle_test_pixel(int k, int r) {
   return 9;
 }
 
-// Encodes rows of `width` pixels with every RLE8 command: deltas over zeros,
-// runs, absolute blocks, line ends, and an early end of bitmap.
-Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int, int)>& pixel) {
-  Bytes out;
-  int last_row = 0;  // the last stored row that holds a pixel other than 0
-  for (int s = 0; s < height; ++s) {
-    for (int k = 0; k < width; ++k) {
-      if (pixel(k, height - 1 - s) != 0) last_row = s;
-    }
-  }
-  for (int s = 0; s <= last_row; ++s) {
-    const int r = height - 1 - s;
-    int k = 0;
-    while (k < width) {
-      int same = 1;
-      while (k + same < width && pixel(k + same, r) == pixel(k, r)) ++same;
-      if (pixel(k, r) == 0 && same >= 2 && k + same < width) {
-        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(same), 0});
-      } else if (same >= 2) {
-        out.insert(out.end(), {static_cast<std::uint8_t>(same), pixel(k, r)});
-      } else {
-        int literal = 1;
-        while (k + literal < width && pixel(k + literal, r) != pixel(k + literal - 1, r)) ++literal;
-        if (k + literal < width) --literal;  // the last one starts a run
-        if (literal < 3) literal = 1;
-        if (literal == 1) {
-          out.insert(out.end(), {1, pixel(k, r)});
-        } else {
-          out.insert(out.end(), {0, static_cast<std::uint8_t>(literal)});
-          for (int i = 0; i < literal; ++i) out.push_back(pixel(k + i, r));
-          if (literal % 2 != 0) out.push_back(0);
-        }
-        same = literal;
-      }
-      k += same;
-    }
-    if (s != last_row) out.insert(out.end(), {0, 0});
-  }
-  out.insert(out.end(), {0, 1});
-  return out;
-}
-
-BmpSpec rle_spec() {
-  BmpSpec spec = example_spec();
-  spec.width = 16;
-  spec.height = 16;
-  spec.pixel = rle_test_pixel;
-  spec.compression = 1;
-  spec.rle_data = encode_rle8(16, 16, rle_test_pixel);
-  return spec;
+BmpRecipe rle_recipe() {
+  BmpRecipe recipe = example_recipe();
+  recipe.width = 16;
+  recipe.height = 16;
+  recipe.pixel = rle_test_pixel;
+  recipe.compression = 1;
+  recipe.rle_data = encode_rle8(16, 16, rle_test_pixel);
+  return recipe;
 }
 
 TEST(Rle8, DecodesLikeTheUncompressedPicture) {
-  BmpSpec plain = rle_spec();
+  BmpRecipe plain = rle_recipe();
   plain.compression = 0;
   const std::string job_list = "p.bmp A 0 0 16 16 all\np.bmp B 8 8 8 8 part.fr\np.bmp A 0 0 16 8 top\n";
   TempDir expected_dir;
   const Job expected = run_one(expected_dir, build_bmp(plain), job_list);
   TempDir dir;
-  const Job job = run_one(dir, build_bmp(rle_spec()), job_list);
+  const Job job = run_one(dir, build_bmp(rle_recipe()), job_list);
   EXPECT_EQ(job.result.status, 0);
   EXPECT_EQ(job.result.console, "");
   EXPECT_EQ(job.listing, expected.listing);
@@ -183,20 +141,20 @@ TEST(Rle8, EncoderUsesEveryCommand) {
 TEST(Rle8, DamagedOrUnsupportedDataAreTurnedAway) {
   struct Case {
     std::string name;
-    BmpSpec spec;
+    BmpRecipe recipe;
     const char* message;
   };
-  BmpSpec long_run = rle_spec();
+  BmpRecipe long_run = rle_recipe();
   long_run.rle_data = {17, 1, 0, 1};
-  BmpSpec cut = rle_spec();
+  BmpRecipe cut = rle_recipe();
   cut.rle_data.resize(cut.rle_data.size() - 3);
-  BmpSpec far_delta = rle_spec();
+  BmpRecipe far_delta = rle_recipe();
   far_delta.rle_data = {0, 2, 0, 17, 0, 1};
-  BmpSpec top_down = rle_spec();
+  BmpRecipe top_down = rle_recipe();
   top_down.height = -16;
-  BmpSpec rle4 = rle_spec();
+  BmpRecipe rle4 = rle_recipe();
   rle4.compression = 2;
-  BmpSpec bitfields = example_spec();
+  BmpRecipe bitfields = example_recipe();
   bitfields.compression = 3;
   const std::vector<Case> cases = {
       {"long run", long_run, kRleDamaged},     {"cut short", cut, kRleDamaged},
@@ -206,7 +164,7 @@ TEST(Rle8, DamagedOrUnsupportedDataAreTurnedAway) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const Job job = run_one(dir, build_bmp(c.spec), "p.bmp B 0 0 8 8 t.fr\np.bmp A 0 0 8 8 t\n");
+    const Job job = run_one(dir, build_bmp(c.recipe), "p.bmp B 0 0 8 8 t.fr\np.bmp A 0 0 8 8 t\n");
     EXPECT_EQ(job.result.status, 0);
     EXPECT_EQ(job.result.console, message("p.bmp", c.message) + message("p.bmp", c.message));
     EXPECT_EQ(dir.read("t.fr").size(), 0u);
@@ -215,10 +173,10 @@ TEST(Rle8, DamagedOrUnsupportedDataAreTurnedAway) {
 }
 
 TEST(Rle8, HugeDeclaredPictureCostsOnlyTheRegion) {
-  BmpSpec spec = example_spec();
-  spec.compression = 1;
-  spec.rle_data = {8, 3, 0, 1};
-  Bytes file = build_bmp(spec);
+  BmpRecipe recipe = example_recipe();
+  recipe.compression = 1;
+  recipe.rle_data = {8, 3, 0, 1};
+  Bytes file = build_bmp(recipe);
   put_u32(file, 18, 0x7FFFFFFF);  // biWidth
   put_u32(file, 22, 0x7FFFFFFF);  // biHeight
   TempDir dir;
@@ -232,12 +190,12 @@ TEST(Rle8, HugeDeclaredPictureCostsOnlyTheRegion) {
 }
 
 TEST(OneBitSource, CompressionIsNotLookedAt) {
-  BmpSpec spec;
-  spec.depth = 1;
-  spec.compression = 3;
-  spec.table_entries = 2;
+  BmpRecipe recipe;
+  recipe.depth = 1;
+  recipe.compression = 3;
+  recipe.table_entries = 2;
   TempDir dir;
-  const Job job = run_one(dir, build_bmp(spec), "p.bmp A 0 0 16 8 t\n");
+  const Job job = run_one(dir, build_bmp(recipe), "p.bmp A 0 0 16 8 t\n");
   EXPECT_EQ(job.result.console, "");
   EXPECT_EQ(job.listing, "};\r\n");
 }
@@ -268,9 +226,9 @@ TEST(Damaged, RegionsAtThePictureEdgeAreAccepted) {
 
 TEST(Damaged, FileCutShortInsideTheRowsTheRegionTouches) {
   // A 16 x 16 picture cut after its first 8 stored rows: picture rows 8 to 15.
-  BmpSpec spec = example_spec();
-  spec.height = 16;
-  Bytes file = build_bmp(spec);
+  BmpRecipe recipe = example_recipe();
+  recipe.height = 16;
+  Bytes file = build_bmp(recipe);
   file.resize(1078 + 16 * 8);
   TempDir dir;
   const Job job = run_one(dir, file, "p.bmp A 0 8 16 8 low\np.bmp A 0 0 16 8 high\np.bmp A 0 1 16 8 mid\n");
@@ -289,9 +247,9 @@ TEST(Damaged, FileCutShortInsideTheColourTable) {
 }
 
 TEST(Damaged, OneBitFileNeedsNoColourTableOrRows) {
-  BmpSpec spec;
-  spec.depth = 1;
-  Bytes file = build_bmp(spec);
+  BmpRecipe recipe;
+  recipe.depth = 1;
+  Bytes file = build_bmp(recipe);
   file.resize(54);
   TempDir dir;
   const Job job = run_one(dir, file, "p.bmp A 0 0 16 8 t\n");

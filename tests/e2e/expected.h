@@ -1,4 +1,4 @@
-// The worked examples' expected bytes, shared by the end-to-end tests.
+// Expected bytes for the example picture, shared by the end-to-end tests.
 #pragma once
 
 #include <string>

@@ -23,16 +23,16 @@ Outcome run_job(TempDir& dir, const std::vector<std::pair<std::string, Bytes>>& 
 }
 
 Bytes one_bit_bmp(std::int32_t width = 16, std::int32_t height = 8) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.depth = 1;
-  spec.table_entries = 2;
-  spec.colours = {{0xFF, 0xFF, 0xFF, 0}, {0x00, 0x00, 0x00, 0}};
-  return build_bmp(spec);
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.depth = 1;
+  recipe.table_entries = 2;
+  recipe.colours = {{0xFF, 0xFF, 0xFF, 0}, {0x00, 0x00, 0x00, 0}};
+  return build_bmp(recipe);
 }
 
-TEST(WorkedExamples, EightByEightTileInTheFrDataBlock) {
+TEST(ExamplePicture, OneTileFillsTheFirst32BytesOfTheDataBlock) {
   TempDir dir;
   const Outcome out = run_job(dir, {{"e.bmp", example_bmp(8, 8)}}, "e.bmp A 0 0 8 8 e.fr\n");
   EXPECT_EQ(out.result.status, 0);
@@ -44,7 +44,7 @@ TEST(WorkedExamples, EightByEightTileInTheFrDataBlock) {
   EXPECT_EQ(Bytes(fr.begin() + 80, fr.end()), Bytes(64, 0));
 }
 
-TEST(WorkedExamples, ListingOf438Bytes) {
+TEST(ExamplePicture, ListingOfTwoTilesIs438Bytes) {
   TempDir dir;
   const Outcome out = run_job(dir, {{"chr.bmp", example_bmp()}}, "chr.bmp A 0 0 16 8 chr\n");
   EXPECT_EQ(out.result.status, 0);
@@ -53,7 +53,7 @@ TEST(WorkedExamples, ListingOf438Bytes) {
   EXPECT_EQ(to_string(out.listing), example_listing());
 }
 
-TEST(WorkedExamples, FrFileOf176BytesAndItsModeByte) {
+TEST(ExamplePicture, FrFileOf176BytesAndItsModeByte) {
   struct Case {
     char mode;
     int mode_byte;
@@ -68,7 +68,7 @@ TEST(WorkedExamples, FrFileOf176BytesAndItsModeByte) {
   }
 }
 
-TEST(WorkedExamples, RightHalfAsItsOwnRegion) {
+TEST(ExamplePicture, RightHalfAsItsOwnRegion) {
   TempDir dir;
   const Outcome out = run_job(dir, {{"chr.bmp", example_bmp()}}, "chr.bmp B 8 0 8 8 half.fr\n");
   EXPECT_EQ(out.result.status, 0);
@@ -171,12 +171,12 @@ TEST(FrFile, SizeInParagraphsAndTileCounts) {
     TempDir dir;
     const std::int32_t w = c.width < 8 ? 8 : c.width;
     const std::int32_t h = c.height < 8 ? 8 : c.height;
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.depth = c.one_bit ? 1 : 8;
-    spec.table_entries = c.one_bit ? 2 : 256;
-    const Outcome out = run_job(dir, {{"p.bmp", build_bmp(spec)}},
+    BmpRecipe recipe;
+    recipe.width = w;
+    recipe.height = h;
+    recipe.depth = c.one_bit ? 1 : 8;
+    recipe.table_entries = c.one_bit ? 2 : 256;
+    const Outcome out = run_job(dir, {{"p.bmp", build_bmp(recipe)}},
                                 "p.bmp A 0 0 " + std::to_string(c.width) + " " + std::to_string(c.height) + " p.fr");
     EXPECT_EQ(out.result.status, 0);
     const Bytes fr = dir.read("p.fr");
@@ -208,13 +208,13 @@ TEST(Listing, RecordsFollowEachOtherDirectly) {
 }
 
 TEST(Listing, UpperCaseDigitsAndFullWords) {
-  BmpSpec spec;
-  spec.width = 16;
-  spec.height = 8;
-  spec.colours = {{0x00, 0x00, 0xFF, 0x00}};
-  spec.pixel = [](int k, int) { return static_cast<std::uint8_t>(k < 8 ? 15 : 0); };
+  BmpRecipe recipe;
+  recipe.width = 16;
+  recipe.height = 8;
+  recipe.colours = {{0x00, 0x00, 0xFF, 0x00}};
+  recipe.pixel = [](int k, int) { return static_cast<std::uint8_t>(k < 8 ? 15 : 0); };
   TempDir dir;
-  const Outcome out = run_job(dir, {{"p.bmp", build_bmp(spec)}}, "p.bmp A 0 0 16 8 t\n");
+  const Outcome out = run_job(dir, {{"p.bmp", build_bmp(recipe)}}, "p.bmp A 0 0 16 8 t\n");
   std::string fifteen = "\t";
   std::string zero = "\t";
   for (int i = 0; i < 16; ++i) {

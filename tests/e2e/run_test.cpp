@@ -178,9 +178,9 @@ TEST(Run, CheckMessagesAndWhatTheyLeave) {
   Bytes swapped = example_bmp();
   swapped[0] = 'M';
   swapped[1] = 'B';
-  BmpSpec four_bit;
+  BmpRecipe four_bit;
   four_bit.depth = 4;
-  BmpSpec deep;
+  BmpRecipe deep;
   deep.depth = 264;
   const std::vector<Case> cases = {
       {"lower.bmp", lower_bm, "0 0 16 8", "lower.bmp" + kNotBmp},

@@ -23,12 +23,12 @@ struct Picture {
 };
 
 std::vector<Picture> pictures() {
-  BmpSpec wide;
+  BmpRecipe wide;
   wide.width = 40;
   wide.height = 24;
   wide.colours = example_colours();
   wide.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 3 + r * 5 + k * r) % 16); };
-  BmpSpec high_indices;  // indices of 16 and more: what the FR file keeps is redrawn exactly
+  BmpRecipe high_indices;  // indices of 16 and more: what the FR file keeps is redrawn exactly
   high_indices.width = 16;
   high_indices.height = 16;
   high_indices.pixel = [](int k, int r) { return static_cast<std::uint8_t>(k * 16 + r); };
@@ -99,10 +99,10 @@ TEST(Tileview, DefaultsToSixteenTilesAcrossForListings) {
 
 TEST(Tileview, WarnsAboutWrappedTileCounts) {
   TempDir dir;
-  BmpSpec spec;
-  spec.width = 2048;
-  spec.height = 8;
-  dir.write("p.bmp", build_bmp(spec));
+  BmpRecipe recipe;
+  recipe.width = 2048;
+  recipe.height = 8;
+  dir.write("p.bmp", build_bmp(recipe));
   dir.write("format.txt", std::string("p.bmp B 0 0 2048 8 wide.fr\n"));
   ASSERT_EQ(run_tileconv(dir).status, 0);
   const RunResult result = run_tileview(dir, {"wide.fr", "out.bmp"});

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -27,46 +28,46 @@ void put_u32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
 
 namespace {
 
-Bytes info_header(const BmpSpec& spec) {
-  Bytes header(spec.header_size < 40 ? 40 : spec.header_size, 0);
-  if (spec.header_size == 12) {
+Bytes info_header(const BmpRecipe& recipe) {
+  Bytes header(recipe.header_size < 40 ? 40 : recipe.header_size, 0);
+  if (recipe.header_size == 12) {
     put_u32(header, 0, 12);
-    put_u16(header, 4, static_cast<std::uint32_t>(spec.width));
-    put_u16(header, 6, static_cast<std::uint32_t>(spec.height));
+    put_u16(header, 4, static_cast<std::uint32_t>(recipe.width));
+    put_u16(header, 6, static_cast<std::uint32_t>(recipe.height));
     put_u16(header, 8, 1);
-    put_u16(header, 10, spec.depth);
+    put_u16(header, 10, recipe.depth);
   } else {
-    put_u32(header, 0, spec.header_size);
-    put_u32(header, 4, static_cast<std::uint32_t>(spec.width));
-    put_u32(header, 8, static_cast<std::uint32_t>(spec.height));
+    put_u32(header, 0, recipe.header_size);
+    put_u32(header, 4, static_cast<std::uint32_t>(recipe.width));
+    put_u32(header, 8, static_cast<std::uint32_t>(recipe.height));
     put_u16(header, 12, 1);
-    put_u16(header, 14, spec.depth);
-    put_u32(header, 16, spec.compression);
-    put_u32(header, 32, spec.colours_used);
+    put_u16(header, 14, recipe.depth);
+    put_u32(header, 16, recipe.compression);
+    put_u32(header, 32, recipe.colours_used);
   }
-  header.resize(spec.header_size);
+  header.resize(recipe.header_size);
   return header;
 }
 
-Bytes colour_table(const BmpSpec& spec) {
-  const std::size_t entry_size = spec.header_size == 12 ? 3 : 4;
+Bytes colour_table(const BmpRecipe& recipe) {
+  const std::size_t entry_size = recipe.header_size == 12 ? 3 : 4;
   Bytes table;
-  for (int i = 0; i < spec.table_entries; ++i) {
-    Colour colour = static_cast<std::size_t>(i) < spec.colours.size() ? spec.colours[static_cast<std::size_t>(i)]
+  for (int i = 0; i < recipe.table_entries; ++i) {
+    Colour colour = static_cast<std::size_t>(i) < recipe.colours.size() ? recipe.colours[static_cast<std::size_t>(i)]
                                                                         : Colour{};
     table.insert(table.end(), colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(entry_size));
   }
   return table;
 }
 
-Bytes pixel_rows(const BmpSpec& spec) {
-  const int height = std::abs(spec.height);
-  const std::size_t stride = ((std::size_t{spec.depth} * static_cast<std::size_t>(spec.width) + 31) & ~std::size_t{31}) / 8;
+Bytes pixel_rows(const BmpRecipe& recipe) {
+  const int height = std::abs(recipe.height);
+  const std::size_t stride = ((std::size_t{recipe.depth} * static_cast<std::size_t>(recipe.width) + 31) & ~std::size_t{31}) / 8;
   Bytes rows(stride * static_cast<std::size_t>(height), 0);
   for (int stored = 0; stored < height; ++stored) {
-    const int picture_row = spec.height < 0 ? stored : height - 1 - stored;
-    for (int k = 0; k < spec.width && spec.depth == 8; ++k) {
-      rows[static_cast<std::size_t>(stored) * stride + static_cast<std::size_t>(k)] = spec.pixel(k, picture_row);
+    const int picture_row = recipe.height < 0 ? stored : height - 1 - stored;
+    for (int k = 0; k < recipe.width && recipe.depth == 8; ++k) {
+      rows[static_cast<std::size_t>(stored) * stride + static_cast<std::size_t>(k)] = recipe.pixel(k, picture_row);
     }
   }
   return rows;
@@ -74,28 +75,68 @@ Bytes pixel_rows(const BmpSpec& spec) {
 
 }  // namespace
 
-Bytes build_bmp(const BmpSpec& spec) {
-  const Bytes header = info_header(spec);
-  const Bytes table = colour_table(spec);
-  const Bytes pixels = spec.compression == 1 ? spec.rle_data : pixel_rows(spec);
+Bytes build_bmp(const BmpRecipe& recipe) {
+  const Bytes header = info_header(recipe);
+  const Bytes table = colour_table(recipe);
+  const Bytes pixels = recipe.compression == 1 ? recipe.rle_data : pixel_rows(recipe);
   const std::size_t offset = 14 + header.size() + table.size();
-  Bytes file(14, 0);
+  Bytes file(offset + pixels.size(), 0);
   file[0] = 'B';
   file[1] = 'M';
-  put_u32(file, 2, static_cast<std::uint32_t>(offset + pixels.size()));
+  put_u32(file, 2, static_cast<std::uint32_t>(file.size()));
   put_u32(file, 10, static_cast<std::uint32_t>(offset));
-  file.insert(file.end(), header.begin(), header.end());
-  file.insert(file.end(), table.begin(), table.end());
-  file.insert(file.end(), pixels.begin(), pixels.end());
+  auto at = std::copy(header.begin(), header.end(), file.begin() + 14);
+  at = std::copy(table.begin(), table.end(), at);
+  std::copy(pixels.begin(), pixels.end(), at);
   return file;
 }
 
+Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int, int)>& pixel) {
+  Bytes out;
+  int last_row = 0;  // the last stored row that holds a pixel other than 0
+  for (int s = 0; s < height; ++s) {
+    for (int k = 0; k < width; ++k) {
+      if (pixel(k, height - 1 - s) != 0) last_row = s;
+    }
+  }
+  for (int s = 0; s <= last_row; ++s) {
+    const int r = height - 1 - s;
+    int k = 0;
+    while (k < width) {
+      int same = 1;
+      while (k + same < width && same < 255 && pixel(k + same, r) == pixel(k, r)) ++same;
+      if (pixel(k, r) == 0 && same >= 2 && k + same < width) {
+        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(same), 0});
+      } else if (same >= 2) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(same), pixel(k, r)});
+      } else {
+        int literal = 1;
+        while (k + literal < width && literal < 255 && pixel(k + literal, r) != pixel(k + literal - 1, r)) ++literal;
+        if (k + literal < width) --literal;  // the last one starts a run
+        if (literal < 3) literal = 1;
+        if (literal == 1) {
+          out.insert(out.end(), {1, pixel(k, r)});
+        } else {
+          out.insert(out.end(), {0, static_cast<std::uint8_t>(literal)});
+          for (int i = 0; i < literal; ++i) out.push_back(pixel(k + i, r));
+          if (literal % 2 != 0) out.push_back(0);
+        }
+        same = literal;
+      }
+      k += same;
+    }
+    if (s != last_row) out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
 Bytes example_bmp(std::int32_t width, std::int32_t height) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colours = example_colours();
-  return build_bmp(spec);
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.colours = example_colours();
+  return build_bmp(recipe);
 }
 
 SourceBitmap source_bitmap_of(const Bytes& bytes) {

@@ -15,7 +15,7 @@ namespace tileconv::test {
 using Bytes = std::vector<std::uint8_t>;
 using Colour = std::array<std::uint8_t, 4>;  // blue, green, red, reserved
 
-struct BmpSpec {
+struct BmpRecipe {
   std::int32_t width = 16;
   std::int32_t height = 8;  // negative: top-down rows
   std::uint16_t depth = 8;
@@ -31,14 +31,20 @@ struct BmpSpec {
   Bytes rle_data;  // the pixel data as written when compression is 1
 };
 
-// The 16 colours of the worked example whose palette words are
+// Sixteen colours that exercise every bit of the palette word rule; their
+// palette words are
 // 0x0000 0x0F00 0x00F0 0x000F 0x0531 0x0FFF 0x0210 0x0888
 // 0x036C 0x0DB9 0x0321 0x0ACE 0x0777 0x0000 0x0DEF 0x0E91.
 std::vector<Colour> example_colours();
 
-Bytes build_bmp(const BmpSpec& spec);
+Bytes build_bmp(const BmpRecipe& recipe);
 
-// The worked example picture: 8-bit, `width` x 8, pixel (k + 2r) mod 16.
+// RLE8 data of a picture `width` x `height` using every command: deltas over
+// zeros, runs, absolute blocks, line ends, and an early end of bitmap.
+Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int k, int r)>& pixel);
+
+// The example picture: 8-bit, `width` x `height`, pixel (k + 2r) mod 16,
+// with the example colours.
 Bytes example_bmp(std::int32_t width = 16, std::int32_t height = 8);
 
 // A loaded source bitmap holding exactly `bytes`.

@@ -85,12 +85,14 @@ std::string take_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-RunResult run_words(const TempDir& dir, const std::vector<std::string>& words) {
-  const std::filesystem::path base = dir.path().parent_path() / dir.path().filename();
+}  // namespace
+
+RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words) {
+  const std::filesystem::path base = dir.parent_path() / dir.filename();
   const std::filesystem::path console_file = base.string() + ".out";
   const std::filesystem::path error_file = base.string() + ".err";
   const pid_t child = ::fork();
-  if (child == 0) exec_in(dir.path(), words, console_file, error_file);
+  if (child == 0) exec_in(dir, words, console_file, error_file);
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   RunResult result;
@@ -100,14 +102,12 @@ RunResult run_words(const TempDir& dir, const std::vector<std::string>& words) {
   return result;
 }
 
-}  // namespace
-
-RunResult run_tileconv(const TempDir& dir) { return run_words(dir, command_words()); }
+RunResult run_tileconv(const TempDir& dir) { return run_command(dir.path(), command_words()); }
 
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {TILEVIEW_DEFAULT_EXE};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return run_words(dir, words);
+  return run_command(dir.path(), words);
 }
 
 }  // namespace tileconv::test

@@ -38,6 +38,10 @@ struct RunResult {
 // the command words of TILECONV_RUNNER if set (for example "wine").
 RunResult run_tileconv(const TempDir& dir);
 
+// Runs the command `words` (the program first) with `dir` as the current
+// directory, standard input on the null device.
+RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words);
+
 // Runs this build's tileview with `arguments` in `dir`.
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments);
 

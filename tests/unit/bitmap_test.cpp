@@ -8,19 +8,25 @@
 namespace tileconv {
 namespace {
 
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::Bytes;
 
 SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
 
-SourceBitmap bitmap_of(const BmpSpec& spec) { return bitmap_of(test::build_bmp(spec)); }
+SourceBitmap bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
 
-BmpSpec picture(std::int32_t width, std::int32_t height, std::uint16_t depth = 8) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.depth = depth;
-  return spec;
+BmpHeader header_of(const BmpRecipe& recipe) {
+  const std::optional<BmpHeader> header = read_bmp_header(bitmap_of(recipe));
+  EXPECT_TRUE(header.has_value());
+  return header.value_or(BmpHeader{});
+}
+
+BmpRecipe picture(std::int32_t width, std::int32_t height, std::uint16_t depth = 8) {
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.depth = depth;
+  return recipe;
 }
 
 TEST(ExampleFile, HeaderBytesAndGeometry) {
@@ -29,29 +35,30 @@ TEST(ExampleFile, HeaderBytesAndGeometry) {
   EXPECT_EQ(start, test::from_hex("42 4D 76 05 00 00 00 00 00 00 36 04 00 00 28 00 00 00 14 00 00 00 10 00 00 00 "
                                   "01 00 08 00"));
   EXPECT_EQ(bitmap.length, 1398);
-  EXPECT_EQ(row_stride(bitmap), 20);
-  EXPECT_EQ(pixel_data(bitmap), 1078);
-  EXPECT_EQ(output_size(bitmap, 16, 8), 144);
+  const BmpHeader header = header_of(picture(20, 16));
+  EXPECT_EQ(row_stride(header), 20);
+  EXPECT_EQ(pixel_data(header), 1078);
+  EXPECT_EQ(output_size(header.depth, 16, 8), 144);
 }
 
 TEST(ExampleFile, PixelOffsets) {
-  const SourceBitmap bitmap = bitmap_of(picture(20, 16));
+  const BmpHeader header = header_of(picture(20, 16));
   struct Case {
     int x, y;
     std::int64_t offset;
   };
   const Case cases[] = {{0, 0, 300}, {19, 15, 19}, {2, 4, 222}, {10, 4, 230}, {2, 5, 202}};
   for (const Case& c : cases) {
-    EXPECT_EQ(pixel_offset(bitmap, c.x, c.y), c.offset) << c.x << "," << c.y;
-    EXPECT_EQ(pixel_data(bitmap) + c.offset, 1078 + c.offset);
+    EXPECT_EQ(pixel_offset(header, c.x, c.y), c.offset) << c.x << "," << c.y;
+    EXPECT_EQ(pixel_data(header) + c.offset, 1078 + c.offset);
   }
 }
 
 TEST(PixelOffset, TopDownRowsAreStoredInPictureOrder) {
-  const SourceBitmap bitmap = bitmap_of(picture(20, -16));
-  EXPECT_EQ(pixel_offset(bitmap, 0, 0), 0);
-  EXPECT_EQ(pixel_offset(bitmap, 2, 4), 82);
-  EXPECT_EQ(pixel_offset(bitmap, 19, 15), 319);
+  const BmpHeader header = header_of(picture(20, -16));
+  EXPECT_EQ(pixel_offset(header, 0, 0), 0);
+  EXPECT_EQ(pixel_offset(header, 2, 4), 82);
+  EXPECT_EQ(pixel_offset(header, 19, 15), 319);
 }
 
 TEST(OutputSize, SizesAndSentinels) {
@@ -69,8 +76,7 @@ TEST(OutputSize, SizesAndSentinels) {
       {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
   };
   for (const Case& c : cases) {
-    const SourceBitmap bitmap = bitmap_of(picture(8, 8, c.depth));
-    EXPECT_EQ(output_size(bitmap, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
+    EXPECT_EQ(output_size(c.depth, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
   }
 }
 
@@ -83,9 +89,9 @@ TEST(RowStride, RoundsUpToFourBytesOverTheWholeWidth) {
   const Case cases[] = {{20, 8, 20}, {21, 8, 24}, {13, 8, 16}, {1, 8, 4},     {640, 8, 640},
                         {20, 1, 4},  {33, 1, 8},  {65536, 8, 65536}, {65537, 8, 65540}};
   for (const Case& c : cases) {
-    BmpSpec spec = picture(c.width, 1, c.depth);
-    spec.pixel = [](int, int) { return std::uint8_t{0}; };
-    EXPECT_EQ(row_stride(bitmap_of(spec)), c.stride) << c.width << " at depth " << c.depth;
+    BmpRecipe recipe = picture(c.width, 1, c.depth);
+    recipe.pixel = [](int, int) { return std::uint8_t{0}; };
+    EXPECT_EQ(row_stride(header_of(recipe)), c.stride) << c.width << " at depth " << c.depth;
   }
 }
 
@@ -98,9 +104,9 @@ TEST(ReadBmpHeader, ColourTableFollowsTheHeaderWhateverItsSize) {
   const Case cases[] = {{12, 26, 3}, {16, 30, 4}, {40, 54, 4}, {52, 66, 4},
                         {56, 70, 4}, {64, 78, 4}, {108, 122, 4}, {124, 138, 4}};
   for (const Case& c : cases) {
-    BmpSpec spec = picture(16, 8);
-    spec.header_size = c.header_size;
-    const SourceBitmap bitmap = bitmap_of(spec);
+    BmpRecipe recipe = picture(16, 8);
+    recipe.header_size = c.header_size;
+    const SourceBitmap bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value()) << c.header_size;
     EXPECT_EQ(header->colour_table_offset, c.table_offset);
@@ -135,11 +141,11 @@ TEST(ReadBmpHeader, SignatureMustBeExactlyBM) {
 }
 
 TEST(ReadBmpHeader, ShortHeadersReadMissingFieldsAsZero) {
-  BmpSpec spec = picture(16, 8);
-  spec.header_size = 16;
-  spec.compression = 1;   // beyond a 16-byte header: not written
-  spec.colours_used = 2;  // likewise
-  const auto header = read_bmp_header(bitmap_of(spec));
+  BmpRecipe recipe = picture(16, 8);
+  recipe.header_size = 16;
+  recipe.compression = 1;   // beyond a 16-byte header: not written
+  recipe.colours_used = 2;  // likewise
+  const auto header = read_bmp_header(bitmap_of(recipe));
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->compression, 0u);
   EXPECT_EQ(header->colour_count, 256);
@@ -151,11 +157,11 @@ TEST(ColourEntry, OnlyEntriesTheTableHoldsAreRead) {
     std::int64_t count;
   };
   for (const Case c : {Case{0, 256}, Case{2, 2}, Case{16, 16}, Case{1000, 256}}) {
-    BmpSpec spec = picture(16, 8);
-    spec.colours_used = c.colours_used;
-    spec.table_entries = static_cast<int>(c.count);
-    spec.colours = std::vector<test::Colour>(16, {0x11, 0x22, 0x33, 0x44});
-    const SourceBitmap bitmap = bitmap_of(spec);
+    BmpRecipe recipe = picture(16, 8);
+    recipe.colours_used = c.colours_used;
+    recipe.table_entries = static_cast<int>(c.count);
+    recipe.colours = std::vector<test::Colour>(16, {0x11, 0x22, 0x33, 0x44});
+    const SourceBitmap bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->colour_count, c.count);
@@ -167,10 +173,10 @@ TEST(ColourEntry, OnlyEntriesTheTableHoldsAreRead) {
 }
 
 TEST(ColourEntry, CoreHeaderEntriesHaveThreeBytes) {
-  BmpSpec spec = picture(16, 8);
-  spec.header_size = 12;
-  spec.colours = {{1, 2, 3, 0}, {4, 5, 6, 0}};
-  const SourceBitmap bitmap = bitmap_of(spec);
+  BmpRecipe recipe = picture(16, 8);
+  recipe.header_size = 12;
+  recipe.colours = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+  const SourceBitmap bitmap = bitmap_of(recipe);
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   const ColourEntry second = colour_entry(bitmap, *header, 1);

@@ -6,11 +6,12 @@
 
 #include "bmp_builder.h"
 #include "convert/convert.h"
+#include "output/fr_file.h"
 
 namespace tileconv {
 namespace {
 
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::Bytes;
 
 // Writes every event down as a short word, so whole sequences compare.
@@ -32,15 +33,21 @@ class RecordingSink final : public ConversionSink {
   void end_tile() override { events.push_back("et"); }
 };
 
-SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
+// Checks `region` of the picture `file` and converts it into `sink`.
+void convert(const Bytes& file, const Region& region, Palette& palette, ConversionSink& sink) {
+  const SourceBitmap bitmap = test::source_bitmap_of(file);
+  SourceCheck check = check_source(bitmap, region);
+  ASSERT_TRUE(check.accepted) << static_cast<int>(check.failure);
+  convert_source(check.source, palette, sink);
+}
 
-JobRecord region(int x, int y, int w, int h) {
-  JobRecord record;
-  record.x = x;
-  record.y = y;
-  record.width = w;
-  record.height = h;
-  return record;
+// The FR data block of `length` bytes, filled with `fill` first, after
+// converting `region` into it.
+Bytes fr_block_of(const Bytes& file, const Region& region, std::size_t length, std::uint8_t fill, Palette& palette) {
+  Bytes block(length, fill);
+  FrDataWriter writer({block.data(), static_cast<std::int64_t>(length)});
+  convert(file, region, palette, writer);
+  return block;
 }
 
 const std::uint16_t kExampleWords[16] = {0x0000, 0x0F00, 0x00F0, 0x000F, 0x0531, 0x0FFF, 0x0210, 0x0888,
@@ -83,11 +90,10 @@ std::vector<std::string> expected_events(int tiles) {
   return events;
 }
 
-TEST(ConvertSource, WorkedExampleEventsInOrder) {
-  const SourceBitmap bitmap = bitmap_of(test::example_bmp(8, 8));
+TEST(ConvertSource, ExamplePictureEventsInOrder) {
   Palette palette;
   RecordingSink sink;
-  convert_source(bitmap, region(0, 0, 8, 8), OutputMode::Listing, palette, {}, &sink);
+  convert(test::example_bmp(8, 8), {0, 0, 8, 8}, palette, sink);
   EXPECT_EQ(sink.events, expected_events(1));
   const std::vector<std::uint16_t> words = {0x2301, 0x6745, 0x4523, 0x8967, 0x6745, 0xAB89, 0x8967, 0xCDAB,
                                             0xAB89, 0xEFCD, 0xCDAB, 0x01EF, 0xEFCD, 0x2301, 0x01EF, 0x4523};
@@ -95,11 +101,9 @@ TEST(ConvertSource, WorkedExampleEventsInOrder) {
   for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(palette.words[i], kExampleWords[i]);
 }
 
-TEST(ConvertSource, WorkedExampleIntoTheFrDataBlock) {
-  const SourceBitmap bitmap = bitmap_of(test::example_bmp(8, 8));
+TEST(ConvertSource, ExamplePictureIntoTheFrDataBlock) {
   Palette palette;
-  Bytes block(96, 0xAA);
-  convert_source(bitmap, region(0, 0, 8, 8), OutputMode::FrFile, palette, {block.data(), 96}, nullptr);
+  const Bytes block = fr_block_of(test::example_bmp(8, 8), {0, 0, 8, 8}, 96, 0xAA, palette);
   const Bytes tile = test::from_hex(
       "01 23 45 67 23 45 67 89 45 67 89 AB 67 89 AB CD 89 AB CD EF AB CD EF 01 CD EF 01 23 EF 01 23 45");
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 32), tile);
@@ -108,27 +112,25 @@ TEST(ConvertSource, WorkedExampleIntoTheFrDataBlock) {
 }
 
 TEST(ConvertSource, RegionWithoutTilesStillSendsThePalette) {
-  const SourceBitmap bitmap = bitmap_of(test::example_bmp(16, 8));
-  for (const JobRecord& record : {region(0, 0, 0, 8), region(0, 0, 16, 0), region(0, 0, 0, 0)}) {
+  for (const Region& region : {Region{0, 0, 0, 8}, Region{0, 0, 16, 0}, Region{0, 0, 0, 0}}) {
     Palette palette;
     RecordingSink sink;
-    convert_source(bitmap, record, OutputMode::Listing, palette, {}, &sink);
+    convert(test::example_bmp(16, 8), region, palette, sink);
     EXPECT_EQ(sink.events, expected_events(0));
   }
 }
 
 TEST(ConvertSource, OneBitSourceSendsNothingAndKeepsThePalette) {
-  BmpSpec spec;
-  spec.depth = 1;
-  spec.table_entries = 2;
-  spec.colours = {{0xFF, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
-  const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
+  BmpRecipe recipe;
+  recipe.depth = 1;
+  recipe.table_entries = 2;
+  recipe.colours = {{0xFF, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}};
+  const Bytes file = test::build_bmp(recipe);
   Palette palette;
   palette.words[3] = 0x0123;
   RecordingSink sink;
-  Bytes block(24, 0);
-  convert_source(bitmap, region(0, 0, 16, 8), OutputMode::Listing, palette, {}, &sink);
-  convert_source(bitmap, region(0, 0, 16, 8), OutputMode::FrFile, palette, {block.data(), 24}, nullptr);
+  convert(file, {0, 0, 16, 8}, palette, sink);
+  const Bytes block = fr_block_of(file, {0, 0, 16, 8}, 24, 0, palette);
   EXPECT_TRUE(sink.events.empty());
   EXPECT_EQ(palette.words[3], 0x0123);
   EXPECT_EQ(palette.words[0], 0);
@@ -137,17 +139,16 @@ TEST(ConvertSource, OneBitSourceSendsNothingAndKeepsThePalette) {
 
 TEST(ConvertSource, TilesGoRowByRowFromTheTopLeft) {
   // Each pixel holds its tile's number in a 21 x 24 picture, region (4, 8, 16, 16).
-  BmpSpec spec;
-  spec.width = 21;
-  spec.height = 24;
-  spec.pixel = [](int k, int r) {
+  BmpRecipe recipe;
+  recipe.width = 21;
+  recipe.height = 24;
+  recipe.pixel = [](int k, int r) {
     if (k < 4 || k >= 20 || r < 8) return std::uint8_t{0xE};
     return static_cast<std::uint8_t>(1 + (k - 4) / 8 + 2 * ((r - 8) / 8));
   };
-  const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
   Palette palette;
   RecordingSink sink;
-  convert_source(bitmap, region(4, 8, 16, 16), OutputMode::Listing, palette, {}, &sink);
+  convert(test::build_bmp(recipe), {4, 8, 16, 16}, palette, sink);
   ASSERT_EQ(sink.tile_words.size(), 64u);
   for (std::size_t t = 0; t < 4; ++t) {
     const std::uint16_t expected = static_cast<std::uint16_t>(0x1111 * (t + 1));
@@ -157,20 +158,60 @@ TEST(ConvertSource, TilesGoRowByRowFromTheTopLeft) {
 
 TEST(ConvertSource, RowsOfATileComeFromSuccessivePictureRows) {
   // Pixel value = picture row, so each tile word shows which row it came from.
-  BmpSpec spec;
-  spec.width = 8;
-  spec.height = 16;
-  spec.pixel = [](int, int r) { return static_cast<std::uint8_t>(r & 15); };
+  BmpRecipe recipe;
+  recipe.width = 8;
+  recipe.height = 16;
+  recipe.pixel = [](int, int r) { return static_cast<std::uint8_t>(r & 15); };
   for (std::int32_t stored_height : {16, -16}) {
-    spec.height = stored_height;
-    const SourceBitmap bitmap = bitmap_of(test::build_bmp(spec));
+    recipe.height = stored_height;
     Palette palette;
     RecordingSink sink;
-    convert_source(bitmap, region(0, 0, 8, 16), OutputMode::Listing, palette, {}, &sink);
+    convert(test::build_bmp(recipe), {0, 0, 8, 16}, palette, sink);
     ASSERT_EQ(sink.tile_words.size(), 32u);
     for (std::size_t row = 0; row < 16; ++row) {
       EXPECT_EQ(sink.tile_words[row * 2], 0x1111 * row) << "picture row " << row << ", height " << stored_height;
     }
+  }
+}
+
+TEST(ConvertSource, ListingWordsAndFrDataBlockHoldTheSameTiles) {
+  struct Case {
+    Region region;
+    std::int32_t stored_height;
+  };
+  const Case cases[] = {
+      {{0, 0, 8, 8}, 40},    {{0, 0, 24, 8}, 40},  {{3, 5, 8, 16}, 40},  {{1, 2, 40, 16}, 40},
+      {{7, 1, 16, 24}, 40},  {{0, 0, 48, 40}, 40}, {{5, 9, 32, 24}, -40}, {{0, 16, 48, 24}, -40},
+      {{11, 3, 8, 32}, -40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.region.x) + "," + std::to_string(c.region.y) + " " +
+                 std::to_string(c.region.width) + "x" + std::to_string(c.region.height) + ", height " +
+                 std::to_string(c.stored_height));
+    BmpRecipe recipe;
+    recipe.width = 53;  // rows padded to 56 bytes
+    recipe.height = c.stored_height;
+    recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 11 + k * r) % 23); };
+    const Bytes file = test::build_bmp(recipe);
+    Palette palette;
+    RecordingSink sink;
+    convert(file, c.region, palette, sink);
+    const std::size_t tiles = static_cast<std::size_t>(c.region.width / 8 * (c.region.height / 8));
+    ASSERT_EQ(sink.tile_words.size(), 16 * tiles);
+    const std::int64_t block_length = output_size(8, c.region.width, c.region.height) - 16;
+    const Bytes block = fr_block_of(file, c.region, static_cast<std::size_t>(block_length), 0, palette);
+    const int across = c.region.width / 8;
+    for (std::size_t i = 0; i < sink.tile_words.size(); ++i) {
+      const int tile = static_cast<int>(i / 16);
+      const int left = c.region.x + 8 * (tile % across) + 4 * static_cast<int>(i % 2);
+      const int top = c.region.y + 8 * (tile / across) + static_cast<int>(i % 16 / 2);
+      const auto p = [&](int k) { return recipe.pixel(left + k, top); };
+      ASSERT_EQ(sink.tile_words[i], tile_word_of(p(0), p(1), p(2), p(3))) << "word " << i;
+      ASSERT_EQ(block[2 * i], sink.tile_words[i] & 0xFF) << "word " << i;
+      ASSERT_EQ(block[2 * i + 1], sink.tile_words[i] >> 8) << "word " << i;
+    }
+    EXPECT_EQ(Bytes(block.begin() + static_cast<std::ptrdiff_t>(32 * tiles), block.end()),
+              Bytes(block.size() - 32 * tiles, 0));
   }
 }
 

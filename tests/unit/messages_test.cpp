@@ -9,16 +9,20 @@ namespace {
 using test::from_hex;
 using test::to_bytes;
 
-TEST(Messages, DesignedMessagesAreExactShiftJis) {
-  EXPECT_EQ(to_bytes(messages::job_list_missing()),
+std::string line(Failure failure, const std::string& subject = "%s", long record_number = 0) {
+  return message_line({failure, subject, record_number});
+}
+
+TEST(Messages, MessagesOfTheChecksAndDriverAreExactShiftJis) {
+  EXPECT_EQ(to_bytes(line(Failure::JobListMissing, "format.txt")),
             from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(messages::source_missing("%s")),
+  EXPECT_EQ(to_bytes(line(Failure::SourceMissing)),
             from_hex("25 73 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(messages::not_a_bmp("%s")),
+  EXPECT_EQ(to_bytes(line(Failure::NotABmp)),
             from_hex("25 73 20 82 CD 20 42 4D 50 20 66 69 6C 65 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(messages::not_256_colours()),
+  EXPECT_EQ(to_bytes(line(Failure::Not256Colours)),
             from_hex("82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(messages::not_multiple_of_8()),
+  EXPECT_EQ(to_bytes(line(Failure::NotMultipleOf8)),
             from_hex("89 E6 91 9C 82 AA 82 57 82 CC 94 7B 90 94 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
 }
 
@@ -28,28 +32,29 @@ TEST(Messages, OwnMessagesAreShiftJisAndNameTheFile) {
     std::string hex;
   };
   const Case cases[] = {
-      {messages::record_incomplete(12), "66 6F 72 6D 61 74 2E 74 78 74 82 CC 31 32 94 D4 96 DA 82 CC 83 66 81 5B 83 5E "
-                                        "82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0A"},
-      {messages::region_outside("a"), "61 20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 "
-                                      "82 C4 82 A2 82 DC 82 B7 0A"},
-      {messages::data_short("a"), "61 20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0A"},
-      {messages::compressed_data_damaged("a"), "61 20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 "
-                                               "A2 82 DC 82 B7 0A"},
-      {messages::compression_unsupported("a"), "61 20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 "
-                                               "C4 82 A2 82 DC 82 B9 82 F1 0A"},
-      {messages::output_too_large("a"), "61 20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0A"},
-      {messages::cannot_read("a"), "61 20 82 F0 93 C7 82 DD 8D 9E 82 DF 82 DC 82 B9 82 F1 0A"},
-      {messages::out_of_memory("a"), "61 20 82 CC 83 81 83 82 83 8A 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0A"},
-      {messages::cannot_create("a"), "61 82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0A"},
-      {messages::cannot_write("a"), "61 82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::RecordIncomplete, "format.txt", 12),
+       "66 6F 72 6D 61 74 2E 74 78 74 82 CC 31 32 94 D4 96 DA 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 "
+       "82 F1 0A"},
+      {line(Failure::RegionOutside, "a"), "61 20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 "
+                                          "B5 82 C4 82 A2 82 DC 82 B7 0A"},
+      {line(Failure::DataShort, "a"), "61 20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::CompressedDataDamaged, "a"), "61 20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 "
+                                                  "82 A2 82 DC 82 B7 0A"},
+      {line(Failure::CompressionUnsupported, "a"), "61 20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 "
+                                                   "82 C4 82 A2 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::OutputTooLarge, "a"), "61 20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0A"},
+      {line(Failure::CannotRead, "a"), "61 20 82 F0 93 C7 82 DD 8D 9E 82 DF 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::OutOfMemory, "a"), "61 20 82 CC 83 81 83 82 83 8A 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::CannotCreate, "a"), "61 82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0A"},
+      {line(Failure::CannotWrite, "a"), "61 82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0A"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_bytes(c.message), from_hex(c.hex)) << c.message;
 }
 
 TEST(Messages, PathsArePassedThroughByteForByte) {
   const std::string path = "\x89\xE6\x91\x9C/\x82\xA0 b.bmp";
-  EXPECT_EQ(messages::source_missing(path).substr(0, path.size()), path);
-  EXPECT_EQ(messages::not_a_bmp(path).substr(0, path.size()), path);
+  EXPECT_EQ(line(Failure::SourceMissing, path).substr(0, path.size()), path);
+  EXPECT_EQ(line(Failure::NotABmp, path).substr(0, path.size()), path);
 }
 
 }  // namespace

@@ -14,12 +14,8 @@ namespace {
 
 using test::Bytes;
 
-JobRecord record_of(int width, int height, char mode = 'A') {
-  JobRecord record;
-  record.width = width;
-  record.height = height;
-  record.mode_letter = static_cast<unsigned char>(mode);
-  return record;
+FrHeader header_of(std::int32_t output_size, int width, int height, char mode = 'A') {
+  return fr_header_of(output_size, width, height, static_cast<unsigned char>(mode));
 }
 
 TEST(FrHeaderOf, SizeInParagraphsWrapsAtSixteenBits) {
@@ -30,7 +26,7 @@ TEST(FrHeaderOf, SizeInParagraphsWrapsAtSixteenBits) {
   const Case cases[] = {{112, 39}, {144, 41}, {80, 37}, {48, 35}, {39408, 2495},
                         {1048624, 35}, {40, 35}, {2072, 162}, {1048048, 65535}, {2147483647, 32}};
   for (const Case& c : cases) {
-    EXPECT_EQ(fr_header_of(c.output_size, record_of(8, 8)).size_paragraphs, c.paragraphs) << c.output_size;
+    EXPECT_EQ(header_of(c.output_size, 8, 8).size_paragraphs, c.paragraphs) << c.output_size;
   }
 }
 
@@ -41,20 +37,20 @@ TEST(FrHeaderOf, TileCountsKeepTheirLowEightBits) {
   };
   const Case cases[] = {{16, 8, 2, 1}, {0, 8, 0, 1}, {2040, 1024, 255, 128}, {2048, 2048, 0, 0}, {2056, 2056, 1, 1}};
   for (const Case& c : cases) {
-    const FrHeader header = fr_header_of(112, record_of(c.width, c.height));
+    const FrHeader header = header_of(112, c.width, c.height);
     EXPECT_EQ(header.tiles_across, c.across) << c.width;
     EXPECT_EQ(header.tiles_down, c.down) << c.height;
   }
 }
 
 TEST(FrHeaderOf, ModeByteIsSevenOnlyForCapitalB) {
-  EXPECT_EQ(fr_header_of(112, record_of(8, 8, 'B')).mode_byte, 7);
-  for (char mode : {'b', 'A', 'C', '7', '\x82'}) EXPECT_EQ(fr_header_of(112, record_of(8, 8, mode)).mode_byte, 5);
+  EXPECT_EQ(header_of(112, 8, 8, 'B').mode_byte, 7);
+  for (char mode : {'b', 'A', 'C', '7', '\x82'}) EXPECT_EQ(header_of(112, 8, 8, mode).mode_byte, 5);
 }
 
 TEST(MakeFrBuffer, HeaderBytesThenZeroedDataBlock) {
   FrBuffer buffer;
-  ASSERT_TRUE(make_fr_buffer(144, record_of(16, 8, 'B'), buffer));
+  ASSERT_TRUE(make_fr_buffer(144, {0, 0, 16, 8}, 'B', buffer));
   ASSERT_EQ(buffer.size, 144);
   EXPECT_EQ(Bytes(buffer.bytes.get(), buffer.bytes.get() + 16),
             test::from_hex("46 52 42 4D 29 00 00 00 02 01 07 00 00 00 00 00"));
@@ -66,8 +62,8 @@ TEST(MakeFrBuffer, HeaderBytesThenZeroedDataBlock) {
 
 TEST(MakeFrBuffer, RefusesSizesBelowTheHeader) {
   FrBuffer buffer;
-  EXPECT_FALSE(make_fr_buffer(15, record_of(8, 8), buffer));
-  EXPECT_FALSE(make_fr_buffer(-32, record_of(8, 8), buffer));
+  EXPECT_FALSE(make_fr_buffer(15, {0, 0, 8, 8}, 'A', buffer));
+  EXPECT_FALSE(make_fr_buffer(-32, {0, 0, 8, 8}, 'A', buffer));
 }
 
 // Runs `write` against a stream on a fresh file and returns the file's bytes.
@@ -88,7 +84,7 @@ TEST(WriteFrFile, HeaderPaletteAndDataBlock) {
   Palette palette;
   for (std::size_t i = 0; i < 16; ++i) palette.words[i] = static_cast<std::uint16_t>(0x0100 * i + i);
   FrBuffer buffer;
-  ASSERT_TRUE(make_fr_buffer(48, record_of(0, 0), buffer));
+  ASSERT_TRUE(make_fr_buffer(48, {}, 'A', buffer));
   buffer.bytes[47] = 0x77;
   const Bytes file = written_by([&](OutStream& stream) { write_fr_file(stream, buffer, palette); });
   ASSERT_EQ(file.size(), 80u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_builder.h"
-#include "output/fr_file.h"
+#include "output/fr_layout.h"
 #include "view/tile_data.h"
 
 namespace tileconv {
@@ -83,9 +83,9 @@ TEST(ReadListing, BadListingsAreRefusedWithAReason) {
 
 // An FR file of `across` x `down` tiles whose data block has `extra` bytes more.
 Bytes fr_file(int across, int down, std::int64_t block, std::uint16_t first_word = 0x2301) {
-  Bytes file(static_cast<std::size_t>(48 + block), 0);
+  Bytes file(static_cast<std::size_t>(kFrDataStart + block), 0);
   FrHeader header;
-  header.size_paragraphs = static_cast<std::uint16_t>((block + 16 + 15) / 16 + 32);
+  header.size_paragraphs = fr_size_paragraphs(block + kFrHeaderSize);
   header.tiles_across = static_cast<std::uint8_t>(across);
   header.tiles_down = static_cast<std::uint8_t>(down);
   encode_fr_header(header, file.data());
@@ -96,7 +96,7 @@ Bytes fr_file(int across, int down, std::int64_t block, std::uint16_t first_word
 }
 
 TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
-  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(16, 8)));
+  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(output_size(8, 16, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.data.tile_words.size(), 32u);
   EXPECT_EQ(result.data.tile_words[0], 0x2301);
@@ -107,7 +107,7 @@ TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
 
 TEST(ReadFrFile, WarnsWhenTheTileCountsHaveWrapped) {
   // A region 2048 x 8 stores tiles_across 0: the header names no tiles.
-  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(2048, 8)));
+  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(output_size(8, 2048, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(result.data.tile_words.empty());
   EXPECT_NE(result.data.warning.find("low 8 bits"), std::string::npos) << result.data.warning;
@@ -136,6 +136,12 @@ TEST(ReadFrFile, BadFilesAreRefusedWithAReason) {
   }
 }
 
+// The pixel index at (x, y) of a drawn 8-bit picture.
+std::uint8_t pixel_at(const SourceBitmap& bitmap, int x, int y) {
+  const BmpHeader header = read_bmp_header(bitmap).value_or(BmpHeader{});
+  return bitmap.bytes[static_cast<std::size_t>(pixel_data(header) + pixel_offset(header, x, y))];
+}
+
 TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
   view::TileData data;
   data.palette.words[1] = 0x0F00;
@@ -150,7 +156,7 @@ TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
   EXPECT_EQ(header->stored_height, 16);
   EXPECT_EQ(header->depth, 8);
   EXPECT_EQ(colour_entry(bitmap, *header, 1).red, 0xFF);
-  const auto pixel = [&](int x, int y) { return bitmap.bytes[static_cast<std::size_t>(pixel_data(bitmap) + pixel_offset(bitmap, x, y))]; };
+  const auto pixel = [&](int x, int y) { return pixel_at(bitmap, x, y); };
   EXPECT_EQ(pixel(0, 0), 0);   // tile 0
   EXPECT_EQ(pixel(8, 0), 1);   // tile 1
   EXPECT_EQ(pixel(15, 7), 1);
@@ -166,7 +172,7 @@ TEST(DrawTiles, ScaleEnlargesEachPixel) {
   ASSERT_TRUE(drawn.ok);
   const SourceBitmap bitmap = test::source_bitmap_of(drawn.bmp);
   EXPECT_EQ(read_bmp_header(bitmap)->width, 24);
-  const auto pixel = [&](int x, int y) { return bitmap.bytes[static_cast<std::size_t>(pixel_data(bitmap) + pixel_offset(bitmap, x, y))]; };
+  const auto pixel = [&](int x, int y) { return pixel_at(bitmap, x, y); };
   EXPECT_EQ(pixel(2, 2), 0);
   EXPECT_EQ(pixel(3, 0), 1);
   EXPECT_EQ(pixel(5, 2), 1);

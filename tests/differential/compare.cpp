@@ -1,0 +1,213 @@
+// Differential check: runs two builds of tileconv on the same generated job
+// lists and pictures, each in a fresh directory, and compares standard
+// output, exit status and every file the runs leave, byte for byte.
+//
+//   tileconv_compare OLD_EXE NEW_EXE [CASES [SEED]]
+//
+// Each case is a job list of one to eight records over a few pictures: every
+// header form, top-down rows, odd strides, short colour tables, RLE8 (whole
+// and damaged), cut-short and damaged files, both output modes, repeated
+// targets, missing sources and incomplete records.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace fs = std::filesystem;
+using namespace tileconv::test;
+
+namespace {
+
+struct Generator {
+  std::mt19937 random;
+  int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+  template <typename T>
+  T pick(const std::vector<T>& values) {
+    return values[static_cast<std::size_t>(below(static_cast<int>(values.size())))];
+  }
+};
+
+struct Picture {
+  Bytes file;
+  int width = 0;
+  int height = 0;  // in rows, whichever way they are stored
+};
+
+Picture picture(Generator& g) {
+  BmpRecipe recipe;
+  recipe.header_size = g.pick<std::uint32_t>({12, 16, 40, 40, 40, 40, 52, 56, 64, 108, 124});
+  recipe.width = 1 + g.below(g.chance(20) ? 300 : 70);
+  recipe.height = 1 + g.below(70);
+  if (recipe.header_size != 12 && g.chance(25)) recipe.height = -recipe.height;
+  recipe.depth = g.chance(85) ? 8 : g.pick<std::uint16_t>({1, 1, 24, 0, 264});
+  if (recipe.header_size >= 40 && g.chance(20)) {
+    recipe.colours_used = g.pick<std::uint32_t>({1, 2, 16, 17, 200, 256, 1000});
+    recipe.table_entries = static_cast<int>(std::min<std::uint32_t>(recipe.colours_used, 256));
+  } else if (g.chance(10)) {
+    recipe.table_entries = g.below(20);  // a table shorter than biClrUsed says
+  }
+  for (int i = 0; i < 16; ++i) {
+    recipe.colours.push_back({static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256)),
+                              static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256))});
+  }
+  const int style = g.below(4);
+  const unsigned salt = g.random();
+  recipe.pixel = [style, salt](int k, int r) {
+    const unsigned v = static_cast<unsigned>(k * 7 + r * 13) ^ salt;
+    if (style == 0) return static_cast<std::uint8_t>(v % 16);
+    if (style == 1) return static_cast<std::uint8_t>(v % 256);  // indices of 16 and more
+    if (style == 2) return static_cast<std::uint8_t>((k / 5 + r / 3) % 3 == 0 ? 0 : (salt >> (k % 8)) % 16);
+    return static_cast<std::uint8_t>(k < 8 ? 0 : v % 16);
+  };
+  if (recipe.depth == 8 && recipe.height > 0 && recipe.header_size >= 40 && g.chance(20)) {
+    recipe.compression = 1;
+    recipe.rle_data = encode_rle8(recipe.width, recipe.height, recipe.pixel);
+  } else if (recipe.header_size >= 40 && g.chance(5)) {
+    recipe.compression = g.pick<std::uint32_t>({2, 3, 4, 7});
+  }
+  Bytes file = build_bmp(recipe);
+  if (g.chance(10)) file.resize(static_cast<std::size_t>(g.below(static_cast<int>(file.size()) + 1)));
+  if (g.chance(8) && !file.empty()) file[static_cast<std::size_t>(g.below(static_cast<int>(file.size())))] ^= 0xFF;
+  if (g.chance(3) && file.size() > 1) file[g.chance(50) ? 0 : 1] = 'b';
+  return {file, recipe.width, std::abs(recipe.height)};
+}
+
+std::string number(Generator& g, int near, bool valid) {
+  int value = near;
+  if (!valid) value = g.pick<int>({-8, -1, 1, 3, 12, 100000, 2147483640, near + 4});
+  std::string text = std::to_string(value);
+  if (g.chance(3)) text = "+" + text;
+  if (g.chance(1)) text = g.pick<std::string>({"x", "-", "99999999999", "-2147483649", "0x8"});
+  return text;
+}
+
+std::string whitespace(Generator& g) {
+  return g.pick<std::string>({" ", " ", " ", "\t", "\r\n", "\n", "  \n\t", "\r", "\v", "\f"});
+}
+
+struct Case {
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> directories;
+  std::string job_list;
+};
+
+Case make_case(Generator& g) {
+  Case c;
+  const int pictures = 1 + g.below(3);
+  std::vector<int> widths, heights;
+  for (int i = 0; i < pictures; ++i) {
+    const Picture made = picture(g);
+    c.files["p" + std::to_string(i) + ".bmp"] = made.file;
+    widths.push_back(made.width);
+    heights.push_back(made.height);
+  }
+  if (g.chance(10)) c.directories.push_back("dir.bmp");
+  if (g.chance(10)) c.files["old.fr"] = Bytes{'o', 'l', 'd'};
+  if (g.chance(20)) c.files["output.txt"] = Bytes{'o', 'l', 'd'};
+  const int records = 1 + g.below(8);
+  for (int r = 0; r < records; ++r) {
+    const int which = g.below(pictures);
+    std::string source = "p" + std::to_string(which) + ".bmp";
+    if (g.chance(4)) source = g.pick<std::string>({"missing.bmp", "dir.bmp", "sub/none.bmp"});
+    const int w = std::max(8, widths[static_cast<std::size_t>(which)]);
+    const int h = std::max(8, heights[static_cast<std::size_t>(which)]);
+    const bool valid = g.chance(85);
+    const int width = 8 * g.below(w / 8 + 1);
+    const int height = 8 * g.below(h / 8 + 1);
+    const int x = g.below(std::max(1, w - width + 1));
+    const int y = g.below(std::max(1, h - height + 1));
+    std::string target = g.pick<std::string>({"a", "b", "chr", "a.fr", "b.fr", "old.fr", "t.frx", "CHR.FR", "my-chr"});
+    if (g.chance(3)) target = "nodir/x.fr";
+    const std::string mode(1, g.pick<char>({'A', 'B', 'b', '7', '\x82'}));
+    c.job_list += source + whitespace(g) + mode + (g.chance(10) ? "" : whitespace(g)) + number(g, x, valid) +
+                  whitespace(g) + number(g, y, valid) + whitespace(g) + number(g, width, valid || g.chance(50)) +
+                  whitespace(g) + number(g, height, valid || g.chance(50)) + whitespace(g) + target + "\r\n";
+  }
+  if (g.chance(5)) c.job_list += "p0.bmp A 0 0";             // cut short
+  if (g.chance(3)) c.job_list.insert(c.job_list.size() / 2, "\x1A");  // Ctrl-Z
+  if (g.chance(3)) c.job_list.clear();
+  if (!g.chance(2)) c.files["format.txt"] = Bytes(c.job_list.begin(), c.job_list.end());
+  return c;
+}
+
+void write_case(const Case& c, const fs::path& dir) {
+  fs::create_directories(dir);
+  for (const std::string& name : c.directories) fs::create_directory(dir / name);
+  for (const auto& [name, bytes] : c.files) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// Every regular file under `dir`, by relative name.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+std::string describe(const Case& c) {
+  std::string text = "job list: ";
+  for (const unsigned char ch : c.job_list) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, ch >= 0x20 && ch < 0x7F ? "%c" : "\\x%02X", ch);
+    text += escaped;
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: tileconv_compare OLD_EXE NEW_EXE [CASES [SEED]]\n");
+    return 2;
+  }
+  const std::string old_exe = fs::absolute(argv[1]).string();
+  const std::string new_exe = fs::absolute(argv[2]).string();
+  const int cases = argc > 3 ? std::atoi(argv[3]) : 3000;
+  const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1;
+  const TempDir root;
+  int differences = 0;
+  int with_output = 0;  // cases whose run wrote a listing or an FR file of some bytes
+  for (int i = 0; i < cases; ++i) {
+    Generator g{std::mt19937(seed * 1000003u + static_cast<unsigned>(i))};
+    const Case c = make_case(g);
+    const fs::path old_dir = root.path() / ("old" + std::to_string(i));
+    const fs::path new_dir = root.path() / ("new" + std::to_string(i));
+    write_case(c, old_dir);
+    write_case(c, new_dir);
+    const RunResult old_run = run_command(old_dir, {old_exe});
+    const RunResult new_run = run_command(new_dir, {new_exe});
+    const bool same = old_run.status == new_run.status && old_run.console == new_run.console &&
+                      old_run.errors == new_run.errors && files_in(old_dir) == files_in(new_dir);
+    for (const auto& [name, bytes] : files_in(new_dir)) {
+      const auto before = c.files.find(name);
+      const bool written = before == c.files.end() || std::string(before->second.begin(), before->second.end()) != bytes;
+      if (!bytes.empty() && written && (name == "output.txt" || name.find(".fr") != std::string::npos)) {
+        ++with_output;
+        break;
+      }
+    }
+    if (!same && ++differences <= 5) {
+      std::printf("case %d differs (status %d / %d); %s\n", i, old_run.status, new_run.status, describe(c).c_str());
+    }
+    fs::remove_all(old_dir);
+    fs::remove_all(new_dir);
+  }
+  std::printf("%d cases (%d of them wrote output), %d with differences\n", cases, with_output, differences);
+  return differences == 0 ? 0 : 1;
+}
