@@ -1,47 +1,71 @@
 // The checked view of a record's source: everything conversion and output
-// ever see of it. Whatever the file's format, the view gives the picture's
-// size, the colours its palette holds, and the region's pixels one band of
-// eight rows at a time, one byte per pixel index.
+// ever see of it. Whatever the file's format (8-bit, 4-bit or RLE BMP, or an
+// indexed PNG), the view gives the picture's size, the colours its palette
+// holds, and the region's pixels a band of eight rows at a time, one byte
+// per pixel index.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "bitmap/png_source.h"
 #include "bitmap/region.h"
 #include "bitmap/source_bitmap.h"
 #include "messages.h"
 
 namespace tileconv {
 
-// Eight rows of the region: the top-left pixel of the band, and how many
-// bytes lie from one row to the next one down (negative for rows stored
-// bottom-up). Each row holds the region's width in pixels.
+// Eight rows of the region, or of a part of it that is a whole number of
+// tiles wide: the top-left pixel, how many bytes lie from one row to the
+// next one down (negative for rows stored bottom-up), and the width in
+// pixels. A band wider than kBandSegmentWidth comes as several pieces, left
+// to right, so that unpacked rows never need more than a small buffer.
 struct Band {
   const std::uint8_t* top_left = nullptr;
   std::int64_t row_step = 0;
+  std::int64_t width = 0;
+};
+
+constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
+
+enum class BandSource {
+  Pixels,      // one byte per pixel, in place: 8-bit rows of the file, a decoded RLE region
+  PackedRows,  // rows of `bits` per pixel in place, unpacked piece by piece
+  PngRows,     // rows decoded from a PNG one band at a time, then unpacked
 };
 
 // Hands out the region's bands, top band first.
 struct BandReader {
+  BandSource source = BandSource::Pixels;
   std::int64_t width = 0;   // of the region
   std::int64_t height = 0;  // of the region, a multiple of 8
-  // The region's top-left pixel and the step to the next row down: in the
-  // loaded file for uncompressed pictures, in `decoded` for compressed ones.
-  const std::uint8_t* top_left = nullptr;
+  // Pixels and PackedRows: the region's top row and the step to the next
+  // row down (PngRows: the same within the band's eight decoded rows).
+  // PackedRows and PngRows: the bits per pixel (1, 2, 4 or 8, the leftmost
+  // pixel in the upper bits of a byte) and the region's first column within
+  // a row; PngRows: the region's top row within the picture.
+  const std::uint8_t* top_row = nullptr;
   std::int64_t row_step = 0;
-  std::unique_ptr<std::uint8_t[]> decoded;  // the region, top row first
-  std::int64_t next_row = 0;                // region row of the next band
+  int bits = 8;
+  std::int64_t first_column = 0;
+  std::int64_t first_row = 0;
+  std::unique_ptr<std::uint8_t[]> owned;  // a decoded RLE region, or an interlaced PNG's rows
+  std::vector<std::uint8_t> unpacked;     // one band piece, one byte per pixel
+  PngRowStream png;
+  std::int64_t next_row = 0;     // region row of the next band
+  std::int64_t next_column = 0;  // region column of the next piece of that band
 };
 
-// The next band; false after the last one, or at once for a region without
-// tiles.
+// The next band (or piece of one); false after the last one, or at once for
+// a region without tiles.
 bool next_band(BandReader& reader, Band& band);
 
 struct CheckedSource {
   std::int64_t width = 0;  // the picture's size in pixels
   std::int64_t height = 0;
-  // False for a 1-bit picture, which passes the checks but is not converted.
+  // False for a 1-bit BMP, which passes the checks but is not converted.
   bool converts = false;
   std::int32_t output_size = 0;  // the byte count that sizes an FR buffer
   std::array<ColourEntry, 256> colours{};  // those the palette holds; the rest are zero
@@ -56,9 +80,13 @@ struct SourceCheck {
 };
 
 // Decides whether `region` of the loaded file can be converted and makes its
-// checked view, parsing the header once. RLE8 pictures are decoded here, so
-// that damaged data are found before anything is written. The view points
+// checked view, parsing the header once. Compressed data are checked whole
+// here, so that damage is found before anything is written. The view points
 // into `bitmap`, which must outlive it.
 SourceCheck check_source(const SourceBitmap& bitmap, const Region& region);
+
+// Unpacks `count` pixels of `bits` each (1, 2, 4 or 8, leftmost in the upper
+// bits), starting at pixel `first` of `row`, into one byte per pixel.
+void unpack_pixels(const std::uint8_t* row, int bits, std::int64_t first, std::int64_t count, std::uint8_t* out);
 
 }  // namespace tileconv

@@ -122,7 +122,7 @@ std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t 
 std::int64_t pixel_data(const BmpHeader& header) { return header.pixel_data_offset; }
 
 std::int64_t output_size(std::uint16_t depth, std::int32_t width, std::int32_t height) {
-  if (depth != 1 && depth != 8) return 0;
+  if (depth != 1 && depth != 4 && depth != 8) return 0;
   if (width % 8 != 0 || height % 8 != 0) return -1;
   const std::int64_t n = (std::int64_t{width} / 8 + 1) * height;
   return depth == 1 ? n + 16 : n * 4 + 48;

@@ -33,7 +33,7 @@ struct BmpHeader {
   std::int64_t width = 0;               // biWidth, all 32 bits
   std::int64_t stored_height = 0;       // biHeight: negative for top-down rows
   std::uint16_t depth = 0;              // biBitCount
-  std::uint32_t compression = 0;        // biCompression: 0 none, 1 RLE8
+  std::uint32_t compression = 0;        // biCompression: 0 none, 1 RLE8, 2 RLE4
   std::int64_t colour_table_offset = 0;
   std::int64_t colour_entry_size = 4;  // 3 for OS/2 core headers
   std::int64_t colour_count = 0;       // entries the colour table holds, at most 256
@@ -41,6 +41,7 @@ struct BmpHeader {
 
 constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
 
 // The header of a file that begins with "BM" and holds a complete header of
 // a known size; nothing otherwise.
@@ -59,8 +60,9 @@ std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t 
 // File offset at which the pixel data begin (bfOffBits).
 std::int64_t pixel_data(const BmpHeader& header);
 
-// The record's output size in bytes for a picture of `depth` bits per pixel,
-// or the sentinel 0 (depth neither 1 nor 8) or -1 (width or height not a
+// The record's output size in bytes for a BMP of `depth` bits per pixel
+// (pictures of other formats that are converted count as depth 8), or the
+// sentinel 0 (depth neither 1, 4 nor 8) or -1 (width or height not a
 // multiple of 8). Computed in 64 bits: the caller turns away sizes beyond
 // the signed 32-bit range.
 std::int64_t output_size(std::uint16_t depth, std::int32_t width, std::int32_t height);

@@ -60,14 +60,22 @@ Bytes colour_table(const BmpRecipe& recipe) {
   return table;
 }
 
+// Rows of 1, 4 or 8 bits per pixel, the leftmost pixel in the upper bits;
+// rows of other depths are left zero.
 Bytes pixel_rows(const BmpRecipe& recipe) {
   const int height = std::abs(recipe.height);
-  const std::size_t stride = ((std::size_t{recipe.depth} * static_cast<std::size_t>(recipe.width) + 31) & ~std::size_t{31}) / 8;
+  const std::size_t stride =
+      ((std::size_t{recipe.depth} * static_cast<std::size_t>(recipe.width) + 31) & ~std::size_t{31}) / 8;
   Bytes rows(stride * static_cast<std::size_t>(height), 0);
+  const int bits = recipe.depth;
+  if (bits != 1 && bits != 4 && bits != 8) return rows;
   for (int stored = 0; stored < height; ++stored) {
     const int picture_row = recipe.height < 0 ? stored : height - 1 - stored;
-    for (int k = 0; k < recipe.width && recipe.depth == 8; ++k) {
-      rows[static_cast<std::size_t>(stored) * stride + static_cast<std::size_t>(k)] = recipe.pixel(k, picture_row);
+    std::uint8_t* row = rows.data() + static_cast<std::size_t>(stored) * stride;
+    for (int k = 0; k < recipe.width; ++k) {
+      const unsigned value = recipe.pixel(k, picture_row) & ((1u << bits) - 1);
+      const int bit = k * bits;
+      row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - bits - bit % 8)));
     }
   }
   return rows;
@@ -78,7 +86,8 @@ Bytes pixel_rows(const BmpRecipe& recipe) {
 Bytes build_bmp(const BmpRecipe& recipe) {
   const Bytes header = info_header(recipe);
   const Bytes table = colour_table(recipe);
-  const Bytes pixels = recipe.compression == 1 ? recipe.rle_data : pixel_rows(recipe);
+  const bool rle = recipe.compression == 1 || recipe.compression == 2;
+  const Bytes pixels = rle ? recipe.rle_data : pixel_rows(recipe);
   const std::size_t offset = 14 + header.size() + table.size();
   Bytes file(offset + pixels.size(), 0);
   file[0] = 'B';
@@ -124,6 +133,58 @@ Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int, i
         same = literal;
       }
       k += same;
+    }
+    if (s != last_row) out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+namespace {
+
+// How many pixels from k on repeat the pattern p(k), p(k + 1), p(k), ...
+int alternating_run(int width, int k, const std::function<std::uint8_t(int)>& p) {
+  int length = 1;
+  while (k + length < width && length < 255 && p(k + length) == p(k + length % 2)) ++length;
+  return length;
+}
+
+}  // namespace
+
+Bytes encode_rle4(int width, int height, const std::function<std::uint8_t(int, int)>& pixel) {
+  Bytes out;
+  int last_row = 0;  // the last stored row that holds a pixel other than 0
+  for (int s = 0; s < height; ++s) {
+    for (int k = 0; k < width; ++k) {
+      if ((pixel(k, height - 1 - s) & 15) != 0) last_row = s;
+    }
+  }
+  for (int s = 0; s <= last_row; ++s) {
+    const int r = height - 1 - s;
+    const auto p = [&](int k) { return static_cast<std::uint8_t>(pixel(k, r) & 15); };
+    int k = 0;
+    while (k < width) {
+      int zeros = 0;
+      while (k + zeros < width && zeros < 255 && p(k + zeros) == 0) ++zeros;
+      const int run = alternating_run(width, k, p);
+      if (zeros >= 2 && k + zeros < width) {
+        out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(zeros), 0});
+        k += zeros;
+      } else if (run >= 4 || width - k < 3) {
+        const int n = std::min(run, width - k);
+        const std::uint8_t second = n > 1 ? p(k + 1) : 0;
+        out.insert(out.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(p(k) << 4 | second)});
+        k += n;
+      } else {
+        int n = 0;  // an absolute block up to the next run of four
+        while (k + n < width && n < 255 && (n < 3 || alternating_run(width, k + n, p) < 4)) ++n;
+        out.insert(out.end(), {0, static_cast<std::uint8_t>(n)});
+        for (int i = 0; i < n; i += 2) {
+          out.push_back(static_cast<std::uint8_t>(p(k + i) << 4 | (i + 1 < n ? p(k + i + 1) : 0)));
+        }
+        if (((n + 1) / 2) % 2 != 0) out.push_back(0);
+        k += n;
+      }
     }
     if (s != last_row) out.insert(out.end(), {0, 0});
   }

@@ -28,7 +28,7 @@ struct BmpRecipe {
   std::function<std::uint8_t(int k, int r)> pixel = [](int k, int r) {
     return static_cast<std::uint8_t>((k + 2 * r) % 16);
   };
-  Bytes rle_data;  // the pixel data as written when compression is 1
+  Bytes rle_data;  // the pixel data as written when compression is 1 or 2
 };
 
 // Sixteen colours that exercise every bit of the palette word rule; their
@@ -42,6 +42,11 @@ Bytes build_bmp(const BmpRecipe& recipe);
 // RLE8 data of a picture `width` x `height` using every command: deltas over
 // zeros, runs, absolute blocks, line ends, and an early end of bitmap.
 Bytes encode_rle8(int width, int height, const std::function<std::uint8_t(int k, int r)>& pixel);
+
+// RLE4 data of the same kind: deltas over zeros, runs of two alternating
+// indices, absolute blocks of odd and even lengths with their padding, line
+// ends and an early end of bitmap. Only the low 4 bits of each index count.
+Bytes encode_rle4(int width, int height, const std::function<std::uint8_t(int k, int r)>& pixel);
 
 // The example picture: 8-bit, `width` x `height`, pixel (k + 2r) mod 16,
 // with the example colours.

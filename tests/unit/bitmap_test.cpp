@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bitmap/checked_source.h"
 #include "bitmap/source_bitmap.h"
 #include "bmp_builder.h"
 
@@ -71,8 +72,8 @@ TEST(OutputSize, SizesAndSentinels) {
       {8, 16, 8, 144},     {8, 8, 8, 112},   {8, 320, 240, 39408}, {8, 0, 0, 48},      {8, 0, 8, 80},
       {8, 2040, 1024, 1048624}, {1, 16, 8, 40}, {1, 2048, 8, 2072}, {1, 0, 0, 16},
       {8, 12, 8, -1},      {8, 16, 4, -1},   {1, 9, 8, -1},
-      {4, 16, 8, 0},       {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
-      {4, 12, 8, 0},       // depth and size both wrong: the depth sentinel
+      {4, 16, 8, 144},     {4, 12, 8, -1},   {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
+      {24, 12, 8, 0},      // depth and size both wrong: the depth sentinel
       {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
   };
   for (const Case& c : cases) {
@@ -183,6 +184,35 @@ TEST(ColourEntry, CoreHeaderEntriesHaveThreeBytes) {
   EXPECT_EQ(second.blue, 4);
   EXPECT_EQ(second.green, 5);
   EXPECT_EQ(second.red, 6);
+}
+
+}  // namespace
+}  // namespace tileconv
+
+namespace tileconv {
+namespace {
+
+TEST(UnpackPixels, EveryDepthLeftmostPixelInTheUpperBits) {
+  struct Case {
+    int bits;
+    std::int64_t first, count;
+    test::Bytes expected;
+  };
+  const test::Bytes row = {0xB4, 0x1E, 0xFF, 0x80};  // 1011 0100 0001 1110 ...
+  const Case cases[] = {
+      {8, 1, 3, {0x1E, 0xFF, 0x80}},
+      {4, 0, 4, {0xB, 0x4, 0x1, 0xE}},
+      {4, 3, 3, {0xE, 0xF, 0xF}},
+      {2, 0, 5, {2, 3, 1, 0, 0}},
+      {2, 5, 4, {1, 3, 2, 3}},
+      {1, 0, 9, {1, 0, 1, 1, 0, 1, 0, 0, 0}},
+      {1, 13, 5, {1, 1, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    test::Bytes out(static_cast<std::size_t>(c.count), 0xAA);
+    unpack_pixels(row.data(), c.bits, c.first, c.count, out.data());
+    EXPECT_EQ(out, c.expected) << c.bits << " bits from " << c.first;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,340 @@
+// 4-bit BMPs (uncompressed and RLE4) and indexed PNGs: each must give the
+// same listing and FR file as the same picture stored as an 8-bit BMP.
+#include <gtest/gtest.h>
+
+#include "expected.h"
+#include "png_builder.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+constexpr const char* kDamagedHex =
+    "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
+constexpr const char* kUnsupportedHex =
+    "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1 0D 0A";
+constexpr const char* kRegionOutsideHex =
+    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A";
+constexpr const char* kTooLargeHex = "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0D 0A";
+
+std::string message(const std::string& path, const char* hex) { return path + to_string(from_hex(hex)); }
+
+// Everything a run leaves: standard output, status, listing, FR files.
+struct Outputs {
+  RunResult result;
+  std::string listing;
+  std::vector<Bytes> fr_files;
+};
+
+Outputs run_with(const Bytes& picture, const std::string& job_list, const std::vector<std::string>& fr_names) {
+  TempDir dir;
+  dir.write("pic", picture);
+  dir.write("format.txt", job_list);
+  Outputs out{run_tileconv(dir), to_string(dir.read("output.txt")), {}};
+  for (const std::string& name : fr_names) out.fr_files.push_back(dir.read(name));
+  return out;
+}
+
+// Runs `job_list` (whose records name the source "pic") on both pictures and
+// expects the same bytes everywhere, and no message.
+void expect_same_as_eight_bit(const Bytes& picture, const Bytes& eight_bit, const std::string& job_list,
+                              const std::vector<std::string>& fr_names) {
+  const Outputs expected = run_with(eight_bit, job_list, fr_names);
+  ASSERT_EQ(expected.result.status, 0);
+  ASSERT_EQ(expected.result.console, "");
+  const Outputs out = run_with(picture, job_list, fr_names);
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_EQ(out.result.console, "");
+  EXPECT_EQ(out.listing, expected.listing);
+  EXPECT_EQ(out.fr_files, expected.fr_files);
+  EXPECT_GT(expected.listing.size(), 400u);
+}
+
+// Sixteen indices in stretches of zeros, pairs, runs and noise, so that
+// every RLE4 command is needed.
+std::uint8_t sixteen_colour_pixel(int k, int r) {
+  if (r % 5 == 4 || k < 2) return 0;
+  if (k < 9) return static_cast<std::uint8_t>(k % 2 == 0 ? 3 : 12);
+  if (k < 14 + r % 2) return static_cast<std::uint8_t>((k * 7 + r * 3) % 16);
+  return static_cast<std::uint8_t>(9 + r % 3);
+}
+
+BmpRecipe sixteen_colour_recipe(std::uint16_t depth) {
+  BmpRecipe recipe;
+  recipe.width = 21;  // rows padded: 12 bytes at 4 bits, 24 at 8
+  recipe.height = 24;
+  recipe.depth = depth;
+  recipe.colours = example_colours();
+  recipe.table_entries = depth == 4 ? 16 : 256;
+  recipe.pixel = sixteen_colour_pixel;
+  return recipe;
+}
+
+const std::string kJobList =
+    "pic A 0 0 16 24 all\npic B 5 8 16 16 part.fr\npic A 13 3 8 8 odd\npic b 0 16 0 8 none.fr\n"
+    "pic A 0 0 0 0 empty\npic B 0 0 16 24 all.fr\n";
+const std::vector<std::string> kFrNames = {"part.fr", "none.fr", "all.fr"};
+
+TEST(FourBitBmp, UncompressedGivesTheSameAsEightBit) {
+  struct Case {
+    std::string name;
+    std::uint32_t header_size;
+    bool top_down;
+    std::uint32_t colours_used;
+  };
+  const std::vector<Case> cases = {
+      {"info header", 40, false, 0},  {"core header", 12, false, 0},  {"V4 header", 108, false, 0},
+      {"V5 header", 124, false, 0},   {"OS/2 2.x header", 64, false, 0}, {"top-down", 40, true, 0},
+      {"short colour table", 40, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpRecipe four = sixteen_colour_recipe(4);
+    BmpRecipe eight = sixteen_colour_recipe(8);
+    for (BmpRecipe* recipe : {&four, &eight}) {
+      recipe->header_size = c.header_size;
+      if (c.top_down) recipe->height = -recipe->height;
+      if (c.colours_used != 0) {
+        recipe->colours_used = c.colours_used;
+        recipe->table_entries = static_cast<int>(c.colours_used);
+      }
+    }
+    expect_same_as_eight_bit(build_bmp(four), build_bmp(eight), kJobList, kFrNames);
+  }
+}
+
+BmpRecipe rle4_recipe() {
+  BmpRecipe recipe = sixteen_colour_recipe(4);
+  recipe.compression = 2;
+  recipe.rle_data = encode_rle4(recipe.width, recipe.height, recipe.pixel);
+  return recipe;
+}
+
+TEST(FourBitBmp, Rle4GivesTheSameAsEightBit) {
+  expect_same_as_eight_bit(build_bmp(rle4_recipe()), build_bmp(sixteen_colour_recipe(8)), kJobList, kFrNames);
+}
+
+TEST(FourBitBmp, Rle4EncoderUsesEveryCommand) {
+  const Bytes data = rle4_recipe().rle_data;
+  bool delta = false, odd_block = false, even_block = false, line_end = false, run = false;
+  for (std::size_t i = 0; i + 1 < data.size();) {
+    const int count = data[i], value = data[i + 1];
+    if (count > 0) {
+      run = true;
+      i += 2;
+    } else if (value == 0 || value == 1) {
+      line_end = line_end || value == 0;
+      i += 2;
+    } else if (value == 2) {
+      delta = true;
+      i += 4;
+    } else {
+      (value % 2 != 0 ? odd_block : even_block) = true;
+      const int bytes = (value + 1) / 2;
+      i += 2 + static_cast<std::size_t>(bytes + bytes % 2);
+    }
+  }
+  EXPECT_TRUE(delta && odd_block && even_block && line_end && run);
+  EXPECT_EQ(Bytes(data.end() - 2, data.end()), (Bytes{0, 1}));
+}
+
+TEST(FourBitBmp, DamagedOrUnsupportedDataAreTurnedAway) {
+  struct Case {
+    std::string name;
+    Bytes data;
+    std::uint32_t compression;
+    bool top_down;
+    const char* message;
+  };
+  const Bytes whole = rle4_recipe().rle_data;
+  const std::vector<Case> cases = {
+      {"run past the row end", {22, 0x12, 0, 1}, 2, false, kDamagedHex},
+      {"absolute block past the row end", {0, 3, 0x12, 0x30, 0, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}, 2, false,
+       kDamagedHex},
+      {"delta above the picture", {0, 2, 0, 25, 0, 1}, 2, false, kDamagedHex},
+      {"cut inside a block", {0, 5, 0x12}, 2, false, kDamagedHex},
+      {"no end of bitmap", Bytes(whole.begin(), whole.end() - 2), 2, false, kDamagedHex},
+      {"top-down RLE4", whole, 2, true, kUnsupportedHex},
+      {"RLE8 at depth 4", whole, 1, false, kUnsupportedHex},
+      {"bit fields at depth 4", {}, 3, false, kUnsupportedHex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpRecipe recipe = rle4_recipe();
+    recipe.rle_data = c.data;
+    recipe.compression = c.compression;
+    if (c.top_down) recipe.height = -recipe.height;
+    const Outputs out = run_with(build_bmp(recipe), "pic B 0 0 8 8 t.fr\npic A 0 0 8 8 t\n", {"t.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, message("pic", c.message) + message("pic", c.message));
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+    EXPECT_EQ(out.listing, "");
+  }
+}
+
+TEST(FourBitBmp, IsConvertedAndItsRegionMustBeAMultipleOfEight) {
+  BmpRecipe recipe;
+  recipe.depth = 4;
+  recipe.table_entries = 16;
+  recipe.colours = example_colours();
+  const Outputs out = run_with(build_bmp(recipe), "pic A 0 0 16 8 chr\npic A 0 0 12 8 chr\n", {});
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_EQ(out.result.console, kNotMultipleOf8);
+  EXPECT_EQ(out.listing, example_listing());
+}
+
+std::vector<Colour> palette_of(std::size_t entries) {
+  std::vector<Colour> colours = example_colours();
+  colours.resize(entries, {0x55, 0x66, 0x77, 0});
+  return colours;
+}
+
+// The 8-bit BMP of the same picture: 24 x 16, the same colours.
+Bytes eight_bit_of(const PngRecipe& png) {
+  BmpRecipe recipe;
+  recipe.width = static_cast<std::int32_t>(png.width);
+  recipe.height = static_cast<std::int32_t>(png.height);
+  recipe.colours = png.palette;
+  recipe.colours_used = static_cast<std::uint32_t>(png.palette.size());
+  recipe.table_entries = static_cast<int>(png.palette.size());
+  recipe.pixel = png.pixel;
+  return build_bmp(recipe);
+}
+
+PngRecipe indexed_png(int bit_depth, bool interlaced, std::size_t entries) {
+  PngRecipe recipe;
+  recipe.width = 24;
+  recipe.height = 24;
+  recipe.bit_depth = bit_depth;
+  recipe.interlaced = interlaced;
+  recipe.palette = palette_of(entries);
+  const int limit = std::min<int>(1 << bit_depth, static_cast<int>(entries));
+  recipe.pixel = [limit](int k, int r) { return static_cast<std::uint8_t>((k * 5 + r * 3 + k * r) % limit); };
+  return recipe;
+}
+
+const std::string kPngJobList =
+    "pic A 0 0 24 24 all\npic B 3 5 16 16 part.fr\npic A 16 8 8 16 right\npic b 0 16 0 8 none.fr\n"
+    "pic B 0 0 24 24 all.fr\n";
+
+TEST(IndexedPng, EveryBitDepthGivesTheSameAsEightBit) {
+  struct Case {
+    int bit_depth;
+    bool interlaced;
+    std::size_t entries;
+  };
+  const Case cases[] = {{8, false, 256}, {8, true, 256}, {4, false, 16}, {4, true, 16}, {2, false, 4},
+                        {2, true, 4},    {1, false, 2},  {1, true, 2},   {8, false, 20}, {4, false, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bit_depth) + " bits" + (c.interlaced ? ", interlaced" : "") + ", " +
+                 std::to_string(c.entries) + " PLTE entries");
+    const PngRecipe recipe = indexed_png(c.bit_depth, c.interlaced, c.entries);
+    expect_same_as_eight_bit(build_png(recipe), eight_bit_of(recipe), kPngJobList,
+                             {"part.fr", "none.fr", "all.fr"});
+  }
+}
+
+TEST(IndexedPng, IndicesBeyondThePaletteAndOfSixteenAndMoreAreKept) {
+  PngRecipe recipe = indexed_png(8, false, 3);
+  recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>(k * 11 + r * 7); };
+  expect_same_as_eight_bit(build_png(recipe), eight_bit_of(recipe), kPngJobList, {"part.fr", "none.fr", "all.fr"});
+}
+
+// The IDAT chunk rebuilt with other data and a correct checksum.
+Bytes with_idat_data(const Bytes& png, const std::function<void(Bytes&)>& change) {
+  const long at = find_png_chunk(png, "IDAT");
+  const std::size_t start = static_cast<std::size_t>(at);
+  const std::size_t length = std::size_t{png[start]} << 24 | std::size_t{png[start + 1]} << 16 |
+                             std::size_t{png[start + 2]} << 8 | png[start + 3];
+  Bytes data(png.begin() + static_cast<std::ptrdiff_t>(start + 8),
+             png.begin() + static_cast<std::ptrdiff_t>(start + 8 + length));
+  change(data);
+  Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(start));
+  const Bytes chunk = png_chunk("IDAT", data);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(start + 12 + length), png.end());
+  return out;
+}
+
+Bytes ihdr_of(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type) {
+  Bytes data(13, 0);
+  for (int i = 0; i < 4; ++i) {
+    data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    data[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  data[8] = static_cast<std::uint8_t>(bit_depth);
+  data[9] = static_cast<std::uint8_t>(colour_type);
+  return png_chunk("IHDR", data);
+}
+
+TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
+  const PngRecipe good = indexed_png(8, false, 16);
+  const Bytes png = build_png(good);
+  PngRecipe grey = good;
+  grey.colour_type = 0;
+  PngRecipe rgb = good;
+  rgb.colour_type = 2;
+  PngRecipe rgba = good;
+  rgba.colour_type = 6;
+  Bytes bad_crc = png;
+  bad_crc[static_cast<std::size_t>(find_png_chunk(png, "IDAT")) + 12] ^= 0x40;
+  const Bytes cut = Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(find_png_chunk(png, "IDAT") + 20));
+  const Bytes no_iend = Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(find_png_chunk(png, "IEND")));
+  // Damage late in the data, below the rows of the first records' regions.
+  const Bytes inflate_error = with_idat_data(png, [](Bytes& data) { data[data.size() - 8] ^= 0xFF; });
+  const Bytes short_stream = with_idat_data(png, [](Bytes& data) { data.resize(data.size() - 10); });
+  const Bytes plte = png_chunk("PLTE", {0, 0, 0, 255, 255, 255});
+  const Bytes huge = png_file({ihdr_of(0x7FFFFFFF, 0x7FFFFFFF, 8, 3), plte, png_chunk("IEND", {})});
+  const Bytes tall = png_file({ihdr_of(8, 0x7FFFFFFF, 8, 3), plte, png_chunk("IDAT", {0x78, 0x9C}),
+                               png_chunk("IEND", {})});
+  const Bytes bad_depth = png_file({ihdr_of(24, 24, 3, 3), plte, png_chunk("IEND", {})});
+  const Bytes no_plte = png_file({ihdr_of(24, 24, 8, 3), png_chunk("IEND", {})});
+  const Bytes too_large = png_file({ihdr_of(1u << 18, 1u << 16, 8, 3), plte, png_chunk("IEND", {})});
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::string region;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"grey", build_png(grey), "0 0 8 8", kNot256},
+      {"RGB", build_png(rgb), "0 0 8 8", kNot256},
+      {"RGBA", build_png(rgba), "0 0 8 8", kNot256},
+      {"bad checksum", bad_crc, "0 0 8 8", message("pic", kDamagedHex)},
+      {"cut short", cut, "0 0 8 8", message("pic", kDamagedHex)},
+      {"no IEND", no_iend, "0 0 8 8", message("pic", kDamagedHex)},
+      {"inflate error", inflate_error, "0 0 8 8", message("pic", kDamagedHex)},
+      {"data end early", short_stream, "0 0 8 8", message("pic", kDamagedHex)},
+      {"2^31 x 2^31 pixels", huge, "0 0 8 8", message("pic", kDamagedHex)},
+      {"2^31 rows without data", tall, "0 0 8 8", message("pic", kDamagedHex)},
+      {"bit depth 3", bad_depth, "0 0 8 8", message("pic", kDamagedHex)},
+      {"no PLTE", no_plte, "0 0 8 8", message("pic", kDamagedHex)},
+      {"region outside", png, "8 8 24 8", message("pic", kRegionOutsideHex)},
+      {"region not a multiple of 8", png, "0 0 12 8", kNotMultipleOf8},
+      {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLargeHex)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = run_with(c.file, "pic B " + c.region + " t.fr\npic A " + c.region + " t\n", {"t.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, c.message + c.message);
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+    EXPECT_EQ(out.listing, "");
+  }
+}
+
+TEST(IndexedPng, RecognisedByItsSignatureNotItsName) {
+  const PngRecipe recipe = indexed_png(4, false, 16);
+  for (const std::string name : {"sheet.bmp", "sheet.png", "sheet"}) {
+    TempDir dir;
+    dir.write(name, build_png(recipe));
+    dir.write("format.txt", name + " A 0 0 24 24 t\n");
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "") << name;
+    EXPECT_EQ(dir.read("output.txt").size(), 170u + 2 + 131 * 9) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tileconv::test

@@ -1,0 +1,114 @@
+#include "png_builder.h"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace tileconv::test {
+namespace {
+
+int channels_of(int colour_type) {
+  switch (colour_type) {
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 1;
+  }
+}
+
+// Rows as the PNG stores them before filtering: samples packed from the
+// upper bits; both bytes of a 16-bit sample hold the value, so that their
+// order does not matter.
+Bytes raw_rows(const PngRecipe& recipe) {
+  const int channels = channels_of(recipe.colour_type);
+  const std::size_t row_bits = std::size_t{recipe.width} * static_cast<std::size_t>(channels * recipe.bit_depth);
+  const std::size_t row_bytes = (row_bits + 7) / 8;
+  Bytes rows(row_bytes * recipe.height, 0);
+  for (std::uint32_t r = 0; r < recipe.height; ++r) {
+    std::uint8_t* row = rows.data() + r * row_bytes;
+    for (std::uint32_t k = 0; k < recipe.width; ++k) {
+      for (int c = 0; c < channels; ++c) {
+        const unsigned value = recipe.pixel(static_cast<int>(k), static_cast<int>(r));
+        const std::size_t sample = k * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c);
+        if (recipe.bit_depth == 16) {
+          row[2 * sample] = static_cast<std::uint8_t>(value);
+          row[2 * sample + 1] = static_cast<std::uint8_t>(value);
+        } else {
+          const std::size_t bit = sample * static_cast<std::size_t>(recipe.bit_depth);
+          const unsigned masked = value & ((1u << recipe.bit_depth) - 1);
+          row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (masked << (8 - recipe.bit_depth - bit % 8)));
+        }
+      }
+    }
+  }
+  return rows;
+}
+
+std::uint8_t* as_bytes(std::string& text) { return reinterpret_cast<std::uint8_t*>(text.data()); }
+
+}  // namespace
+
+Bytes build_png(const PngRecipe& recipe) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (ctx == nullptr) throw std::runtime_error("spng_ctx_new failed");
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = recipe.width;
+  ihdr.height = recipe.height;
+  ihdr.bit_depth = static_cast<std::uint8_t>(recipe.bit_depth);
+  ihdr.color_type = static_cast<std::uint8_t>(recipe.colour_type);
+  ihdr.interlace_method = recipe.interlaced ? 1 : 0;
+  int error = spng_set_ihdr(ctx, &ihdr);
+  if (error == 0 && recipe.colour_type == 3) {
+    spng_plte plte{};
+    plte.n_entries = static_cast<std::uint32_t>(recipe.palette.size());
+    for (std::size_t i = 0; i < recipe.palette.size() && i < 256; ++i) {
+      plte.entries[i] = {recipe.palette[i][2], recipe.palette[i][1], recipe.palette[i][0], 0};
+    }
+    error = spng_set_plte(ctx, &plte);
+  }
+  Bytes rows = raw_rows(recipe);
+  if (error == 0) error = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  std::size_t size = 0;
+  void* buffer = error == 0 ? spng_get_png_buffer(ctx, &size, &error) : nullptr;
+  spng_ctx_free(ctx);
+  if (buffer == nullptr) throw std::runtime_error(std::string("cannot encode the PNG: ") + spng_strerror(error));
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  Bytes png(bytes, bytes + size);
+  std::free(buffer);
+  return png;
+}
+
+Bytes png_chunk(const std::string& type, const Bytes& data) {
+  Bytes chunk(8, 0);
+  const std::uint32_t length = static_cast<std::uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) chunk[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  std::string name = type;
+  std::memcpy(chunk.data() + 4, name.data(), 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  uLong crc = crc32(0, as_bytes(name), 4);
+  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+  return chunk;
+}
+
+Bytes png_file(const std::vector<Bytes>& chunks) {
+  Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
+  return file;
+}
+
+long find_png_chunk(const Bytes& png, const std::string& type) {
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, type.data(), 4) == 0) return static_cast<long>(at);
+    at += 12 + length;
+  }
+  return -1;
+}
+
+}  // namespace tileconv::test
