@@ -1,5 +1,8 @@
-// tileconv: converts regions of 8-bit BMP pictures into 4-bit tiles and a
-// 12-bit palette, as listed in format.txt. It takes no arguments.
+// tileconv: converts regions of indexed pictures into 4-bit tiles and a
+// 12-bit palette, as the job list format.txt names them.
+#include <string>
+#include <vector>
+
 #include "driver/run.h"
 
-int main() { return tileconv::run(); }
+int main(int argc, char** argv) { return tileconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -1,10 +1,12 @@
 #include "platform.h"
 
 #ifdef _WIN32
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef __linux__
 #include <sys/mman.h>
@@ -17,6 +19,7 @@ namespace tileconv::platform {
 void init_console() {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
 
@@ -55,16 +58,33 @@ std::FILE* open_for_writing(const std::string& path) {
   return is_file_name(path) ? std::fopen(path.c_str(), "wb") : nullptr;
 }
 
-long write_console(const std::string& text) {
+namespace {
+
+long write_lines(std::FILE* stream, const std::string& text) {
   std::string bytes;
   bytes.reserve(text.size() + 8);
   for (char c : text) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
-  std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  if (std::fflush(stdout) != 0 || written != bytes.size()) return -1;
+  std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  if (std::fflush(stream) != 0 || written != bytes.size()) return -1;
   return static_cast<long>(text.size());
+}
+
+}  // namespace
+
+long write_console(const std::string& text) { return write_lines(stdout, text); }
+
+long write_error_console(const std::string& text) { return write_lines(stderr, text); }
+
+bool change_directory(const std::string& path) {
+  if (!is_file_name(path)) return false;
+#ifdef _WIN32
+  return _chdir(path.c_str()) == 0;
+#else
+  return chdir(path.c_str()) == 0;
+#endif
 }
 
 }  // namespace tileconv::platform

@@ -13,8 +13,8 @@
 
 namespace tileconv::platform {
 
-// Puts standard output into binary mode, so that the CR LF the program writes
-// is not turned into CR CR LF by the C runtime.
+// Puts standard output and standard error into binary mode, so that the
+// CR LF the program writes is not turned into CR CR LF by the C runtime.
 void init_console();
 
 // Opens an existing file for reading in binary mode. A path that names a
@@ -43,5 +43,11 @@ using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
 // Returns the number of bytes of `text` written, the line ends counted as
 // one byte each, or -1 when the write failed.
 long write_console(const std::string& text);
+
+// The same for standard error.
+long write_error_console(const std::string& text);
+
+// Makes `path` the current directory; false when it cannot.
+bool change_directory(const std::string& path);
 
 }  // namespace tileconv::platform

@@ -65,28 +65,44 @@ inline std::uint64_t load_tile_row(const std::uint8_t* p) {
 // palette does not hold give 0.
 void fill_palette(const CheckedSource& source, Palette& palette);
 
+// What a conversion met: the tiles it made, and whether any pixel index was
+// 16 or more, which 4-bit tiles cannot hold (its upper bits mix into the
+// neighbouring pixel).
+struct ConversionStats {
+  std::int64_t tiles = 0;
+  bool high_indices = false;
+};
+
 // Tiles band by band from the top of the region, each band left to right.
 // The band's geometry is held in locals and each tile's rows are formed
 // before any event: a sink that stores bytes could otherwise make the
 // compiler read all of it again after every word.
 template <typename Sink>
-void send_tiles(BandReader& bands, Sink& sink) {
-  const std::int64_t width = bands.width;
+ConversionStats send_tiles(BandReader& bands, Sink& sink) {
+  ConversionStats stats;
+  std::uint64_t all_pixels = 0;  // every pixel OR-ed together, eight at a time
   Band band;
   while (next_band(bands, band)) {
     const std::uint8_t* const top_left = band.top_left;
     const std::int64_t row_step = band.row_step;
-    for (std::int64_t tx = 0; tx < width; tx += 8) {
+    for (std::int64_t tx = 0; tx < band.width; tx += 8) {
       std::uint32_t rows[8];
-      for (int row = 0; row < 8; ++row) rows[row] = tile_row_bytes(load_tile_row(top_left + (row * row_step + tx)));
+      for (int row = 0; row < 8; ++row) {
+        const std::uint64_t pixels = load_tile_row(top_left + (row * row_step + tx));
+        all_pixels |= pixels;
+        rows[row] = tile_row_bytes(pixels);
+      }
       sink.begin_tile();
       for (const std::uint32_t bytes : rows) {
         sink.put_tile_word(static_cast<std::uint16_t>(bytes));
         sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
       }
       sink.end_tile();
+      ++stats.tiles;
     }
   }
+  stats.high_indices = (all_pixels & 0xF0F0F0F0F0F0F0F0ULL) != 0;
+  return stats;
 }
 
 // Converts an accepted record: fills the palette, then hands every
@@ -94,18 +110,18 @@ void send_tiles(BandReader& bands, Sink& sink) {
 // pixel) produces no event and leaves the palette alone. A template, so that
 // the per-word events inline when the sink's type is known.
 template <typename Sink>
-void convert_source(CheckedSource& source, Palette& palette, Sink& sink) {
-  if (!source.converts) return;
+ConversionStats convert_source(CheckedSource& source, Palette& palette, Sink& sink) {
+  if (!source.converts) return {};
   fill_palette(source, palette);
   sink.begin_palette();
   for (int i = 0; i < 16; ++i) sink.put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
   sink.end_palette();
   sink.begin_tiles();
-  send_tiles(source.bands, sink);
+  return send_tiles(source.bands, sink);
 }
 
-inline void convert_source(CheckedSource& source, Palette& palette, ConversionSink& sink) {
-  convert_source<ConversionSink>(source, palette, sink);
+inline ConversionStats convert_source(CheckedSource& source, Palette& palette, ConversionSink& sink) {
+  return convert_source<ConversionSink>(source, palette, sink);
 }
 
 }  // namespace tileconv

@@ -80,6 +80,20 @@ void unread_job_byte(JobListStream& stream, int byte) {
   stream.pushed_back[stream.pushed_back_count++] = byte;
 }
 
+void skip_byte_order_mark(JobListStream& stream) {
+  constexpr int kMark[] = {0xEF, 0xBB, 0xBF};
+  int seen[3] = {};
+  int count = 0;
+  while (count < 3) {
+    seen[count] = raw_byte(stream);
+    if (seen[count] != kMark[count]) break;
+    ++count;
+  }
+  if (count == 3) return;
+  // Not a mark: give back what was read, last byte first.
+  for (int i = seen[count] == EOF ? count - 1 : count; i >= 0; --i) unread_job_byte(stream, seen[i]);
+}
+
 int read_job_record(JobListStream& stream, JobRecord& record) {
   if (!read_text_field(stream, record.source_path)) return -1;
   int mode = skip_whitespace(stream);

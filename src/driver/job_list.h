@@ -25,10 +25,15 @@ struct JobListStream {
   std::FILE* file = nullptr;
   bool ended = false;
   // Bytes given back, last one first: the byte after a lone CR, read ahead
-  // while looking for CR LF, and the byte that ended a field.
-  int pushed_back[2] = {};
+  // while looking for CR LF, and the byte that ended a field; at the start,
+  // up to three bytes that looked like a byte-order mark.
+  int pushed_back[3] = {};
   int pushed_back_count = 0;
 };
+
+// Skips a UTF-8 byte-order mark (EF BB BF) at the very start of the job
+// list, as Notepad writes one; any other bytes are read as they are.
+void skip_byte_order_mark(JobListStream& stream);
 
 // Next byte of the job list, or EOF at its end.
 int next_job_byte(JobListStream& stream);

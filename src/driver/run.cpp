@@ -5,28 +5,57 @@
 #include "output/fr_file.h"
 #include "platform.h"
 
+#ifndef TILECONV_VERSION
+#define TILECONV_VERSION "unknown"
+#endif
+
 namespace tileconv {
 namespace {
 
-const std::string kJobListName = "format.txt";
 const std::string kListingName = "output.txt";
 
 struct RunState {
+  explicit RunState(const Options& chosen) : options(chosen) {}
+
+  const Options& options;
   JobListStream job_list;
   OutStream listing;
   bool listing_created = false;
   bool listing_failure_reported = false;
   OutStream fr_file;
   JobRecord record;
+  long record_number = 0;
   Palette palette;
   SourceBitmap bitmap;
   int status = 0;
+  bool suspect_record = false;  // --strict: some record was turned away or suspect
 };
+
+void report_failure(RunState& state, const FailureReport& failure) { report(failure, state.options.form); }
+
+// The per-record line of --verbose, and of --strict for a record it counts:
+// "JOBLIST:N: SOURCE -> TARGET: what happened", on standard error.
+void log_record(RunState& state, const std::string& what, bool suspect) {
+  state.suspect_record = state.suspect_record || suspect;
+  if (!state.options.verbose && !(state.options.strict && suspect)) return;
+  platform::write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " +
+                                state.record.source_path + " -> " + state.record.target + ": " + what + "\n");
+}
+
+void log_result(RunState& state, const RecordResult& result) {
+  const MessageForm form = state.options.form;
+  if (!result.accepted) return log_record(state, message_text(result.failure, form), true);
+  if (!result.converted) return log_record(state, note_text(RecordNote::OneBitPicture, form), true);
+  if (!result.written) return log_record(state, note_text(RecordNote::NoListing, form, kListingName), false);
+  std::string what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles));
+  if (result.high_indices) what += "; " + note_text(RecordNote::HighIndices, form);
+  log_record(state, what, result.high_indices);
+}
 
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.listing.failed && !state.listing_failure_reported) {
-    report({Failure::CannotWrite, kListingName});
+    report_failure(state, {Failure::CannotWrite, kListingName});
     state.listing_failure_reported = true;
     state.status = kStatusFailed;
   }
@@ -35,7 +64,7 @@ void check_listing(RunState& state) {
 void close_fr_file(RunState& state) {
   if (!is_open(state.fr_file)) return;
   if (!close_out_stream(state.fr_file)) {
-    report({Failure::CannotWrite, state.record.target});
+    report_failure(state, {Failure::CannotWrite, state.record.target});
     state.status = kStatusFailed;
   }
 }
@@ -48,102 +77,162 @@ int end_early(RunState& state) {
   return kStatusFailed;
 }
 
+// A failure of the record that is not one of the checks': reported, logged,
+// and it makes the run's status -1.
+void fail_record(RunState& state, const FailureReport& failure) {
+  report_failure(state, failure);
+  log_record(state, message_text(failure, state.options.form), false);
+  state.status = kStatusFailed;
+}
+
 // Handles the record just read; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   const OutputMode mode = output_mode_of(record.target);
   if (mode == OutputMode::FrFile && !open_out_stream(state.fr_file, record.target, kFrBufferSize)) {
-    report({Failure::CannotCreate, record.target});
-    state.status = kStatusFailed;
+    fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
   const LoadResult loaded = load_source(record.source_path, state.bitmap);
   if (loaded == LoadResult::CannotOpen) {
-    report({Failure::SourceMissing, record.source_path});
+    fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
   }
-  if (loaded == LoadResult::CannotRead) report({Failure::CannotRead, record.source_path});
-  if (loaded == LoadResult::OutOfMemory) report({Failure::OutOfMemory, record.source_path});
+  RecordResult result;
   if (loaded == LoadResult::Loaded) {
     ListingWriter writer(state.listing, record.target);
-    process_record(record, mode, state.bitmap, state.listing_created ? &writer : nullptr,
-                   mode == OutputMode::FrFile ? &state.fr_file : nullptr, state.palette);
+    result = process_record(record, mode, state.bitmap, state.listing_created ? &writer : nullptr,
+                            mode == OutputMode::FrFile ? &state.fr_file : nullptr, state.palette, state.options.form);
+  } else {
+    result.failure = {loaded == LoadResult::CannotRead ? Failure::CannotRead : Failure::OutOfMemory,
+                      record.source_path};
+    report_failure(state, result.failure);
   }
+  log_result(state, result);
   close_fr_file(state);
   check_listing(state);
   return true;
 }
 
-void write_fr_record(const JobRecord& record, CheckedSource& source, OutStream* fr_file, Palette& palette) {
+RecordResult accepted(const CheckedSource& source) {
+  RecordResult result;
+  result.accepted = true;
+  result.converted = source.converts;
+  return result;
+}
+
+RecordResult write_fr_record(const JobRecord& record, CheckedSource& source, OutStream* fr_file, Palette& palette) {
   const Region region{record.x, record.y, record.width, record.height};
+  RecordResult result = accepted(source);
   FrBuffer buffer;
   if (!make_fr_buffer(source.output_size, region, record.mode_letter, buffer)) {
-    report({Failure::OutOfMemory, record.source_path});
-    return;
+    result.accepted = false;
+    result.failure = {Failure::OutOfMemory, record.source_path};
+    return result;
   }
   const FrDataBlock block = fr_data_block(buffer);
   if (fr_block_holds(block.length, region)) {
     FrDataWriter writer(block);
-    convert_source(source, palette, writer);
+    const ConversionStats stats = convert_source(source, palette, writer);
+    result.tiles = stats.tiles;
+    result.high_indices = stats.high_indices;
   }
   if (fr_file != nullptr) write_fr_file(*fr_file, buffer, palette);
+  return result;
 }
 
-void write_listing_record(CheckedSource& source, ListingWriter* listing, Palette& palette) {
+RecordResult write_listing_record(CheckedSource& source, ListingWriter* listing, Palette& palette) {
+  RecordResult result = accepted(source);
   if (listing == nullptr) {
     // No listing to write to, but the palette still follows the record.
     if (source.converts) fill_palette(source, palette);
-    return;
+    result.written = false;
+    return result;
   }
-  convert_source(source, palette, *listing);
+  const ConversionStats stats = convert_source(source, palette, *listing);
+  result.tiles = stats.tiles;
+  result.high_indices = stats.high_indices;
   listing->close_tile_array();
+  return result;
+}
+
+// Writes `text` to standard output for --help and --version.
+int print(const std::string& text) { return platform::write_console(text) < 0 ? kStatusFailed : 0; }
+
+int usage_error(const std::string& error) {
+  platform::write_error_console("tileconv: " + error + "\n" + usage_text());
+  return kStatusUsage;
 }
 
 }  // namespace
 
-long report(const FailureReport& failure) { return platform::write_console(message_line(failure)); }
-
-void process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
-                    OutStream* fr_file, Palette& palette) {
-  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height});
-  if (!check.accepted) {
-    report({check.failure, record.source_path});
-  } else if (mode == OutputMode::FrFile) {
-    write_fr_record(record, check.source, fr_file, palette);
-  } else {
-    write_listing_record(check.source, listing, palette);
-  }
-  check = SourceCheck{};  // the view points into the bitmap
-  bitmap = SourceBitmap{};
+long report(const FailureReport& failure, MessageForm form) {
+  return platform::write_console(message_line(failure, form));
 }
 
-int run() {
-  platform::init_console();
-  RunState state;
-  state.job_list.file = platform::open_for_reading(kJobListName);
-  if (state.job_list.file == nullptr) {
-    // The status is the byte count that the message write reports (the line
-    // end counted as one byte): 27 for this message, -1 if it fails.
-    const long written = report({Failure::JobListMissing, kJobListName});
-    return written < 0 ? kStatusFailed : static_cast<int>(written);
+RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
+                            OutStream* fr_file, Palette& palette, MessageForm form) {
+  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height});
+  RecordResult result;
+  if (!check.accepted) {
+    result.failure = {check.failure, record.source_path};
+  } else if (mode == OutputMode::FrFile) {
+    result = write_fr_record(record, check.source, fr_file, palette);
+  } else {
+    result = write_listing_record(check.source, listing, palette);
   }
+  if (!result.accepted) report(result.failure, form);
+  check = SourceCheck{};  // the view points into the bitmap
+  bitmap = SourceBitmap{};
+  return result;
+}
+
+int run(const Options& options) {
+  RunState state(options);
+  state.job_list.file = platform::open_for_reading(options.job_list);
+  if (state.job_list.file == nullptr) {
+    return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
+  }
+  skip_byte_order_mark(state.job_list);
   state.listing_created = open_out_stream(state.listing, kListingName, kListingBufferSize);
   if (!state.listing_created) {
-    report({Failure::CannotCreate, kListingName});
+    report_failure(state, {Failure::CannotCreate, kListingName});
     state.status = kStatusFailed;
   }
-  for (long record_number = 1;; ++record_number) {
+  for (state.record_number = 1;; ++state.record_number) {
     const int fields = read_job_record(state.job_list, state.record);
     if (fields == -1) break;
     if (fields != 7) {
-      report({Failure::RecordIncomplete, kJobListName, record_number});
+      const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number};
+      report_failure(state, failure);
+      if (options.verbose) {
+        platform::write_error_console(options.job_list + ":" + std::to_string(state.record_number) + ": " +
+                                      message_text(failure, options.form) + "\n");
+      }
       return end_early(state);
     }
     if (!handle_record(state)) return end_early(state);
   }
   if (!close_out_stream(state.listing)) check_listing(state);
   if (std::fclose(state.job_list.file) != 0) state.status = kStatusFailed;
+  if (state.status == 0 && options.strict && state.suspect_record) return kStatusStrict;
   return state.status;
+}
+
+int run_command_line(const std::vector<std::string>& arguments) {
+  platform::init_console();
+  const ParsedOptions parsed = parse_options(arguments);
+  if (!parsed.ok) return usage_error(parsed.error);
+  const Options& options = parsed.options;
+  if (options.help) return print(usage_text());
+  if (options.version) return print("tileconv " TILECONV_VERSION "\n");
+  for (const std::string& directory : options.directories) {
+    if (!platform::change_directory(directory)) {
+      platform::write_error_console("tileconv: cannot change to the directory '" + directory + "'\n");
+      return kStatusUsage;
+    }
+  }
+  return run(options);
 }
 
 }  // namespace tileconv

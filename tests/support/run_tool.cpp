@@ -102,7 +102,11 @@ RunResult run_command(const std::filesystem::path& dir, const std::vector<std::s
   return result;
 }
 
-RunResult run_tileconv(const TempDir& dir) { return run_command(dir.path(), command_words()); }
+RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = command_words();
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_command(dir.path(), words);
+}
 
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {TILEVIEW_DEFAULT_EXE};

@@ -33,10 +33,11 @@ struct RunResult {
   std::string errors;   // every byte written to standard error
 };
 
-// Runs the program under test with `dir` as the current directory: the
-// executable named by TILECONV_EXE (default: this build's tileconv), behind
-// the command words of TILECONV_RUNNER if set (for example "wine").
-RunResult run_tileconv(const TempDir& dir);
+// Runs the program under test with `arguments` and `dir` as the current
+// directory: the executable named by TILECONV_EXE (default: this build's
+// tileconv), behind the command words of TILECONV_RUNNER if set (for
+// example "wine").
+RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments = {});
 
 // Runs the command `words` (the program first) with `dir` as the current
 // directory, standard input on the null device.

@@ -51,6 +51,42 @@ TEST(Messages, OwnMessagesAreShiftJisAndNameTheFile) {
   for (const Case& c : cases) EXPECT_EQ(to_bytes(c.message), from_hex(c.hex)) << c.message;
 }
 
+TEST(Messages, UtfEightAndEnglishForms) {
+  struct Case {
+    Failure failure;
+    std::string utf8;
+    std::string english;
+  };
+  // This file is UTF-8, so the Japanese texts here are UTF-8 bytes.
+  const Case cases[] = {
+      {Failure::JobListMissing, "aが見つかりません", "a not found"},
+      {Failure::SourceMissing, "aが見つかりません", "a not found"},
+      {Failure::RecordIncomplete, "aの12番目のデータが足りません", "record 12 of a is incomplete"},
+      {Failure::NotABmp, "a は BMP fileではありません", "a is not a BMP file"},
+      {Failure::Not256Colours, "２５６色ではありません", "not 256 colours"},
+      {Failure::NotMultipleOf8, "画像が８の倍数ではありません", "picture not a multiple of 8"},
+      {Failure::RegionOutside, "a の範囲が画像からはみ出しています", "the region of a reaches outside the picture"},
+      {Failure::DataShort, "a のデータが足りません", "a is missing data"},
+      {Failure::CompressionUnsupported, "a の圧縮形式には対応していません", "the compression of a is not supported"},
+      {Failure::CompressedDataDamaged, "a の圧縮データが壊れています", "the compressed data of a are damaged"},
+      {Failure::OutputTooLarge, "a の出力が大きすぎます", "the output for a is too large"},
+      {Failure::CannotRead, "a を読み込めません", "cannot read a"},
+      {Failure::OutOfMemory, "a のメモリが足りません", "not enough memory for a"},
+      {Failure::CannotCreate, "aを作成できません", "cannot create a"},
+      {Failure::CannotWrite, "aに書き込めません", "cannot write a"},
+  };
+  for (const Case& c : cases) {
+    const FailureReport report{c.failure, "a", 12};
+    EXPECT_EQ(message_line(report, MessageForm::Utf8), c.utf8 + "\n");
+    EXPECT_EQ(message_line(report, MessageForm::English), c.english + "\n");
+    EXPECT_EQ(message_text(report, MessageForm::English), c.english);
+  }
+}
+
+TEST(Messages, SubjectsAreNotReadAsTemplates) {
+  EXPECT_EQ(message_text({Failure::SourceMissing, "%s%d.bmp"}, MessageForm::English), "%s%d.bmp not found");
+}
+
 TEST(Messages, PathsArePassedThroughByteForByte) {
   const std::string path = "\x89\xE6\x91\x9C/\x82\xA0 b.bmp";
   EXPECT_EQ(line(Failure::SourceMissing, path).substr(0, path.size()), path);

@@ -1,0 +1,35 @@
+// The command line: `tileconv [OPTION]...`. Without options the program does
+// what it always did: the job list format.txt in the current directory,
+// Shift_JIS messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "messages.h"
+
+namespace tileconv {
+
+struct Options {
+  std::vector<std::string> directories;  // -C, each relative to the one before
+  std::string job_list = "format.txt";   // -f
+  MessageForm form = MessageForm::ShiftJis;
+  bool verbose = false;
+  bool strict = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedOptions {
+  bool ok = false;
+  Options options;
+  std::string error;  // one line, without its end, when not ok
+};
+
+// The arguments after the program's name.
+ParsedOptions parse_options(const std::vector<std::string>& arguments);
+
+// The usage text of --help, in ASCII, lines ending in "\n".
+std::string usage_text();
+
+}  // namespace tileconv
