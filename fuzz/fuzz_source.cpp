@@ -1,22 +1,25 @@
-// Arbitrary bytes as a source BMP, with a few regions, through the real
-// per-record sequence: the checks, the conversion and both outputs.
+// Whole records through the real per-record sequence: the input is a job
+// list and a source file, as
+//   2 bytes  the job list's length L, little-endian
+//   L bytes  the job list
+//   rest     the source, whatever path a record names
+// Every record runs through the checks, the conversion and its output (the
+// listing or an FR file, both thrown away), so the fuzzer steers the header
+// fields, the pixel data and the regions alike.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "driver/run.h"
 #include "platform.h"
 
 namespace {
 
-struct Region {
-  std::int32_t x, y, width, height;
-};
-
-const Region kRegions[] = {{0, 0, 8, 8}, {0, 0, 16, 16}, {4, 3, 8, 8}, {0, 0, 0, 0}, {8, 8, 64, 32}};
+// Regions beyond this many pixels would only test the fuzzer's memory and time limits.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
+constexpr int kMaxRecords = 16;
 
 tileconv::SourceBitmap bitmap_of(const std::uint8_t* data, std::size_t size) {
   tileconv::SourceBitmap bitmap;
@@ -35,31 +38,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Output goes into the streams' buffers in memory; full buffers are dropped.
+  if (size < 2) return 0;
+  const std::size_t list_length = std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+  const std::uint8_t* source = data + 2 + list_length;
+  const std::size_t source_size = size - 2 - list_length;
+  std::FILE* list = std::tmpfile();
+  if (list == nullptr) return 0;
+  std::fwrite(data + 2, 1, list_length, list);
+  std::rewind(list);
+  tileconv::JobListStream stream;
+  stream.file = list;
+  // Output goes into the streams' buffers in memory; full buffers go to the null device.
   tileconv::OutStream listing_stream;
   tileconv::OutStream fr_stream;
-  if (!tileconv::open_out_stream(listing_stream, "/dev/null", 1 << 16)) return 0;
-  if (!tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) return 0;
   tileconv::Palette palette;
   tileconv::JobRecord record;
-  record.source_path = "fuzz.bmp";
-  record.target = "t";
-  tileconv::ListingWriter listing(listing_stream, record.target);
-  Region regions[std::size(kRegions) + 1];
-  std::copy(std::begin(kRegions), std::end(kRegions), regions);
-  // One more region from the input's last 16 bytes, so the fuzzer can steer it too.
-  if (size >= 16) std::memcpy(&regions[std::size(kRegions)], data + size - 16, 16);
-  for (const Region& region : regions) {
-    // Regions of more than 64 MiB would only test the fuzzer's memory limit.
-    if (std::int64_t{region.width} * region.height > (std::int64_t{1} << 26)) continue;
-    record.x = region.x;
-    record.y = region.y;
-    record.width = region.width;
-    record.height = region.height;
-    for (const tileconv::OutputMode mode : {tileconv::OutputMode::Listing, tileconv::OutputMode::FrFile}) {
-      tileconv::SourceBitmap bitmap = bitmap_of(data, size);
+  if (tileconv::open_out_stream(listing_stream, "/dev/null", 1 << 16) &&
+      tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) {
+    for (int n = 0; n < kMaxRecords && tileconv::read_job_record(stream, record) == 7; ++n) {
+      if (std::int64_t{record.width} * record.height > kMaxPixels) continue;
+      tileconv::ListingWriter listing(listing_stream, record.target);
+      tileconv::SourceBitmap bitmap = bitmap_of(source, source_size);
+      const tileconv::OutputMode mode = tileconv::output_mode_of(record.target);
       tileconv::process_record(record, mode, bitmap, &listing, &fr_stream, palette);
     }
   }
+  std::fclose(list);
   return 0;
 }

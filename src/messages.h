@@ -28,6 +28,7 @@ enum class Failure {
   OutOfMemory,             // "%s のメモリが足りません"
   CannotCreate,            // "%sを作成できません"
   CannotWrite,             // "%sに書き込めません"
+  HeaderDamaged,           // "%s のヘッダが壊れています": the pixel data would begin inside the headers
 };
 
 // A failure and what it is about: the path the message names (the source,

@@ -1,7 +1,9 @@
 // The few things that differ between Windows and POSIX systems. Everything
 // else in the program opens its files in binary mode and does the text-mode
 // work (CR LF line ends, Ctrl-Z as end of input) itself, so that it behaves
-// the same everywhere.
+// the same everywhere. Paths go to the system as bytes (on Windows: the ANSI
+// code page, so Shift_JIS paths work on a Japanese system); a path holding a
+// zero byte names no file.
 #pragma once
 
 #include <cstddef>
@@ -13,18 +15,75 @@
 
 namespace tileconv::platform {
 
-// Puts standard output and standard error into binary mode, so that the
-// CR LF the program writes is not turned into CR CR LF by the C runtime.
+// Run once at the start: opens standard input, output and error on the null
+// device where they are closed (so that no output file gets their numbers),
+// and puts standard output and error into binary mode, so that the CR LF the
+// program writes is not turned into CR CR LF by the C runtime.
 void init_console();
 
-// Opens an existing file for reading in binary mode. A path that names a
-// directory counts as a file that cannot be opened, as it does on Windows.
-// The path bytes go to the C runtime unchanged (on Windows: the ANSI code
-// page, so Shift_JIS paths work on a Japanese system).
+// Opens an existing regular file for reading in binary mode. Anything else
+// (a directory, a FIFO, a device) counts as a file that cannot be opened;
+// a FIFO is never waited for.
 std::FILE* open_for_reading(const std::string& path);
+
+// Opens a file for reading that need not be regular (a job list may come
+// from a pipe or a device); only a directory is refused.
+std::FILE* open_any_for_reading(const std::string& path);
 
 // Creates or empties a file for writing in binary mode.
 std::FILE* open_for_writing(const std::string& path);
+
+// Opens or creates a file for writing without emptying it.
+std::FILE* open_for_writing_unemptied(const std::string& path);
+
+// The identity of a file: the device and inode on POSIX, the volume serial
+// number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+enum class PathKind { Missing, Regular, NullDevice, Other };
+
+// What a path names, following symbolic links.
+struct PathInfo {
+  PathKind kind = PathKind::Missing;
+  FileIdentity identity;  // for Regular
+};
+
+PathInfo path_info(const std::string& path);
+
+// The identity of an open file; false when the system cannot tell it.
+bool identity_of(std::FILE* file, FileIdentity& identity);
+
+// Blocks until this process holds an exclusive lock on the open file, which
+// it keeps until the file is closed; false when the file cannot be locked.
+bool lock_file(std::FILE* file);
+
+// Empties an open file and moves to its start.
+bool empty_file(std::FILE* file);
+
+// Where a complete output replaces `target` when it is written through a
+// temporary file: the file the target names once symbolic links are
+// followed (the link itself stays), and the temporary file beside it, whose
+// name begins with a dot, holds the process id and does not end in ".fr".
+struct Replacement {
+  std::string final_path;
+  std::string temporary_path;
+};
+
+Replacement replacement_for(const std::string& target);
+
+// Moves `from` over `to`, replacing it; false when it cannot (on Windows
+// also when another program holds `to` open).
+bool replace_file(const std::string& from, const std::string& to);
+
+bool remove_file(const std::string& path);
+
+// The temporary file that SIGINT or SIGTERM removes before the program ends;
+// empty for none.
+void set_pending_temporary(const std::string& path);
 
 // A block of `size` bytes (at least one), zeroed if asked, from std::malloc
 // or std::calloc, so std::free gives it back; null when it cannot be had.

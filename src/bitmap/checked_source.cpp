@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "bitmap/rle.h"
 
@@ -23,6 +22,10 @@ bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
 }
 
 bool has_tiles(const Region& region) { return region.width > 0 && region.height > 0; }
+
+// The end of the file header and the info header: pixel data cannot begin
+// before it. (They may overlap a colour table written shorter than declared.)
+std::int64_t headers_end(const BmpHeader& header) { return 14 + std::int64_t{header.header_size}; }
 
 // File offset of the first byte of picture row y.
 std::int64_t row_start(const BmpHeader& header, std::int64_t y) { return pixel_data(header) + pixel_offset(header, 0, y); }
@@ -67,22 +70,22 @@ void point_into_file(const SourceBitmap& bitmap, const BmpHeader& header, const 
   }
 }
 
-// Decodes the region of an RLE8 or RLE4 picture, checking the whole stream.
-std::optional<Failure> decode_region(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
-                                     BandReader& bands) {
+// RLE8 or RLE4 data: the whole stream is checked and noted now, and the
+// bands are decoded as they are asked for.
+std::optional<Failure> index_region(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
+                                    BandReader& bands) {
   const std::int64_t start = pixel_data(header);
   if (start > bitmap.length) return Failure::DataShort;
-  const std::int64_t count = std::int64_t{region.width} * region.height;
-  if (static_cast<std::uint64_t>(count) > std::numeric_limits<std::ptrdiff_t>::max()) return Failure::OutOfMemory;
-  bands.owned.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count)]());
-  if (bands.owned == nullptr) return Failure::OutOfMemory;
-  const RlePicture picture{header.width, picture_height(header), header.depth};
-  const RleRegion kept{region.x, region.y, region.width, region.height, bands.owned.get()};
-  if (!decode_rle(bitmap.bytes.get() + start, bitmap.length - start, picture, kept)) {
+  bands.rle_picture = {header.width, picture_height(header), header.depth};
+  bands.rle_size = bitmap.length - start;
+  bands.top_row = bitmap.bytes.get() + start;
+  const RleRegion kept{region.x, region.y, region.width, region.height};
+  if (!index_rle(bands.top_row, bands.rle_size, bands.rle_picture, kept, bands.rle_index)) {
     return Failure::CompressedDataDamaged;
   }
-  bands.top_row = bands.owned.get();
-  bands.row_step = region.width;
+  bands.source = BandSource::RleData;
+  bands.first_column = region.x;
+  bands.first_row = region.y;
   return std::nullopt;
 }
 
@@ -95,47 +98,61 @@ bool compression_supported(const BmpHeader& header) {
 // What a damaged or unusual file needs checked beyond the signature, depth
 // and size: nothing the conversion reads may lie outside the file.
 std::optional<Failure> check_contents(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
-                                      std::int64_t size, CheckedSource& source) {
+                                      std::int64_t size, std::int64_t max_output_size, CheckedSource& source) {
   const bool converted = header.depth != 1;
+  if (converted && pixel_data(header) < headers_end(header)) return Failure::HeaderDamaged;
   if (converted && !compression_supported(header)) return Failure::CompressionUnsupported;
   if (!region_inside_picture(header, region)) return Failure::RegionOutside;
-  if (size > std::numeric_limits<std::int32_t>::max()) return Failure::OutputTooLarge;
+  if (size > max_output_size) return Failure::OutputTooLarge;
   if (!converted) return std::nullopt;
   const bool compressed = header.compression != kCompressionNone;
   if (!colour_table_in_file(bitmap, header) || (!compressed && !region_rows_in_file(bitmap, header, region))) {
     return Failure::DataShort;
   }
-  if (compressed) return decode_region(bitmap, header, region, source.bands);
+  if (compressed) return index_region(bitmap, header, region, source.bands);
   point_into_file(bitmap, header, region, source.bands);
   return std::nullopt;
 }
 
-std::optional<Failure> check_bmp(const SourceBitmap& bitmap, const Region& region, CheckedSource& source) {
+std::optional<Failure> check_bmp(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+                                 CheckedSource& source) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
   if (!header) return Failure::NotABmp;
+  // The depth is tested itself, not through the size's sentinel 0, which a
+  // 1-bit region of a negative height can also give.
+  if (header->depth != 1 && header->depth != 4 && header->depth != 8) return Failure::Not256Colours;
   const std::int64_t size = output_size(header->depth, region.width, region.height);
-  if (size == 0) return Failure::Not256Colours;
   if (size == -1) return Failure::NotMultipleOf8;
-  if (const std::optional<Failure> failure = check_contents(bitmap, *header, region, size, source)) return failure;
+  if (const std::optional<Failure> failure = check_contents(bitmap, *header, region, size, max_output_size, source)) {
+    return failure;
+  }
   source.width = header->width;
   source.height = picture_height(*header);
   source.converts = header->depth != 1;
-  source.output_size = static_cast<std::int32_t>(size);
+  source.output_size = size;
   if (source.converts) read_colours(bitmap, *header, source);
   return std::nullopt;
 }
 
-// One band piece of unpacked rows, `width` pixels from region column
-// `column`: rows in place, or eight rows a PNG stream has just decoded.
+// One band piece, `width` pixels from region column `column`, one byte per
+// pixel: rows in place unpacked, eight rows a PNG stream has just decoded
+// unpacked, or decoded from RLE data.
 Band unpack_band(BandReader& reader, std::int64_t column, std::int64_t width) {
+  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
+  const Band band{reader.unpacked.data(), width, width};
+  if (reader.source == BandSource::RleData) {
+    const RleRegion region{reader.first_column, reader.first_row, reader.width, reader.height};
+    decode_rle_band(reader.top_row, reader.rle_size, reader.rle_picture, region, reader.rle_index,
+                    reader.next_row / 8, column, width, reader.unpacked.data());
+    return band;
+  }
   if (reader.source == BandSource::PngRows && column == 0) read_png_band(reader.png, reader.first_row + reader.next_row);
   const std::int64_t first_row = reader.source == BandSource::PngRows ? 0 : reader.next_row;
-  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
   for (int row = 0; row < 8; ++row) {
     const std::uint8_t* packed = reader.top_row + (first_row + row) * reader.row_step;
     unpack_pixels(packed, reader.bits, reader.first_column + column, width, reader.unpacked.data() + row * width);
   }
-  return {reader.unpacked.data(), width, width};
+  return band;
 }
 
 }  // namespace
@@ -169,10 +186,10 @@ bool next_band(BandReader& reader, Band& band) {
   return true;
 }
 
-SourceCheck check_source(const SourceBitmap& bitmap, const Region& region) {
+SourceCheck check_source(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size) {
   SourceCheck check;
-  const std::optional<Failure> failure =
-      is_png(bitmap) ? check_png(bitmap, region, check.source) : check_bmp(bitmap, region, check.source);
+  const std::optional<Failure> failure = is_png(bitmap) ? check_png(bitmap, region, max_output_size, check.source)
+                                                        : check_bmp(bitmap, region, max_output_size, check.source);
   if (failure) return rejected(*failure);
   check.accepted = true;
   check.source.bands.width = region.width;

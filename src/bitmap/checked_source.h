@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "bitmap/png_source.h"
 #include "bitmap/region.h"
+#include "bitmap/rle.h"
 #include "bitmap/source_bitmap.h"
 #include "messages.h"
 
@@ -31,9 +34,10 @@ struct Band {
 constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
 
 enum class BandSource {
-  Pixels,      // one byte per pixel, in place: 8-bit rows of the file, a decoded RLE region
+  Pixels,      // one byte per pixel, in place: the 8-bit rows of the file
   PackedRows,  // rows of `bits` per pixel in place, unpacked piece by piece
   PngRows,     // rows decoded from a PNG one band at a time, then unpacked
+  RleData,     // RLE8 or RLE4 data, decoded piece by piece from the notes of a first pass
 };
 
 // Hands out the region's bands, top band first.
@@ -42,18 +46,21 @@ struct BandReader {
   std::int64_t width = 0;   // of the region
   std::int64_t height = 0;  // of the region, a multiple of 8
   // Pixels and PackedRows: the region's top row and the step to the next
-  // row down (PngRows: the same within the band's eight decoded rows).
-  // PackedRows and PngRows: the bits per pixel (1, 2, 4 or 8, the leftmost
-  // pixel in the upper bits of a byte) and the region's first column within
-  // a row; PngRows: the region's top row within the picture.
+  // row down (PngRows: the same within the band's eight decoded rows;
+  // RleData: the start of the data). PackedRows and PngRows: the bits per
+  // pixel (1, 2, 4 or 8, the leftmost pixel in the upper bits of a byte).
+  // All but Pixels: the region's first column and row within the picture.
   const std::uint8_t* top_row = nullptr;
   std::int64_t row_step = 0;
   int bits = 8;
   std::int64_t first_column = 0;
   std::int64_t first_row = 0;
-  std::unique_ptr<std::uint8_t[]> owned;  // a decoded RLE region, or an interlaced PNG's rows
+  std::unique_ptr<std::uint8_t[]> owned;  // an interlaced PNG's rows
   std::vector<std::uint8_t> unpacked;     // one band piece, one byte per pixel
   PngRowStream png;
+  RlePicture rle_picture;
+  std::int64_t rle_size = 0;
+  RleIndex rle_index;
   std::int64_t next_row = 0;     // region row of the next band
   std::int64_t next_column = 0;  // region column of the next piece of that band
 };
@@ -67,7 +74,7 @@ struct CheckedSource {
   std::int64_t height = 0;
   // False for a 1-bit BMP, which passes the checks but is not converted.
   bool converts = false;
-  std::int32_t output_size = 0;  // the byte count that sizes an FR buffer
+  std::int64_t output_size = 0;  // the byte count that sizes an FR buffer
   std::array<ColourEntry, 256> colours{};  // those the palette holds; the rest are zero
   int colour_count = 0;
   BandReader bands;
@@ -81,9 +88,13 @@ struct SourceCheck {
 
 // Decides whether `region` of the loaded file can be converted and makes its
 // checked view, parsing the header once. Compressed data are checked whole
-// here, so that damage is found before anything is written. The view points
-// into `bitmap`, which must outlive it.
-SourceCheck check_source(const SourceBitmap& bitmap, const Region& region);
+// here, so that damage is found before anything is written. A record whose
+// output_size exceeds `max_output_size` is turned away (an FR file's sizes
+// are 32-bit; a listing has no such limit). The view points into `bitmap`,
+// which must outlive it.
+constexpr std::int64_t kMaxFrOutputSize = 0x7FFFFFFF;
+constexpr std::int64_t kNoOutputLimit = INT64_MAX;
+SourceCheck check_source(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size);
 
 // Unpacks `count` pixels of `bits` each (1, 2, 4 or 8, leftmost in the upper
 // bits), starting at pixel `first` of `row`, into one byte per pixel.

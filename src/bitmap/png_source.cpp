@@ -106,7 +106,8 @@ bool is_png(const SourceBitmap& bitmap) {
   return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
 }
 
-std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& region, CheckedSource& source) {
+std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+                                 CheckedSource& source) {
   Context context = open_png(bitmap);
   if (context == nullptr) return Failure::OutOfMemory;
   spng_ctx* ctx = context.get();
@@ -116,7 +117,7 @@ std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& regio
   const std::int64_t size = output_size(8, region.width, region.height);
   if (size == -1) return Failure::NotMultipleOf8;
   if (!region_inside(ihdr, region)) return Failure::RegionOutside;
-  if (size > std::numeric_limits<std::int32_t>::max()) return Failure::OutputTooLarge;
+  if (size > max_output_size) return Failure::OutputTooLarge;
   spng_plte plte{};
   if (spng_get_plte(ctx, &plte) != 0) return Failure::CompressedDataDamaged;
   const std::int64_t row_bytes = (std::int64_t{ihdr.width} * ihdr.bit_depth + 7) / 8;
@@ -133,7 +134,7 @@ std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& regio
   source.width = ihdr.width;
   source.height = ihdr.height;
   source.converts = true;
-  source.output_size = static_cast<std::int32_t>(size);
+  source.output_size = size;
   read_palette(plte, source);
   return std::nullopt;
 }

@@ -43,7 +43,8 @@ constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // The checks of a PNG source, and its checked view. Decodes the whole image
 // once, so that damage anywhere is found before anything is written.
-std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& region, CheckedSource& source);
+std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+                                 CheckedSource& source);
 
 // Decodes picture rows up to `first_row` + 7 and keeps those eight rows in
 // `stream.rows`. The stream has been decoded whole once before, so this

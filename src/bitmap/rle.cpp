@@ -1,22 +1,31 @@
 #include "bitmap/rle.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tileconv {
 namespace {
 
-struct RleCursor {
-  const std::uint8_t* data;
-  std::int64_t size;
-  std::int64_t next = 0;
-  std::int64_t column = 0;
-  std::int64_t stored_row = 0;  // 0 is the bottom row of the picture
+// The pixels a walk keeps: picture rows first_row to first_row + 7 and
+// columns first_column to first_column + width - 1, top row first.
+struct Window {
+  std::int64_t first_row = 0;
+  std::int64_t first_column = 0;
+  std::int64_t width = 0;
+  std::uint8_t* pixels = nullptr;  // null: keep nothing
 };
 
-bool take(RleCursor& cursor, std::int64_t count, const std::uint8_t*& bytes) {
-  if (cursor.size - cursor.next < count) return false;
-  bytes = cursor.data + cursor.next;
-  cursor.next += count;
+struct Walk {
+  const std::uint8_t* data;
+  std::int64_t size;
+  const RlePicture& picture;
+  RleState state;
+};
+
+bool take(Walk& walk, std::int64_t count, const std::uint8_t*& bytes) {
+  if (walk.size - walk.state.next < count) return false;
+  bytes = walk.data + walk.state.next;
+  walk.state.next += count;
   return true;
 }
 
@@ -32,67 +41,120 @@ std::uint8_t block_pixel(int bits, const std::uint8_t* block, std::int64_t i) {
   return run_pixel(4, block[i / 2], i);
 }
 
-// Stores the part of `count` pixels at the cursor that falls inside the
-// region; `block` is null for a run of `value`.
-void keep_pixels(const RleCursor& cursor, const RlePicture& picture, const RleRegion& region, std::int64_t count,
-                 const std::uint8_t* block, std::uint8_t value) {
-  const std::int64_t picture_row = picture.height - 1 - cursor.stored_row;
-  if (picture_row < region.y || picture_row >= region.y + region.height) return;
-  const std::int64_t first = std::max(cursor.column, region.x);
-  const std::int64_t end = std::min(cursor.column + count, region.x + region.width);
-  std::uint8_t* out = region.pixels + (picture_row - region.y) * region.width;
-  for (std::int64_t column = first; column < end; ++column) {
-    const std::int64_t i = column - cursor.column;
-    out[column - region.x] = block == nullptr ? run_pixel(picture.bits, value, i) : block_pixel(picture.bits, block, i);
+// Stores the part of `count` pixels at the walk's position that falls inside
+// the window; `block` is null for a run of `value`.
+void keep_pixels(const Walk& walk, const Window& window, std::int64_t count, const std::uint8_t* block,
+                 std::uint8_t value) {
+  if (window.pixels == nullptr) return;
+  const std::int64_t picture_row = walk.picture.height - 1 - walk.state.stored_row;
+  if (picture_row < window.first_row || picture_row >= window.first_row + 8) return;
+  const std::int64_t column = walk.state.column;
+  const std::int64_t first = std::max(column, window.first_column);
+  const std::int64_t end = std::min(column + count, window.first_column + window.width);
+  std::uint8_t* out = window.pixels + (picture_row - window.first_row) * window.width;
+  for (std::int64_t at = first; at < end; ++at) {
+    const std::int64_t i = at - column;
+    out[at - window.first_column] =
+        block == nullptr ? run_pixel(walk.picture.bits, value, i) : block_pixel(walk.picture.bits, block, i);
   }
 }
 
-bool fits_in_row(const RleCursor& cursor, const RlePicture& picture, std::int64_t count) {
-  return cursor.stored_row < picture.height && cursor.column + count <= picture.width;
+bool fits_in_row(const Walk& walk, std::int64_t count) {
+  return walk.state.stored_row < walk.picture.height && walk.state.column + count <= walk.picture.width;
 }
 
 // An absolute block of `count` pixels, padded to an even number of bytes.
-bool absolute_block(RleCursor& cursor, const RlePicture& picture, const RleRegion& region, std::int64_t count) {
-  const std::int64_t bytes = picture.bits == 8 ? count : (count + 1) / 2;
+bool absolute_block(Walk& walk, const Window& window, std::int64_t count) {
+  const std::int64_t bytes = walk.picture.bits == 8 ? count : (count + 1) / 2;
   const std::uint8_t* block = nullptr;
-  if (!fits_in_row(cursor, picture, count) || !take(cursor, bytes + (bytes & 1), block)) return false;
-  keep_pixels(cursor, picture, region, count, block, 0);
-  cursor.column += count;
+  if (!fits_in_row(walk, count)) return false;
+  const std::int64_t column = walk.state.column;
+  if (!take(walk, bytes + (bytes & 1), block)) return false;
+  keep_pixels(walk, window, count, block, 0);
+  walk.state.column = column + count;
   return true;
 }
 
-bool delta(RleCursor& cursor, const RlePicture& picture) {
+bool delta(Walk& walk) {
   const std::uint8_t* step = nullptr;
-  if (!take(cursor, 2, step)) return false;
-  cursor.column += step[0];
-  cursor.stored_row += step[1];
-  return cursor.column <= picture.width && cursor.stored_row <= picture.height;
+  if (!take(walk, 2, step)) return false;
+  walk.state.column += step[0];
+  walk.state.stored_row += step[1];
+  return walk.state.column <= walk.picture.width && walk.state.stored_row <= walk.picture.height;
+}
+
+// One command; false for damage. Sets `ended` at the end of the bitmap or
+// when the data end between commands.
+bool step(Walk& walk, const Window& window) {
+  if (walk.state.next == walk.size) {
+    walk.state.ended = true;
+    return true;
+  }
+  const std::uint8_t* command = nullptr;
+  if (!take(walk, 2, command)) return false;
+  const std::int64_t count = command[0];
+  const std::uint8_t value = command[1];
+  if (count > 0) {
+    if (!fits_in_row(walk, count)) return false;
+    keep_pixels(walk, window, count, nullptr, value);
+    walk.state.column += count;
+    return true;
+  }
+  if (value == 0) {  // end of line
+    walk.state.column = 0;
+    return ++walk.state.stored_row <= walk.picture.height;
+  }
+  if (value == 1) {  // end of bitmap
+    walk.state.ended = true;
+    return true;
+  }
+  if (value == 2) return delta(walk);
+  return absolute_block(walk, window, value);
+}
+
+// The bottom stored row of band `band` (0 the top band) of the region.
+std::int64_t band_bottom_row(const RlePicture& picture, const RleRegion& region, std::int64_t band) {
+  return picture.height - 1 - (region.y + 8 * band + 7);
 }
 
 }  // namespace
 
-bool decode_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region) {
-  RleCursor cursor{data, size};
-  const std::uint8_t* command = nullptr;
-  while (take(cursor, 2, command)) {
-    const std::int64_t count = command[0];
-    const std::uint8_t value = command[1];
-    if (count > 0) {
-      if (!fits_in_row(cursor, picture, count)) return false;
-      keep_pixels(cursor, picture, region, count, nullptr, value);
-      cursor.column += count;
-    } else if (value == 0) {  // end of line
-      cursor.column = 0;
-      if (++cursor.stored_row > picture.height) return false;
-    } else if (value == 1) {  // end of bitmap
-      return true;
-    } else if (value == 2) {
-      if (!delta(cursor, picture)) return false;
-    } else if (!absolute_block(cursor, picture, region, value)) {
-      return false;
+bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+               RleIndex& index) {
+  const std::int64_t bands = region.height / 8;
+  index.stride = std::max<std::int64_t>(1, (bands + kMaxRleNotes - 1) / kMaxRleNotes);
+  const std::int64_t notes = (bands + index.stride - 1) / index.stride;
+  index.states.clear();
+  index.states.reserve(static_cast<std::size_t>(notes));
+  Walk walk{data, size, picture, {}};
+  const Window none;
+  while (true) {
+    // Counted from the bottom band, which the walk meets first.
+    while (static_cast<std::int64_t>(index.states.size()) < notes &&
+           (walk.state.ended ||
+            walk.state.stored_row >=
+                band_bottom_row(picture, region, bands - 1 - static_cast<std::int64_t>(index.states.size()) *
+                                                                 index.stride))) {
+      index.states.push_back(walk.state);
     }
+    if (walk.state.ended) return true;
+    if (!step(walk, none)) return false;
   }
-  return false;
+}
+
+void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+                     const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
+                     std::uint8_t* pixels) {
+  std::memset(pixels, 0, static_cast<std::size_t>(8 * width));
+  const std::int64_t from_bottom = region.height / 8 - 1 - band;
+  const auto note = static_cast<std::size_t>(from_bottom / index.stride);
+  if (note >= index.states.size()) return;
+  Walk walk{data, size, picture, index.states[note]};
+  const Window window{region.y + 8 * band, region.x + first, width, pixels};
+  const std::int64_t top_row = picture.height - 1 - (region.y + 8 * band);
+  while (!walk.state.ended && walk.state.stored_row <= top_row) {
+    if (!step(walk, window)) return;  // cannot happen: the first pass found no damage
+  }
 }
 
 }  // namespace tileconv

@@ -1,38 +1,68 @@
-// RLE pixel data of BMP files: RLE8 (biCompression 1) and RLE4 (2),
-// decoded only as far as a record needs.
+// RLE pixel data of BMP files: RLE8 (biCompression 1) and RLE4 (2).
+//
+// A run of n gives n pixels: in RLE8 n times its byte, in RLE4 its two
+// 4-bit halves in turn, the upper one first. An absolute block of n pixels
+// holds n bytes (RLE8) or n half-bytes (RLE4, upper half first), padded to
+// an even number of bytes. Rows are stored bottom-up; pixels the data never
+// set are index 0.
+//
+// The data are walked twice: once whole, to find damage before anything is
+// written and to note where the walk stands as it reaches each band, and
+// then band by band from those notes, so that memory never depends on the
+// size the picture declares.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tileconv {
 
 struct RlePicture {
   std::int64_t width = 0;
-  std::int64_t height = 0;  // rows are stored bottom-up
-  int bits = 8;             // 8 for RLE8, 4 for RLE4
+  std::int64_t height = 0;
+  int bits = 8;  // 8 for RLE8, 4 for RLE4
 };
 
-// The part of the picture that is kept: picture rows counted from the top,
-// written to `pixels` top row first, `width` bytes per row, one byte per
-// pixel. `pixels` must be zeroed, since pixels that the data never set are
-// index 0.
+// Where a walk through the data stands between two commands.
+struct RleState {
+  std::int64_t next = 0;        // offset of the next command
+  std::int64_t column = 0;
+  std::int64_t stored_row = 0;  // 0 is the bottom row of the picture
+  bool ended = false;           // at the end-of-bitmap escape or the end of the data
+};
+
+// Where the walk stood as it first reached the bands of a region: the state
+// before the first command at or above the bottom row of every `stride`-th
+// band, counted from the bottom band.
+struct RleIndex {
+  std::vector<RleState> states;
+  std::int64_t stride = 1;
+};
+
+// The region whose bands are decoded: picture rows counted from the top.
 struct RleRegion {
   std::int64_t x = 0;
   std::int64_t y = 0;
   std::int64_t width = 0;
-  std::int64_t height = 0;
-  std::uint8_t* pixels = nullptr;
+  std::int64_t height = 0;  // a multiple of 8
 };
 
-// Walks the whole stream up to its end-of-bitmap escape, checking every run,
-// absolute block and delta against the picture. Returns false for damaged
-// data: a command that would leave the picture, or data that end before the
-// end-of-bitmap escape.
-//
-// A run of n gives n pixels: in RLE8 n times its byte, in RLE4 its two
-// 4-bit halves in turn, the upper one first. An absolute block of n pixels
-// holds n bytes (RLE8) or n half-bytes (RLE4, upper half first), padded to
-// an even number of bytes.
-bool decode_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region);
+// At most this many notes are kept; a region of more bands notes every few.
+constexpr std::int64_t kMaxRleNotes = std::int64_t{1} << 16;
+
+// The first pass: walks the whole stream, checking every run, absolute block
+// and delta against the picture, and fills `index`. False for damaged data:
+// a command that would leave the picture, or data that end inside a
+// command. Data that end between commands without the end-of-bitmap escape
+// are accepted, as lenient readers do.
+bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+               RleIndex& index);
+
+// Decodes band `band` of the region (0 the top band), columns `first` to
+// `first` + `width` - 1 of the region, into `pixels`: eight rows of `width`
+// bytes, top row first. The data must have passed index_rle.
+void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+                     const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
+                     std::uint8_t* pixels);
 
 }  // namespace tileconv

@@ -29,16 +29,19 @@ int skip_whitespace(JobListStream& stream) {
   return byte;
 }
 
-bool read_text_field(JobListStream& stream, std::string& field) {
+enum class FieldRead { Stored, End, TooLong };
+
+FieldRead read_text_field(JobListStream& stream, std::string& field) {
   int byte = skip_whitespace(stream);
-  if (byte == EOF) return false;
+  if (byte == EOF) return FieldRead::End;
   field.clear();
   while (byte != EOF && !is_whitespace(byte)) {
+    if (field.size() == kMaxFieldLength) return FieldRead::TooLong;
     field += static_cast<char>(byte);
     byte = next_job_byte(stream);
   }
   if (byte != EOF) unread_job_byte(stream, byte);
-  return true;
+  return FieldRead::Stored;
 }
 
 // An optional sign and one or more digits; the first byte after them stays
@@ -52,7 +55,8 @@ bool read_number_field(JobListStream& stream, std::int32_t& field) {
                                       : std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   bool in_range = true;
-  for (; is_digit(byte); byte = next_job_byte(stream)) {
+  for (std::size_t digits = 0; is_digit(byte); byte = next_job_byte(stream)) {
+    if (++digits > kMaxFieldLength) return false;
     magnitude = magnitude * 10 + (byte - '0');
     if (magnitude > limit) {
       in_range = false;
@@ -95,7 +99,9 @@ void skip_byte_order_mark(JobListStream& stream) {
 }
 
 int read_job_record(JobListStream& stream, JobRecord& record) {
-  if (!read_text_field(stream, record.source_path)) return -1;
+  const FieldRead source = read_text_field(stream, record.source_path);
+  if (source == FieldRead::End) return -1;
+  if (source == FieldRead::TooLong) return 0;
   int mode = skip_whitespace(stream);
   if (mode == EOF) return 1;
   record.mode_letter = static_cast<unsigned char>(mode);
@@ -105,7 +111,7 @@ int read_job_record(JobListStream& stream, JobRecord& record) {
     if (!read_number_field(stream, *number)) return stored;
     ++stored;
   }
-  if (!read_text_field(stream, record.target)) return stored;
+  if (read_text_field(stream, record.target) != FieldRead::Stored) return stored;
   return 7;
 }
 

@@ -1,6 +1,7 @@
 // The job list `format.txt`: whitespace-separated fields, seven per record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,10 +41,15 @@ int next_job_byte(JobListStream& stream);
 // Gives back the byte just taken, so that the next read begins with it.
 void unread_job_byte(JobListStream& stream, int byte);
 
-// Fields of every length are read whole. Returns 7 for a complete record,
-// 1 to 6 when the record is cut short (the number of fields stored: the list
-// ends inside it, a number has no digits or lies outside the 32-bit range),
-// and -1 when the job list holds no further field.
+// No path or array name of any system is longer: a field beyond this many
+// bytes (a number beyond this many digits) makes its record incomplete, so
+// that a job list without whitespace cannot take all memory.
+constexpr std::size_t kMaxFieldLength = 32 * 1024;
+
+// Returns 7 for a complete record, 0 to 6 when the record is cut short (the
+// number of fields stored: the list ends inside it, a number has no digits
+// or lies outside the signed 32-bit range, a field is longer than
+// kMaxFieldLength), and -1 when the job list holds no further field.
 int read_job_record(JobListStream& stream, JobRecord& record);
 
 // `FrFile` when the target contains ".fr" (case-sensitive), else `Listing`.

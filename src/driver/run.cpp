@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "bitmap/checked_source.h"
+#include "driver/outputs.h"
 #include "messages.h"
 #include "output/fr_file.h"
 #include "platform.h"
@@ -19,10 +20,11 @@ struct RunState {
 
   const Options& options;
   JobListStream job_list;
+  Inputs inputs;
   OutStream listing;
   bool listing_created = false;
   bool listing_failure_reported = false;
-  OutStream fr_file;
+  FrOutput fr_file;
   JobRecord record;
   long record_number = 0;
   Palette palette;
@@ -62,16 +64,16 @@ void check_listing(RunState& state) {
 }
 
 void close_fr_file(RunState& state) {
-  if (!is_open(state.fr_file)) return;
-  if (!close_out_stream(state.fr_file)) {
+  if (!finish_fr_output(state.fr_file)) {
     report_failure(state, {Failure::CannotWrite, state.record.target});
     state.status = kStatusFailed;
   }
 }
 
-// Writes out everything that is still buffered before the run ends early.
+// Writes out everything that is still buffered before the run ends early;
+// the FR file of the record that ends it stays empty.
 int end_early(RunState& state) {
-  close_fr_file(state);
+  abandon_fr_output(state.fr_file);
   close_out_stream(state.listing);
   check_listing(state);
   return kStatusFailed;
@@ -89,7 +91,7 @@ void fail_record(RunState& state, const FailureReport& failure) {
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   const OutputMode mode = output_mode_of(record.target);
-  if (mode == OutputMode::FrFile && !open_out_stream(state.fr_file, record.target, kFrBufferSize)) {
+  if (mode == OutputMode::FrFile && !open_fr_output(record.target, record.source_path, state.inputs, state.fr_file)) {
     fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
@@ -102,7 +104,8 @@ bool handle_record(RunState& state) {
   if (loaded == LoadResult::Loaded) {
     ListingWriter writer(state.listing, record.target);
     result = process_record(record, mode, state.bitmap, state.listing_created ? &writer : nullptr,
-                            mode == OutputMode::FrFile ? &state.fr_file : nullptr, state.palette, state.options.form);
+                            mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette,
+                            state.options.form);
   } else {
     result.failure = {loaded == LoadResult::CannotRead ? Failure::CannotRead : Failure::OutOfMemory,
                       record.source_path};
@@ -110,6 +113,8 @@ bool handle_record(RunState& state) {
   }
   log_result(state, result);
   close_fr_file(state);
+  // Whatever ends the run later, this record's text is in the file.
+  flush_out_stream(state.listing);
   check_listing(state);
   return true;
 }
@@ -125,7 +130,7 @@ RecordResult write_fr_record(const JobRecord& record, CheckedSource& source, Out
   const Region region{record.x, record.y, record.width, record.height};
   RecordResult result = accepted(source);
   FrBuffer buffer;
-  if (!make_fr_buffer(source.output_size, region, record.mode_letter, buffer)) {
+  if (!make_fr_buffer(static_cast<std::int32_t>(source.output_size), region, record.mode_letter, buffer)) {
     result.accepted = false;
     result.failure = {Failure::OutOfMemory, record.source_path};
     return result;
@@ -172,7 +177,8 @@ long report(const FailureReport& failure, MessageForm form) {
 
 RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
                             OutStream* fr_file, Palette& palette, MessageForm form) {
-  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height});
+  const std::int64_t limit = mode == OutputMode::FrFile ? kMaxFrOutputSize : kNoOutputLimit;
+  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height}, limit);
   RecordResult result;
   if (!check.accepted) {
     result.failure = {check.failure, record.source_path};
@@ -189,12 +195,13 @@ RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitm
 
 int run(const Options& options) {
   RunState state(options);
-  state.job_list.file = platform::open_for_reading(options.job_list);
+  state.job_list.file = platform::open_any_for_reading(options.job_list);
   if (state.job_list.file == nullptr) {
     return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
   }
+  state.inputs.job_list_known = platform::identity_of(state.job_list.file, state.inputs.job_list);
   skip_byte_order_mark(state.job_list);
-  state.listing_created = open_out_stream(state.listing, kListingName, kListingBufferSize);
+  state.listing_created = open_listing(kListingName, state.inputs, state.listing);
   if (!state.listing_created) {
     report_failure(state, {Failure::CannotCreate, kListingName});
     state.status = kStatusFailed;

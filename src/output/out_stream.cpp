@@ -15,10 +15,20 @@ void write_through(OutStream& stream, const void* bytes, std::size_t count) {
 OutStream::~OutStream() { close_out_stream(*this); }
 
 bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size) {
+  std::FILE* file = platform::open_for_writing(path);
+  if (file == nullptr) {
+    close_out_stream(stream);
+    stream.failed = false;
+    return false;
+  }
+  attach_out_stream(stream, file, buffer_size);
+  return true;
+}
+
+void attach_out_stream(OutStream& stream, std::FILE* file, std::size_t buffer_size) {
   close_out_stream(stream);
   stream.failed = false;
-  stream.file = platform::open_for_writing(path);
-  if (stream.file == nullptr) return false;
+  stream.file = file;
   // The stream's own buffer is the only one: the C runtime's is switched off.
   std::setvbuf(stream.file, nullptr, _IONBF, 0);
   if (stream.capacity != buffer_size) {
@@ -26,7 +36,6 @@ bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buf
     stream.capacity = buffer_size;
   }
   stream.used = 0;
-  return true;
 }
 
 bool is_open(const OutStream& stream) { return stream.file != nullptr; }

@@ -31,6 +31,9 @@ constexpr std::size_t kFrBufferSize = std::size_t{1} << 16;
 // Creates or empties `path` for writing; false when it cannot be created.
 bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size);
 
+// Takes over a file already open for writing.
+void attach_out_stream(OutStream& stream, std::FILE* file, std::size_t buffer_size);
+
 bool is_open(const OutStream& stream);
 
 // Writes the buffer to the file.

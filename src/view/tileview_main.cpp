@@ -1,11 +1,14 @@
 // tileview: draws an FR file, or a pair of arrays of a tileconv listing,
 // back into an 8-bit BMP picture.
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bitmap/source_bitmap.h"
+#include "platform.h"
 #include "view/tile_data.h"
 
 namespace {
@@ -36,11 +39,24 @@ bool parse_count(const std::string& text, int& value) {
   return value >= 1 && value <= 4096;
 }
 
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+constexpr std::int64_t kMaxInputSize = std::int64_t{1} << 30;
+
+// Reads a regular file of at most 1 GiB whole; the reason it cannot, or "".
+std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = tileconv::platform::open_for_reading(path);
+  if (file == nullptr) return "cannot read " + path;
+  const std::int64_t length = tileconv::file_length(file);
+  std::string error;
+  if (length < 0) {
+    error = "cannot read " + path;
+  } else if (length > kMaxInputSize) {
+    error = path + " is larger than 1 GiB, more than this tool reads";
+  } else {
+    bytes.resize(static_cast<std::size_t>(length));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = "cannot read " + path;
+  }
+  std::fclose(file);
+  return error;
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -80,9 +96,7 @@ Arguments parse_arguments(int argc, char** argv) {
   return args;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const Arguments args = parse_arguments(argc, argv);
   if (args.help) {
     std::fputs(kUsage, stdout);
@@ -91,7 +105,7 @@ int main(int argc, char** argv) {
   if (!args.error.empty()) return fail(args.error);
   const std::string& in = args.files[0];
   std::vector<std::uint8_t> bytes;
-  if (!read_file(in, bytes)) return fail("cannot read " + in);
+  if (const std::string error = read_file(in, bytes); !error.empty()) return fail(error);
   const bool listing = args.files.size() == 3;
   const tileconv::view::ReadResult read =
       listing ? tileconv::view::read_listing(std::string(bytes.begin(), bytes.end()), args.files[1])
@@ -104,4 +118,14 @@ int main(int argc, char** argv) {
   const std::string& out = args.files.back();
   if (!write_file(out, drawn.bmp)) return fail("cannot write " + out);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
 }

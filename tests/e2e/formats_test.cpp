@@ -114,6 +114,12 @@ TEST(FourBitBmp, Rle4GivesTheSameAsEightBit) {
   expect_same_as_eight_bit(build_bmp(rle4_recipe()), build_bmp(sixteen_colour_recipe(8)), kJobList, kFrNames);
 }
 
+TEST(FourBitBmp, Rle4WithoutEndOfBitmapIsAccepted) {
+  BmpRecipe recipe = rle4_recipe();
+  recipe.rle_data.resize(recipe.rle_data.size() - 2);
+  expect_same_as_eight_bit(build_bmp(recipe), build_bmp(sixteen_colour_recipe(8)), kJobList, kFrNames);
+}
+
 TEST(FourBitBmp, Rle4EncoderUsesEveryCommand) {
   const Bytes data = rle4_recipe().rle_data;
   bool delta = false, odd_block = false, even_block = false, line_end = false, run = false;
@@ -153,7 +159,7 @@ TEST(FourBitBmp, DamagedOrUnsupportedDataAreTurnedAway) {
        kDamagedHex},
       {"delta above the picture", {0, 2, 0, 25, 0, 1}, 2, false, kDamagedHex},
       {"cut inside a block", {0, 5, 0x12}, 2, false, kDamagedHex},
-      {"no end of bitmap", Bytes(whole.begin(), whole.end() - 2), 2, false, kDamagedHex},
+      {"ends inside a command", Bytes(whole.begin(), whole.end() - 3), 2, false, kDamagedHex},
       {"top-down RLE4", whole, 2, true, kUnsupportedHex},
       {"RLE8 at depth 4", whole, 1, false, kUnsupportedHex},
       {"bit fields at depth 4", {}, 3, false, kUnsupportedHex},
@@ -295,6 +301,7 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
     Bytes file;
     std::string region;
     std::string message;
+    std::string listing_message = "";  // when the Listing record gets another one
   };
   const std::vector<Case> cases = {
       {"grey", build_png(grey), "0 0 8 8", kNot256},
@@ -311,13 +318,15 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
       {"no PLTE", no_plte, "0 0 8 8", message("pic", kDamagedHex)},
       {"region outside", png, "8 8 24 8", message("pic", kRegionOutsideHex)},
       {"region not a multiple of 8", png, "0 0 12 8", kNotMultipleOf8},
-      {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLargeHex)},
+      // Only an FR file has that limit; the listing record goes on and meets the missing image data.
+      {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLargeHex),
+       message("pic", kDamagedHex)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outputs out = run_with(c.file, "pic B " + c.region + " t.fr\npic A " + c.region + " t\n", {"t.fr"});
     EXPECT_EQ(out.result.status, 0);
-    EXPECT_EQ(out.result.console, c.message + c.message);
+    EXPECT_EQ(out.result.console, c.message + (c.listing_message.empty() ? c.message : c.listing_message));
     EXPECT_EQ(out.fr_files[0].size(), 0u);
     EXPECT_EQ(out.listing, "");
   }

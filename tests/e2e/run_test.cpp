@@ -120,16 +120,11 @@ TEST(Run, DirectoryAsSourceCountsAsMissing) {
 // On POSIX the job list's bytes are the file name. The Windows build hands
 // them to the ANSI functions, so on a Japanese system (Wine with a Japanese
 // locale) they are Shift_JIS, stored as UTF-8 by the file system underneath.
-bool windows_program() {
-  const char* runner = std::getenv("TILECONV_RUNNER");
-  return runner != nullptr && *runner != '\0';
-}
-
 TEST(Run, ShiftJisPathsReachTheFileSystem) {
   TempDir dir;
   const std::string source = "\x89\xE6\x91\x9C.bmp";  // 画像.bmp
   const std::string target = "\x8A\x47.fr";            // 絵.fr
-  const bool windows = windows_program();
+  const bool windows = runs_behind_runner();
   dir.write(windows ? "\xE7\x94\xBB\xE5\x83\x8F.bmp" : source, example_bmp());
   dir.write("format.txt", source + " B 0 0 16 8 " + target + "\n\x82\xA0.bmp A 0 0 8 8 x\n");
   const RunResult result = run_tileconv(dir);

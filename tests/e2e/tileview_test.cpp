@@ -2,6 +2,8 @@
 // the same bytes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "expected.h"
 #include "run_tool.h"
 
@@ -146,6 +148,22 @@ TEST(Tileview, BadInputGivesMessageAndStatusOne) {
     EXPECT_EQ(result.console, "");
     EXPECT_FALSE(dir.exists("out.bmp"));
   }
+}
+
+TEST(Tileview, DirectoriesAndHugeInputsAreReadFailures) {
+  TempDir dir;
+  RunResult result = run_tileview(dir, {".", "out.bmp"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tileview: cannot read .\n");
+  {
+    std::ofstream big(dir.path() / "big.fr", std::ios::binary);
+    big.seekp((std::int64_t{1} << 30));
+    big.put('x');
+  }
+  result = run_tileview(dir, {"big.fr", "out.bmp"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tileview: big.fr is larger than 1 GiB, more than this tool reads\n");
+  EXPECT_FALSE(dir.exists("out.bmp"));
 }
 
 TEST(Tileview, HelpGoesToStandardOutput) {

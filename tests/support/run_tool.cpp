@@ -1,9 +1,11 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,7 +31,8 @@ std::vector<std::string> command_words() {
 // Standard output and error go to files, never to the test's own pipes:
 // under Wine, helper processes that the first run starts keep them open.
 [[noreturn]] void exec_in(const std::filesystem::path& dir, const std::vector<std::string>& words,
-                          const std::filesystem::path& console_file, const std::filesystem::path& error_file) {
+                          const std::filesystem::path& console_file, const std::filesystem::path& error_file,
+                          const RunLimits& limits) {
   int out = ::open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int null = ::open("/dev/null", O_RDONLY);
@@ -37,11 +40,33 @@ std::vector<std::string> command_words() {
       ::dup2(null, 0) < 0) {
     _exit(126);
   }
+  ::close(out);
+  ::close(err);
+  ::close(null);
+  if (limits.file_size != 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{limits.file_size, limits.file_size};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (limits.close_standard_streams) {
+    ::close(0);
+    ::close(1);
+  }
+  if (limits.timeout_seconds > 0) ::alarm(static_cast<unsigned>(limits.timeout_seconds));
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());
   _exit(127);
+}
+
+int shell_status(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
+}
+
+// Where a run in `dir` sends its standard output and error: beside `dir`.
+std::filesystem::path output_file(const std::filesystem::path& dir, const char* suffix) {
+  return (dir.parent_path() / dir.filename()).string() + suffix;
 }
 
 }  // namespace
@@ -87,31 +112,73 @@ std::string take_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words) {
-  const std::filesystem::path base = dir.parent_path() / dir.filename();
-  const std::filesystem::path console_file = base.string() + ".out";
-  const std::filesystem::path error_file = base.string() + ".err";
+RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words,
+                      const RunLimits& limits) {
+  const std::filesystem::path console_file = output_file(dir, ".out");
+  const std::filesystem::path error_file = output_file(dir, ".err");
   const pid_t child = ::fork();
-  if (child == 0) exec_in(dir, words, console_file, error_file);
+  if (child == 0) exec_in(dir, words, console_file, error_file, limits);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  rusage usage{};
+  ::wait4(child, &wait_status, 0, &usage);
   RunResult result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1000 + WTERMSIG(wait_status);
+  result.status = shell_status(wait_status);
   result.console = take_file(console_file);
   result.errors = take_file(error_file);
+  result.peak_kib = usage.ru_maxrss;
   return result;
 }
 
-RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments) {
+RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments, const RunLimits& limits) {
   std::vector<std::string> words = command_words();
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return run_command(dir.path(), words);
+  return run_command(dir.path(), words, limits);
 }
 
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {TILEVIEW_DEFAULT_EXE};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return run_command(dir.path(), words);
+}
+
+BackgroundRun::BackgroundRun(const TempDir& dir, const std::vector<std::string>& arguments)
+    : console_file_(output_file(dir.path(), ".out")), error_file_(output_file(dir.path(), ".err")) {
+  std::vector<std::string> words = command_words();
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  pid_ = ::fork();
+  if (pid_ == 0) exec_in(dir.path(), words, console_file_, error_file_, RunLimits{});
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (!finished_) {
+    send(SIGKILL);
+    wait();
+  }
+}
+
+bool BackgroundRun::running() {
+  if (finished_) return false;
+  if (::waitpid(pid_, &wait_status_, WNOHANG) == pid_) finished_ = true;
+  return !finished_;
+}
+
+void BackgroundRun::send(int signal_number) {
+  if (!finished_) ::kill(pid_, signal_number);
+}
+
+RunResult BackgroundRun::wait() {
+  if (!finished_) ::waitpid(pid_, &wait_status_, 0);
+  finished_ = true;
+  RunResult result;
+  result.status = shell_status(wait_status_);
+  result.console = take_file(console_file_);
+  result.errors = take_file(error_file_);
+  return result;
+}
+
+bool runs_behind_runner() {
+  const char* runner = std::getenv("TILECONV_RUNNER");
+  return runner != nullptr && *runner != '\0';
 }
 
 }  // namespace tileconv::test

@@ -1,6 +1,7 @@
 // Runs the real tileconv in a fresh temporary directory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,22 +29,56 @@ class TempDir {
 };
 
 struct RunResult {
-  int status = -1;      // the exit status as a shell sees it (0 to 255)
+  int status = -1;      // the exit status as a shell sees it (0 to 255), or 1000 + the signal that ended it
   std::string console;  // every byte written to standard output
   std::string errors;   // every byte written to standard error
+  long peak_kib = 0;    // the most memory the process held, in KiB
+};
+
+// How a run is started: a limit on the size of any file it writes (with
+// SIGXFSZ ignored, so that writes beyond it fail), standard input and output
+// closed, and the time after which it is killed.
+struct RunLimits {
+  std::uint64_t file_size = 0;  // 0: none
+  bool close_standard_streams = false;
+  int timeout_seconds = 120;
 };
 
 // Runs the program under test with `arguments` and `dir` as the current
 // directory: the executable named by TILECONV_EXE (default: this build's
 // tileconv), behind the command words of TILECONV_RUNNER if set (for
 // example "wine").
-RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments = {});
+RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments = {},
+                       const RunLimits& limits = {});
 
 // Runs the command `words` (the program first) with `dir` as the current
 // directory, standard input on the null device.
-RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words);
+RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words,
+                      const RunLimits& limits = {});
 
 // Runs this build's tileview with `arguments` in `dir`.
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments);
+
+// The program under test running in the background.
+class BackgroundRun {
+ public:
+  BackgroundRun(const TempDir& dir, const std::vector<std::string>& arguments = {});
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  bool running();
+  void send(int signal_number);
+  RunResult wait();
+
+ private:
+  int pid_ = -1;
+  bool finished_ = false;
+  int wait_status_ = 0;
+  std::filesystem::path console_file_, error_file_;
+};
+
+// True when the program under test runs behind TILECONV_RUNNER (Wine).
+bool runs_behind_runner();
 
 }  // namespace tileconv::test

@@ -36,7 +36,7 @@ class RecordingSink final : public ConversionSink {
 // Checks `region` of the picture `file` and converts it into `sink`.
 void convert(const Bytes& file, const Region& region, Palette& palette, ConversionSink& sink) {
   const SourceBitmap bitmap = test::source_bitmap_of(file);
-  SourceCheck check = check_source(bitmap, region);
+  SourceCheck check = check_source(bitmap, region, kMaxFrOutputSize);
   ASSERT_TRUE(check.accepted) << static_cast<int>(check.failure);
   convert_source(check.source, palette, sink);
 }

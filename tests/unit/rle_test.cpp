@@ -11,15 +11,18 @@ namespace {
 
 using test::Bytes;
 
-// Decodes a region of a 4 x 3 picture; nothing when the data are damaged.
+// Decodes columns x to x + w - 1 of rows y to y + h - 1 (h at most 8) of a
+// picture, 4 x 3 unless said otherwise, as the top band of a region at
+// (x, y); nothing when the data are damaged.
 std::optional<Bytes> decode(const Bytes& data, std::int64_t x = 0, std::int64_t y = 0, std::int64_t w = 4,
-                            std::int64_t h = 3) {
-  Bytes pixels(static_cast<std::size_t>(w * h), 0);
-  const RleRegion region{x, y, w, h, pixels.data()};
-  if (!decode_rle(data.data(), static_cast<std::int64_t>(data.size()), RlePicture{4, 3}, region)) {
-    return std::nullopt;
-  }
-  return pixels;
+                            std::int64_t h = 3, RlePicture picture = {4, 3, 8}) {
+  const RleRegion region{x, y, w, 8};
+  RleIndex index;
+  const auto size = static_cast<std::int64_t>(data.size());
+  if (!index_rle(data.data(), size, picture, region, index)) return std::nullopt;
+  Bytes band(static_cast<std::size_t>(8 * w), 0xEE);
+  decode_rle_band(data.data(), size, picture, region, index, 0, 0, w, band.data());
+  return Bytes(band.begin(), band.begin() + h * w);
 }
 
 // Bottom row: run of four 1s; middle: runs of 2 and 3; top: absolute block.
@@ -64,21 +67,53 @@ TEST(DecodeRle, DamagedDataAreRejected) {
       {4},                                   // ends inside a command
       {0, 2, 1},                             // delta without its second byte
       {0, 3, 1, 2},                          // absolute block cut short
-      {4, 1},                                // no end of bitmap
-      {},                                    // no data at all
+      {4, 1, 0},                             // ends inside a command after a run
   };
   for (const Bytes& data : damaged) {
     EXPECT_FALSE(decode(data).has_value()) << ::testing::PrintToString(data);
   }
 }
 
+TEST(DecodeRle, DataEndingBetweenCommandsLeaveTheRestZero) {
+  EXPECT_EQ(decode({4, 1}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(decode({}), Bytes(12, 0));
+  EXPECT_EQ(decode({4, 1, 0, 0}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
 TEST(DecodeRle, HugeDeclaredPictureNeedsOnlyTheRegion) {
-  Bytes pixels(64, 0);
-  const RleRegion region{0, (std::int64_t{1} << 31) - 8, 8, 8, pixels.data()};
   // One run on the bottom row, then a jump to the far right and the end.
   const Bytes data = {8, 3, 0, 2, 255, 0, 0, 1};
-  ASSERT_TRUE(decode_rle(data.data(), 8, RlePicture{std::int64_t{1} << 31, std::int64_t{1} << 31}, region));
-  EXPECT_EQ(Bytes(pixels.end() - 8, pixels.end()), Bytes(8, 3));
+  const std::int64_t side = std::int64_t{1} << 31;
+  const auto pixels = decode(data, 0, side - 8, 8, 8, RlePicture{side, side, 8});
+  ASSERT_TRUE(pixels.has_value());
+  EXPECT_EQ(Bytes(pixels->end() - 8, pixels->end()), Bytes(8, 3));
+  EXPECT_EQ(Bytes(pixels->begin(), pixels->end() - 8), Bytes(56, 0));
+}
+
+TEST(DecodeRle, EveryBandOfATallRegionFromItsNote) {
+  // 40 rows of 8 pixels, row r (from the top) holding the value r; five bands.
+  Bytes data;
+  for (int stored = 0; stored < 40; ++stored) {
+    data.insert(data.end(), {8, static_cast<std::uint8_t>(39 - stored), 0, 0});
+  }
+  const RlePicture picture{8, 40, 8};
+  const RleRegion region{0, 0, 8, 40};
+  const auto size = static_cast<std::int64_t>(data.size());
+  for (const std::int64_t notes : {std::int64_t{5}, std::int64_t{2}}) {
+    RleIndex index;
+    ASSERT_TRUE(index_rle(data.data(), size, picture, region, index));
+    if (notes == 2) {  // every third band noted, as for regions of very many bands
+      index.stride = 3;
+      index.states = {index.states[0], index.states[3]};
+    }
+    for (std::int64_t band = 0; band < 5; ++band) {
+      Bytes pixels(64, 0xEE);
+      decode_rle_band(data.data(), size, picture, region, index, band, 2, 4, pixels.data());
+      for (int row = 0; row < 8; ++row) {
+        EXPECT_EQ(pixels[static_cast<std::size_t>(row * 4)], 8 * band + row) << "band " << band << ", " << notes;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -88,14 +123,7 @@ namespace tileconv {
 namespace {
 
 // Decodes a 6 x 2 RLE4 picture whole; nothing when the data are damaged.
-std::optional<test::Bytes> decode4(const test::Bytes& data) {
-  test::Bytes pixels(12, 0);
-  const RleRegion region{0, 0, 6, 2, pixels.data()};
-  if (!decode_rle(data.data(), static_cast<std::int64_t>(data.size()), RlePicture{6, 2, 4}, region)) {
-    return std::nullopt;
-  }
-  return pixels;
-}
+std::optional<test::Bytes> decode4(const test::Bytes& data) { return decode(data, 0, 0, 6, 2, RlePicture{6, 2, 4}); }
 
 TEST(DecodeRle4, RunsAlternateTheTwoHalvesOfTheirByte) {
   // Bottom row: a run of 5 of 0x12 and one of 1 of 0xF0; top row: a run of 6 of 0x34.
@@ -114,7 +142,7 @@ TEST(DecodeRle4, DamagedDataAreRejected) {
       {0, 7, 1, 2, 3, 4, 0, 1},  // absolute block past the end of the row
       {0, 5, 0x12, 0x34},        // absolute block cut short
       {0, 2, 7, 0, 0, 1},        // delta right of the picture
-      {6, 0x11},                 // no end of bitmap
+      {6, 0x11, 0},              // ends inside a command
   };
   for (const test::Bytes& data : damaged) EXPECT_FALSE(decode4(data).has_value()) << ::testing::PrintToString(data);
 }

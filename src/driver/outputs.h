@@ -1,0 +1,55 @@
+// Opening and finishing the run's output files so that they never destroy an
+// input and a killed run leaves nothing that looks whole but is not.
+#pragma once
+
+#include <string>
+
+#include "output/out_stream.h"
+#include "platform.h"
+
+namespace tileconv {
+
+// The files an output must never be: the job list, the listing, and the
+// source of the record at hand.
+struct Inputs {
+  bool job_list_known = false;
+  platform::FileIdentity job_list;
+  bool listing_known = false;
+  platform::FileIdentity listing;
+};
+
+// Opens output.txt without emptying it, takes an exclusive lock on it (a
+// second run in the same directory waits here), and then empties it. False,
+// with nothing emptied, when it cannot be created: it is not a regular file
+// or the null device, or it is the job list itself.
+bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream);
+
+// One record's FR file. The target is created empty when the record is read,
+// as ever, but the data go to a temporary file beside it that replaces it
+// once complete; the null device is written in place.
+struct FrOutput {
+  OutStream stream;
+  std::string target;  // as the job list names it
+  platform::Replacement replacement;
+  bool in_place = false;
+};
+
+// False, with nothing created or emptied, when the target cannot be created:
+// it is not a regular file or the null device, it is the job list, the
+// listing or the record's source, or it or its temporary file cannot be
+// created.
+bool open_fr_output(const std::string& target, const std::string& source_path, const Inputs& inputs,
+                    FrOutput& output);
+
+// Closes the temporary file and moves it over the target; false when a write,
+// the close or the move failed, in which case the temporary file is removed
+// and the target stays empty. Does nothing when no FR file is open.
+bool finish_fr_output(FrOutput& output);
+
+// Removes the temporary file of a record that wrote nothing; the target stays
+// empty.
+void abandon_fr_output(FrOutput& output);
+
+bool is_open(const FrOutput& output);
+
+}  // namespace tileconv

@@ -1,0 +1,423 @@
+// Hostile and unlucky situations: outputs that are inputs, files that are
+// not regular, endless input, huge declared pictures, killed runs, full
+// disks, two runs at once, closed standard streams, damaged headers.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace tileconv::test {
+namespace {
+
+const std::string kCannotCreate = to_string(from_hex("82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A"));
+const std::string kCannotWrite = to_string(from_hex("82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A"));
+const std::string kRegionOutside = to_string(from_hex(
+    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A"));
+const std::string kHeaderDamaged =
+    to_string(from_hex("20 82 CC 83 77 83 62 83 5F 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A"));
+
+// Files whose names mark them as a run's temporary files.
+std::vector<std::string> temporary_files(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".tileconv-tmp") != std::string::npos) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+// Some cases need POSIX itself; under Wine they are skipped.
+#define SKIP_BEHIND_RUNNER(why)                  \
+  if (runs_behind_runner()) GTEST_SKIP() << why
+
+TEST(OutputsThatAreInputs, FrTargetThatIsTheSourceOrTheJobListIsNotCreated) {
+  struct Case {
+    std::string name;
+    std::string record;
+    std::string target;
+    std::function<void(const TempDir&)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"the source by name", "pic.fr B 0 0 16 8 pic.fr", "pic.fr", [](const TempDir&) {}},
+      {"the source through ..", "pic.fr B 0 0 16 8 sub/../pic.fr", "sub/../pic.fr",
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "sub"); }},
+      {"the source through a link", "pic.fr B 0 0 16 8 link.fr", "link.fr",
+       [](const TempDir& dir) { fs::create_symlink("pic.fr", dir.path() / "link.fr"); }},
+      {"the job list through a link", "pic.fr B 0 0 16 8 list.fr", "list.fr",
+       [](const TempDir& dir) { fs::create_symlink("format.txt", dir.path() / "list.fr"); }},
+      {"the listing through a link", "pic.fr B 0 0 16 8 out.fr", "out.fr",
+       [](const TempDir& dir) { fs::create_symlink("output.txt", dir.path() / "out.fr"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name.find("link") != std::string::npos && runs_behind_runner()) continue;
+    TempDir dir;
+    dir.write("pic.fr", example_bmp());  // a BMP under an FR name
+    dir.write("chr.bmp", example_bmp());
+    c.prepare(dir);
+    const std::string job_list = c.record + "\nchr.bmp A 0 0 16 8 chr\n";
+    dir.write("format.txt", job_list);
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.console, c.target + kCannotCreate);
+    EXPECT_EQ(dir.read("pic.fr"), example_bmp()) << "the source is untouched";
+    EXPECT_EQ(to_string(dir.read("format.txt")), job_list) << "the job list is untouched";
+    EXPECT_EQ(to_string(dir.read("output.txt")), example_listing()) << "later records still run";
+  }
+}
+
+TEST(OutputsThatAreInputs, ListingThatIsTheJobListIsNotCreated) {
+  SKIP_BEHIND_RUNNER("symbolic links");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  const std::string job_list = "chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n";
+  dir.write("format.txt", job_list);
+  fs::create_symlink("format.txt", dir.path() / "output.txt");
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, "output.txt" + kCannotCreate);
+  EXPECT_EQ(to_string(dir.read("format.txt")), job_list);
+  EXPECT_EQ(dir.read("chr.fr"), example_fr(7)) << "FR records go on";
+}
+
+TEST(OutputsThatAreInputs, TheNullDeviceNeverClashes) {
+  SKIP_BEHIND_RUNNER("symbolic links to /dev/null");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 null.fr\n"));
+  fs::create_symlink("/dev/null", dir.path() / "output.txt");
+  fs::create_symlink("/dev/null", dir.path() / "null.fr");
+  const RunResult result = run_tileconv(dir, {"-f", "/dev/stdin"});
+  EXPECT_EQ(result.status, 0) << "an empty job list from the null device";
+  const RunResult real = run_tileconv(dir);
+  EXPECT_EQ(real.status, 0);
+  EXPECT_EQ(real.console, "");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "null.fr"));
+  EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+TEST(NotRegularFiles, FifosAndDevicesAreNeverWaitedForOrReadWithoutEnd) {
+  SKIP_BEHIND_RUNNER("FIFOs and devices");
+  struct Case {
+    std::string name;
+    std::string job_list;
+    std::function<void(const TempDir&)> prepare;
+    int status;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO as source", "fifo.bmp A 0 0 8 8 t\n",
+       [](const TempDir& dir) { ::mkfifo((dir.path() / "fifo.bmp").c_str(), 0644); }, 255, "fifo.bmp" + kNotFound},
+      {"a device as source", "zero.bmp A 0 0 8 8 t\n",
+       [](const TempDir& dir) { fs::create_symlink("/dev/zero", dir.path() / "zero.bmp"); }, 255,
+       "zero.bmp" + kNotFound},
+      {"a FIFO as FR target", "chr.bmp A 0 0 8 8 fifo.fr\nchr.bmp A 0 0 16 8 chr\n",
+       [](const TempDir& dir) { ::mkfifo((dir.path() / "fifo.fr").c_str(), 0644); }, 255, "fifo.fr" + kCannotCreate},
+      {"a device as FR target", "chr.bmp A 0 0 8 8 full.fr\nchr.bmp A 0 0 16 8 chr\n",
+       [](const TempDir& dir) { fs::create_symlink("/dev/full", dir.path() / "full.fr"); }, 255,
+       "full.fr" + kCannotCreate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", c.job_list);
+    c.prepare(dir);
+    RunLimits limits;
+    limits.timeout_seconds = 20;
+    const RunResult result = run_tileconv(dir, {}, limits);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.console, c.console);
+    if (c.job_list.find("chr\n") != std::string::npos) {
+      EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+    }
+  }
+}
+
+TEST(NotRegularFiles, ListingThatIsAFifoIsNotCreated) {
+  SKIP_BEHIND_RUNNER("FIFOs");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+  ::mkfifo((dir.path() / "output.txt").c_str(), 0644);
+  RunLimits limits;
+  limits.timeout_seconds = 20;
+  const RunResult result = run_tileconv(dir, {}, limits);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, "output.txt" + kCannotCreate);
+  EXPECT_EQ(dir.read("chr.fr"), example_fr(7));
+}
+
+TEST(EndlessInput, JobListWithoutWhitespaceMakesAnIncompleteRecord) {
+  SKIP_BEHIND_RUNNER("/dev/zero");
+  TempDir dir;
+  fs::create_symlink("/dev/zero", dir.path() / "format.txt");
+  RunLimits limits;
+  limits.timeout_seconds = 20;
+  const RunResult result = run_tileconv(dir, {}, limits);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, to_string(from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 CC 31 94 D4 96 DA 82 CC 83 66 81 5B "
+                                               "83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0D 0A")));
+  EXPECT_LT(result.peak_kib, 64 * 1024);
+}
+
+TEST(EndlessInput, FieldsUpTo32KiBAreReadAndLongerOnesAreNot) {
+  for (const std::size_t length : {std::size_t{32 * 1024}, std::size_t{32 * 1024 + 1}}) {
+    TempDir dir;
+    dir.write("format.txt", std::string(length, 'p') + " A 0 0 8 8 t\n");
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 255);
+    const std::string incomplete = to_string(from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 CC 31 94 D4 96 DA 82 CC"));
+    EXPECT_EQ(result.console.rfind(length > 32 * 1024 ? incomplete : std::string(length, 'p'), 0), 0u);
+  }
+}
+
+// An RLE8 picture of 65,528 x 65,528 pixels in a file of 1,080 bytes and a
+// few more: a run of 8 on the bottom row, then the end of the bitmap.
+Bytes huge_rle8_picture() {
+  BmpRecipe recipe;
+  recipe.compression = 1;
+  recipe.rle_data = {8, 3, 0, 1};
+  Bytes file = build_bmp(recipe);
+  put_u32(file, 18, 65528);
+  put_u32(file, 22, 65528);
+  return file;
+}
+
+TEST(BoundedMemory, HugeDeclaredRlePictureCostsNoMoreThanItsOutput) {
+  SKIP_BEHIND_RUNNER("the peak memory of a Windows process");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory";
+#endif
+  TempDir dir;
+  dir.write("p.bmp", huge_rle8_picture());
+  // The FR buffer is 32 MiB; the region itself would be 64 MiB.
+  dir.write("format.txt", std::string("p.bmp B 0 64504 65528 1024 t.fr\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, "");
+  const Bytes fr = dir.read("t.fr");
+  ASSERT_EQ(fr.size(), 4u * 1024 * 8192 + 80);
+  EXPECT_EQ(fr[48 + 127 * 8191 * 32 + 27], 0) << "the row above";
+  EXPECT_EQ(fr[48 + 127 * 8191 * 32 + 28], 0x33) << "the bottom row of the first tile of the last band";
+  EXPECT_LT(result.peak_kib, (32 + 8 + 8) * 1024) << "file + FR buffer + 8 MiB, and the process itself";
+}
+
+// A large job: FR and listing records in turn, each of a `side` x `side`
+// region of a 1024 x 1024 picture.
+struct LargeJob {
+  std::string job_list;
+  std::vector<std::string> fr_names;
+};
+
+LargeJob large_job(int records, int side = 1024) {
+  LargeJob job;
+  for (int i = 0; i < records; ++i) {
+    const std::string target = i % 2 == 0 ? "f" + std::to_string(i) + ".fr" : "t" + std::to_string(i);
+    if (i % 2 == 0) job.fr_names.push_back(target);
+    job.job_list += "big.bmp B 0 0 " + std::to_string(side) + " " + std::to_string(side) + " " + target + "\n";
+  }
+  return job;
+}
+
+Bytes big_picture() {
+  BmpRecipe recipe;
+  recipe.width = 1024;
+  recipe.height = 1024;
+  recipe.colours = example_colours();
+  recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 3 + r * 5) % 16); };
+  return build_bmp(recipe);
+}
+
+void wait_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord) {
+  SKIP_BEHIND_RUNNER("POSIX signals");
+  // Listing records of 256 x 256 pixels: several fit the listing's buffer.
+  const LargeJob job = large_job(400, 256);
+  TempDir whole;
+  whole.write("big.bmp", big_picture());
+  whole.write("format.txt", job.job_list);
+  ASSERT_EQ(run_tileconv(whole).status, 0);
+  const std::string listing = to_string(whole.read("output.txt"));
+  const std::size_t record_text = listing.size() / 200;
+  const std::uintmax_t fr_size = whole.read("f6.fr").size();
+  for (const int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir;
+    dir.write("big.bmp", big_picture());
+    dir.write("format.txt", job.job_list);
+    BackgroundRun run(dir);
+    // Records 1 to 5 have finished once record 6 (f6.fr) is complete.
+    wait_until([&] {
+      std::error_code ignored;
+      return fs::file_size(dir.path() / "f6.fr", ignored) == fr_size && !ignored;
+    });
+    run.send(signal_number);
+    const RunResult result = run.wait();
+    ASSERT_EQ(result.status, 1000 + signal_number) << "the run ended before the signal; make the job larger";
+    const std::string part = to_string(dir.read("output.txt"));
+    EXPECT_GE(part.size(), 3 * record_text) << "records 1, 3 and 5";
+    EXPECT_EQ(part, listing.substr(0, part.size())) << "whole records, perhaps followed by part of one";
+    for (const std::string& name : job.fr_names) {
+      if (!dir.exists(name)) continue;
+      const Bytes fr = dir.read(name);
+      EXPECT_TRUE(fr.empty() || fr == whole.read(name)) << name << " is cut short";
+    }
+    if (signal_number != SIGKILL) {
+      EXPECT_TRUE(temporary_files(dir.path()).empty());
+    }
+  }
+}
+
+TEST(FullDisk, FailedWritesLeaveEmptyFilesAndNoTemporaries) {
+  SKIP_BEHIND_RUNNER("a file-size limit on Wine's own files");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("big.bmp", big_picture());
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 small.fr\nbig.bmp B 0 0 1024 1024 big.fr\n"
+                                      "big.bmp A 0 0 1024 1024 listing\nchr.bmp B 0 0 16 8 after.fr\n"));
+  RunLimits limits;
+  limits.file_size = 200 * 1024;
+  const RunResult result = run_tileconv(dir, {}, limits);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, "big.fr" + kCannotWrite + "output.txt" + kCannotWrite);
+  EXPECT_EQ(dir.read("small.fr"), example_fr(7));
+  EXPECT_EQ(dir.read("big.fr").size(), 0u);
+  EXPECT_EQ(dir.read("after.fr"), example_fr(7));
+  EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+TEST(TwoRuns, TheSecondWaitsForTheLockOnTheListing) {
+  SKIP_BEHIND_RUNNER("flock against Windows locks");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+  dir.write("output.txt", std::string("held"));
+  // Not inherited by the run, which would then hold the lock it waits for.
+  const int held = ::open((dir.path() / "output.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  BackgroundRun run(dir);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(to_string(dir.read("output.txt")), "held") << "nothing emptied while the lock is held";
+  EXPECT_FALSE(dir.exists("chr.fr")) << "no FR file before the lock";
+  ::close(held);
+  const RunResult result = run.wait();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+}
+
+TEST(TwoRuns, StartedTogetherTheyNeverInterleave) {
+  // Two job lists of listing records that give listings of different sizes.
+  const std::string first_jobs = large_job(8).job_list;
+  const std::string second_jobs = large_job(5, 512).job_list;
+  std::string expected[2];
+  for (int i = 0; i < 2; ++i) {
+    TempDir alone;
+    alone.write("big.bmp", big_picture());
+    alone.write("format.txt", i == 0 ? first_jobs : second_jobs);
+    ASSERT_EQ(run_tileconv(alone).status, 0);
+    expected[i] = to_string(alone.read("output.txt"));
+  }
+  TempDir dir;
+  dir.write("big.bmp", big_picture());
+  dir.write("first.txt", first_jobs);
+  dir.write("second.txt", second_jobs);
+  BackgroundRun first(dir, {"-f", "first.txt"});
+  BackgroundRun second(dir, {"-f", "second.txt"});
+  EXPECT_EQ(first.wait().status, 0);
+  EXPECT_EQ(second.wait().status, 0);
+  const std::string listing = to_string(dir.read("output.txt"));
+  EXPECT_TRUE(listing == expected[0] || listing == expected[1])
+      << "one whole listing, not a mixture: " << listing.size() << " bytes";
+}
+
+TEST(ClosedStreams, MessagesNeverLandInAnOutputFile) {
+  SKIP_BEHIND_RUNNER("POSIX descriptors");
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("text.bmp", std::string("not a picture"));
+  dir.write("format.txt", std::string("text.bmp A 0 0 8 8 t\nchr.bmp A 0 0 16 8 chr\n"));
+  RunLimits limits;
+  limits.close_standard_streams = true;  // the job list then gets descriptor 0, output.txt 1
+  const RunResult result = run_tileconv(dir, {}, limits);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+}
+
+TEST(DamagedHeaders, PixelDataInsideTheHeadersAreTurnedAway) {
+  struct Case {
+    std::uint16_t depth;
+    std::uint32_t offset;
+    std::string console;
+  };
+  const Case cases[] = {{8, 0, "p.bmp" + kHeaderDamaged},  {8, 53, "p.bmp" + kHeaderDamaged},
+                        {4, 20, "p.bmp" + kHeaderDamaged}, {8, 54, ""},
+                        {1, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, pixels at " + std::to_string(c.offset));
+    BmpRecipe recipe;
+    recipe.depth = c.depth;
+    recipe.table_entries = c.depth == 1 ? 2 : 16;
+    Bytes file = build_bmp(recipe);
+    put_u32(file, 10, c.offset);
+    TempDir dir;
+    dir.write("p.bmp", file);
+    dir.write("format.txt", std::string("p.bmp A 0 0 16 8 t\np.bmp B 0 0 16 8 t.fr\n"));
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, c.console + c.console);
+    EXPECT_EQ(dir.read("output.txt").empty(), !c.console.empty());
+  }
+}
+
+TEST(OneBitSource, NegativeRegionSizeIsOutsideThePicture) {
+  BmpRecipe recipe;
+  recipe.depth = 1;
+  recipe.table_entries = 2;
+  TempDir dir;
+  dir.write("p.bmp", build_bmp(recipe));
+  dir.write("format.txt", std::string("p.bmp A 0 0 8 -8 t\np.bmp A 0 0 -8 8 u\n"));
+  const RunResult result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, "p.bmp" + kRegionOutside + "p.bmp" + kRegionOutside);
+}
+
+TEST(Rle8, DataWithoutEndOfBitmapAreAccepted) {
+  BmpRecipe recipe;
+  recipe.width = 16;
+  recipe.height = 16;
+  recipe.colours = example_colours();
+  recipe.compression = 1;
+  recipe.rle_data = encode_rle8(16, 16, recipe.pixel);
+  BmpRecipe without = recipe;
+  without.rle_data.resize(without.rle_data.size() - 2);
+  const std::string job_list = "p.bmp A 0 0 16 16 all\np.bmp B 8 8 8 8 part.fr\n";
+  TempDir with_end, no_end;
+  for (TempDir* dir : {&with_end, &no_end}) {
+    dir->write("p.bmp", build_bmp(dir == &with_end ? recipe : without));
+    dir->write("format.txt", job_list);
+    EXPECT_EQ(run_tileconv(*dir).console, "");
+  }
+  EXPECT_EQ(no_end.read("output.txt"), with_end.read("output.txt"));
+  EXPECT_EQ(no_end.read("part.fr"), with_end.read("part.fr"));
+}
+
+}  // namespace
+}  // namespace tileconv::test
