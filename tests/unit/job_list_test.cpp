@@ -89,8 +89,8 @@ TEST(ReadJobRecord, NumbersEndAtTheFirstNonDigit) {
   }
 }
 
-TEST(ReadJobRecord, FieldsOfAnyLengthAreReadWhole) {
-  const std::string path(1000, 'p');
+TEST(ReadJobRecord, FieldsUpTo32KiBAreReadWhole) {
+  const std::string path(32 * 1024, 'p');
   const std::string target(500, 't');
   const auto records = read_all(path + " A 0 0 8 8 " + target);
   ASSERT_EQ(records.size(), 1u);
@@ -129,6 +129,31 @@ TEST(ReadJobRecord, CtrlZInsideAFieldEndsItAndTheList) {
   EXPECT_EQ(list.read(record), -1);
 }
 
+TEST(SkipByteOrderMark, OnlyAWholeMarkAtTheStart) {
+  struct Case {
+    std::string text;
+    std::string source_path;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBF" "a.bmp A 0 0 8 8 t", "a.bmp"},
+      {"\xEF\xBB" "a.bmp A 0 0 8 8 t", "\xEF\xBB" "a.bmp"},
+      {"\xEF" "a.bmp A 0 0 8 8 t", "\xEF" "a.bmp"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a.bmp A 0 0 8 8 t", "\xEF\xBB\xBF" "a.bmp"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(c.text.data(), 1, c.text.size(), file);
+    std::rewind(file);
+    JobListStream stream;
+    stream.file = file;
+    skip_byte_order_mark(stream);
+    JobRecord record;
+    EXPECT_EQ(read_job_record(stream, record), 7);
+    EXPECT_EQ(record.source_path, c.source_path);
+    std::fclose(file);
+  }
+}
+
 TEST(ReadJobRecord, EndOfListBeforeAFieldGivesMinusOne) {
   for (const std::string text : {"", " \t\r\n\v\f", "\r\n\r\n", "\x1A" "a.bmp A 0 0 8 8 t"}) {
     JobList list(text);
@@ -154,6 +179,9 @@ TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStored) {
       {"a.bmp A 2147483648 0 8 8 t", 2},
       {"a.bmp A 0 -2147483649 8 8 t", 3},
       {"a.bmp A 0 0 99999999999999999999999 8 t", 4},
+      {std::string(32 * 1024 + 1, 'p') + " A 0 0 8 8 t", 0},      // a field longer than 32 KiB
+      {"a.bmp A 0 0 8 8 " + std::string(32 * 1024 + 1, 't'), 6},
+      {"a.bmp A " + std::string(32 * 1024 + 1, '1') + " 0 8 8 t", 2},  // so many digits
   };
   for (const Case& c : cases) {
     JobList list(c.text);
