@@ -192,9 +192,21 @@ int main(int argc, char** argv) {
     write_case(c, new_dir);
     const RunResult old_run = run_command(old_dir, {old_exe});
     const RunResult new_run = run_command(new_dir, {new_exe});
-    const bool same = old_run.status == new_run.status && old_run.console == new_run.console &&
-                      old_run.errors == new_run.errors && files_in(old_dir) == files_in(new_dir);
-    for (const auto& [name, bytes] : files_in(new_dir)) {
+    const auto old_files = files_in(old_dir);
+    const auto new_files = files_in(new_dir);
+    std::string what;
+    if (old_run.status != new_run.status) what += " status";
+    if (old_run.console != new_run.console) what += " stdout";
+    if (old_run.errors != new_run.errors) what += " stderr";
+    for (const auto& [name, bytes] : new_files) {
+      const auto old_file = old_files.find(name);
+      if (old_file == old_files.end() || old_file->second != bytes) what += " " + name;
+    }
+    for (const auto& [name, bytes] : old_files) {
+      if (new_files.find(name) == new_files.end()) what += " " + name + "(gone)";
+    }
+    const bool same = what.empty();
+    for (const auto& [name, bytes] : new_files) {
       const auto before = c.files.find(name);
       const bool written = before == c.files.end() || std::string(before->second.begin(), before->second.end()) != bytes;
       if (!bytes.empty() && written && (name == "output.txt" || name.find(".fr") != std::string::npos)) {
@@ -203,7 +215,11 @@ int main(int argc, char** argv) {
       }
     }
     if (!same && ++differences <= 5) {
-      std::printf("case %d differs (status %d / %d); %s\n", i, old_run.status, new_run.status, describe(c).c_str());
+      std::printf("case %d differs in%s (status %d / %d); %s\n", i, what.c_str(), old_run.status, new_run.status,
+                  describe(c).c_str());
+      if (old_run.console != new_run.console) {
+        std::printf("  stdout before: %s\n  stdout now:    %s\n", old_run.console.c_str(), new_run.console.c_str());
+      }
     }
     fs::remove_all(old_dir);
     fs::remove_all(new_dir);
