@@ -145,6 +145,7 @@ bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& pi
 void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
                      const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
                      std::uint8_t* pixels) {
+  if (width <= 0) return;
   std::memset(pixels, 0, static_cast<std::size_t>(8 * width));
   const std::int64_t from_bottom = region.height / 8 - 1 - band;
   const auto note = static_cast<std::size_t>(from_bottom / index.stride);

@@ -254,7 +254,8 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
   whole.write("format.txt", job.job_list);
   ASSERT_EQ(run_tileconv(whole).status, 0);
   const std::string listing = to_string(whole.read("output.txt"));
-  const std::size_t record_text = listing.size() / 200;
+  std::size_t three_records = 0;  // the text of records 1, 3 and 5: up to the fourth palette array
+  for (int i = 0; i < 3; ++i) three_records = listing.find("short pal_", three_records + 1);
   const std::uintmax_t fr_size = whole.read("f6.fr").size();
   for (const int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal_number);
@@ -271,7 +272,7 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
     const RunResult result = run.wait();
     ASSERT_EQ(result.status, 1000 + signal_number) << "the run ended before the signal; make the job larger";
     const std::string part = to_string(dir.read("output.txt"));
-    EXPECT_GE(part.size(), 3 * record_text) << "records 1, 3 and 5";
+    EXPECT_GE(part.size(), three_records) << "records 1, 3 and 5";
     EXPECT_EQ(part, listing.substr(0, part.size())) << "whole records, perhaps followed by part of one";
     for (const std::string& name : job.fr_names) {
       if (!dir.exists(name)) continue;
