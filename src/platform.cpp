@@ -117,9 +117,9 @@ std::FILE* open_for_reading(const std::string& path) {
   // Without blocking, so that a FIFO is never waited for before it is seen.
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
+  // O_NONBLOCK has no effect on the reads of a regular file; it stays.
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
     return nullptr;
   }
@@ -127,6 +127,43 @@ std::FILE* open_for_reading(const std::string& path) {
   if (file == nullptr) close(descriptor);
   return file;
 #endif
+}
+
+std::int64_t file_size(std::FILE* file) {
+#ifdef _WIN32
+  struct _stati64 status {};
+  if (_fstati64(_fileno(file), &status) != 0) return -1;
+#else
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return -1;
+#endif
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool read_at(std::FILE* file, std::int64_t offset, void* bytes, std::size_t count) {
+  auto* out = static_cast<char*>(bytes);
+#ifdef _WIN32
+  const int descriptor = _fileno(file);
+  if (_lseeki64(descriptor, offset, SEEK_SET) != offset) return false;
+  while (count > 0) {
+    const int chunk = count > (1u << 30) ? (1 << 30) : static_cast<int>(count);
+    const int got = _read(descriptor, out, static_cast<unsigned>(chunk));
+    if (got <= 0) return false;
+    out += got;
+    count -= static_cast<std::size_t>(got);
+  }
+#else
+  const int descriptor = fileno(file);
+  while (count > 0) {
+    const ssize_t got = pread(descriptor, out, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    offset += got;
+    count -= static_cast<std::size_t>(got);
+  }
+#endif
+  return true;
 }
 
 std::FILE* open_any_for_reading(const std::string& path) {

@@ -30,6 +30,14 @@ std::FILE* open_for_reading(const std::string& path);
 // from a pipe or a device); only a directory is refused.
 std::FILE* open_any_for_reading(const std::string& path);
 
+// The size of an open file as the file system gives it; -1 when unknown.
+std::int64_t file_size(std::FILE* file);
+
+// Reads `count` bytes at `offset` of a file opened by open_for_reading, which
+// is never read through the C runtime's own functions; false when fewer
+// bytes could be read.
+bool read_at(std::FILE* file, std::int64_t offset, void* bytes, std::size_t count);
+
 // Creates or empties a file for writing in binary mode.
 std::FILE* open_for_writing(const std::string& path);
 

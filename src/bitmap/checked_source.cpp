@@ -35,7 +35,15 @@ bool region_rows_in_file(const SourceBitmap& bitmap, const BmpHeader& header, co
   if (!has_tiles(region)) return true;
   const std::int64_t farthest_row = is_top_down(header) ? std::int64_t{region.y} + region.height - 1 : region.y;
   const std::int64_t row_end = (std::int64_t{region.x} + region.width) * header.depth;
-  return row_start(header, farthest_row) + (row_end + 7) / 8 <= bitmap.length;
+  return row_start(header, farthest_row) + (row_end + 7) / 8 <= bitmap.file_length;
+}
+
+// Reads what the file holds beyond its first bytes.
+std::optional<Failure> load_all(SourceBitmap& bitmap) {
+  const LoadResult loaded = load_whole(bitmap);
+  if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
+  if (loaded != LoadResult::Loaded) return Failure::CannotRead;
+  return std::nullopt;
 }
 
 SourceCheck rejected(Failure failure) {
@@ -53,27 +61,23 @@ void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, CheckedSo
   }
 }
 
-// Uncompressed rows are read where they lie in the loaded file: 8-bit rows
-// as they are, 4-bit rows unpacked band by band.
-void point_into_file(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
-                     BandReader& bands) {
-  if (!has_tiles(region)) return;
+// Uncompressed rows are read where they lie in the file, band by band.
+void read_from_file(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region, BandReader& bands) {
   const std::int64_t stride = row_stride(header);
+  bands.source = BandSource::FileRows;
+  bands.bitmap = &bitmap;
+  bands.rows_offset = row_start(header, region.y);
   bands.row_step = is_top_down(header) ? stride : -stride;
-  bands.top_row = bitmap.bytes.get() + row_start(header, region.y);
-  if (header.depth == 8) {
-    bands.top_row += region.x;
-  } else {
-    bands.source = BandSource::PackedRows;
-    bands.bits = header.depth;
-    bands.first_column = region.x;
-  }
+  bands.bits = header.depth;
+  bands.first_column = region.x;
+  bands.first_row = region.y;
 }
 
 // RLE8 or RLE4 data: the whole stream is checked and noted now, and the
 // bands are decoded as they are asked for.
-std::optional<Failure> index_region(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
+std::optional<Failure> index_region(SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
                                     BandReader& bands) {
+  if (const std::optional<Failure> failure = load_all(bitmap)) return failure;
   const std::int64_t start = pixel_data(header);
   if (start > bitmap.length) return Failure::DataShort;
   bands.rle_picture = {header.width, picture_height(header), header.depth};
@@ -97,7 +101,7 @@ bool compression_supported(const BmpHeader& header) {
 
 // What a damaged or unusual file needs checked beyond the signature, depth
 // and size: nothing the conversion reads may lie outside the file.
-std::optional<Failure> check_contents(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
+std::optional<Failure> check_contents(SourceBitmap& bitmap, const BmpHeader& header, const Region& region,
                                       std::int64_t size, std::int64_t max_output_size, CheckedSource& source) {
   const bool converted = header.depth != 1;
   if (converted && pixel_data(header) < headers_end(header)) return Failure::HeaderDamaged;
@@ -110,11 +114,11 @@ std::optional<Failure> check_contents(const SourceBitmap& bitmap, const BmpHeade
     return Failure::DataShort;
   }
   if (compressed) return index_region(bitmap, header, region, source.bands);
-  point_into_file(bitmap, header, region, source.bands);
+  read_from_file(bitmap, header, region, source.bands);
   return std::nullopt;
 }
 
-std::optional<Failure> check_bmp(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+std::optional<Failure> check_bmp(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
                                  CheckedSource& source) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
   if (!header) return Failure::NotABmp;
@@ -134,10 +138,48 @@ std::optional<Failure> check_bmp(const SourceBitmap& bitmap, const Region& regio
   return std::nullopt;
 }
 
+// One band piece of uncompressed rows read from the file: the eight rows in
+// one read where they lie close enough together, else row by row. 8-bit
+// rows are handed over as read, others unpacked.
+Band read_band(BandReader& reader, std::int64_t column, std::int64_t width) {
+  const std::int64_t first_pixel = reader.first_column + column;
+  const std::int64_t byte_first = first_pixel * reader.bits / 8;
+  const std::int64_t row_bytes = ((first_pixel + width) * reader.bits + 7) / 8 - byte_first;
+  const std::int64_t top = reader.rows_offset + reader.next_row * reader.row_step + byte_first;
+  const std::int64_t lowest = reader.row_step < 0 ? top + 7 * reader.row_step : top;
+  const std::int64_t span = 7 * (reader.row_step < 0 ? -reader.row_step : reader.row_step) + row_bytes;
+  const bool at_once = span <= kMaxBandRead;
+  reader.read.resize(static_cast<std::size_t>(at_once ? span : 8 * row_bytes));
+  bool ok = true;
+  const std::uint8_t* rows = reader.read.data();
+  std::int64_t step = row_bytes;
+  if (at_once) {
+    ok = read_source(*reader.bitmap, lowest, span, reader.read.data());
+    rows += top - lowest;
+    step = reader.row_step;
+  } else {
+    for (int row = 0; row < 8 && ok; ++row) {
+      ok = read_source(*reader.bitmap, top + row * reader.row_step, row_bytes, reader.read.data() + row * row_bytes);
+    }
+  }
+  if (!ok) {  // the file has shrunk since it was checked: the band is zero
+    reader.read_failed = true;
+    std::fill(reader.read.begin(), reader.read.end(), std::uint8_t{0});
+  }
+  if (reader.bits == 8) return {rows, step, width};
+  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
+  const std::int64_t first_in_row = first_pixel - byte_first * 8 / reader.bits;
+  for (int row = 0; row < 8; ++row) {
+    unpack_pixels(rows + row * step, reader.bits, first_in_row, width, reader.unpacked.data() + row * width);
+  }
+  return {reader.unpacked.data(), width, width};
+}
+
 // One band piece, `width` pixels from region column `column`, one byte per
-// pixel: rows in place unpacked, eight rows a PNG stream has just decoded
-// unpacked, or decoded from RLE data.
+// pixel, from rows in memory, eight rows a PNG stream has just decoded, or
+// RLE data.
 Band unpack_band(BandReader& reader, std::int64_t column, std::int64_t width) {
+  if (reader.source == BandSource::FileRows) return read_band(reader, column, width);
   reader.unpacked.resize(static_cast<std::size_t>(8 * width));
   const Band band{reader.unpacked.data(), width, width};
   if (reader.source == BandSource::RleData) {
@@ -171,11 +213,6 @@ void unpack_pixels(const std::uint8_t* row, int bits, std::int64_t first, std::i
 
 bool next_band(BandReader& reader, Band& band) {
   if (reader.width <= 0 || reader.next_row >= reader.height) return false;
-  if (reader.source == BandSource::Pixels) {
-    band = {reader.top_row + reader.next_row * reader.row_step, reader.row_step, reader.width};
-    reader.next_row += 8;
-    return true;
-  }
   const std::int64_t width = std::min(kBandSegmentWidth, reader.width - reader.next_column);
   band = unpack_band(reader, reader.next_column, width);
   reader.next_column += width;
@@ -186,10 +223,14 @@ bool next_band(BandReader& reader, Band& band) {
   return true;
 }
 
-SourceCheck check_source(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size) {
+SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size) {
   SourceCheck check;
-  const std::optional<Failure> failure = is_png(bitmap) ? check_png(bitmap, region, max_output_size, check.source)
-                                                        : check_bmp(bitmap, region, max_output_size, check.source);
+  std::optional<Failure> failure;
+  if (!is_png(bitmap)) {
+    failure = check_bmp(bitmap, region, max_output_size, check.source);
+  } else if (!(failure = load_all(bitmap))) {
+    failure = check_png(bitmap, region, max_output_size, check.source);
+  }
   if (failure) return rejected(*failure);
   check.accepted = true;
   check.source.bands.width = region.width;

@@ -34,36 +34,43 @@ struct Band {
 constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
 
 enum class BandSource {
-  Pixels,      // one byte per pixel, in place: the 8-bit rows of the file
-  PackedRows,  // rows of `bits` per pixel in place, unpacked piece by piece
+  FileRows,    // uncompressed BMP rows, read where they lie in the file, band by band
+  PackedRows,  // rows of `bits` per pixel in memory (an interlaced PNG's), unpacked piece by piece
   PngRows,     // rows decoded from a PNG one band at a time, then unpacked
   RleData,     // RLE8 or RLE4 data, decoded piece by piece from the notes of a first pass
 };
 
 // Hands out the region's bands, top band first.
 struct BandReader {
-  BandSource source = BandSource::Pixels;
+  BandSource source = BandSource::FileRows;
   std::int64_t width = 0;   // of the region
   std::int64_t height = 0;  // of the region, a multiple of 8
-  // Pixels and PackedRows: the region's top row and the step to the next
-  // row down (PngRows: the same within the band's eight decoded rows;
-  // RleData: the start of the data). PackedRows and PngRows: the bits per
-  // pixel (1, 2, 4 or 8, the leftmost pixel in the upper bits of a byte).
-  // All but Pixels: the region's first column and row within the picture.
-  const std::uint8_t* top_row = nullptr;
-  std::int64_t row_step = 0;
-  int bits = 8;
+  // The region's first column and row within the picture, and the bits per
+  // pixel of the rows (1, 2, 4 or 8, the leftmost pixel in the upper bits).
   std::int64_t first_column = 0;
   std::int64_t first_row = 0;
+  int bits = 8;
+  // FileRows: the file offset of the region's top row and the step to the
+  // next row down (negative for rows stored bottom-up). PackedRows: the same
+  // in memory; PngRows: within the band's eight decoded rows.
+  const SourceBitmap* bitmap = nullptr;
+  std::int64_t rows_offset = 0;
+  const std::uint8_t* top_row = nullptr;
+  std::int64_t row_step = 0;
+  std::vector<std::uint8_t> read;      // FileRows: the bytes of one band piece as read
+  std::vector<std::uint8_t> unpacked;  // one band piece, one byte per pixel
   std::unique_ptr<std::uint8_t[]> owned;  // an interlaced PNG's rows
-  std::vector<std::uint8_t> unpacked;     // one band piece, one byte per pixel
   PngRowStream png;
   RlePicture rle_picture;
   std::int64_t rle_size = 0;
   RleIndex rle_index;
   std::int64_t next_row = 0;     // region row of the next band
   std::int64_t next_column = 0;  // region column of the next piece of that band
+  bool read_failed = false;      // the file no longer held rows the checks found in it
 };
+
+// At most this much of a file is read at once for one band piece.
+constexpr std::int64_t kMaxBandRead = std::int64_t{1} << 20;
 
 // The next band (or piece of one); false after the last one, or at once for
 // a region without tiles.
@@ -86,15 +93,16 @@ struct SourceCheck {
   CheckedSource source;
 };
 
-// Decides whether `region` of the loaded file can be converted and makes its
-// checked view, parsing the header once. Compressed data are checked whole
-// here, so that damage is found before anything is written. A record whose
+// Decides whether `region` of the source can be converted and makes its
+// checked view, parsing the header once. Compressed data (RLE, PNG) are
+// read and checked whole here, so that damage is found before anything is
+// written; uncompressed rows are read band by band as they are needed. A record whose
 // output_size exceeds `max_output_size` is turned away (an FR file's sizes
 // are 32-bit; a listing has no such limit). The view points into `bitmap`,
 // which must outlive it.
 constexpr std::int64_t kMaxFrOutputSize = 0x7FFFFFFF;
 constexpr std::int64_t kNoOutputLimit = INT64_MAX;
-SourceCheck check_source(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size);
+SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size);
 
 // Unpacks `count` pixels of `bits` each (1, 2, 4 or 8, leftmost in the upper
 // bits), starting at pixel `first` of `row`, into one byte per pixel.

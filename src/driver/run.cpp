@@ -112,6 +112,8 @@ bool handle_record(RunState& state) {
     report_failure(state, result.failure);
   }
   log_result(state, result);
+  // A record turned away leaves its FR file empty, as it was made.
+  if (!result.accepted) abandon_fr_output(state.fr_file);
   close_fr_file(state);
   // Whatever ends the run later, this record's text is in the file.
   flush_out_stream(state.listing);
@@ -129,20 +131,17 @@ RecordResult accepted(const CheckedSource& source) {
 RecordResult write_fr_record(const JobRecord& record, CheckedSource& source, OutStream* fr_file, Palette& palette) {
   const Region region{record.x, record.y, record.width, record.height};
   RecordResult result = accepted(source);
-  FrBuffer buffer;
-  if (!make_fr_buffer(static_cast<std::int32_t>(source.output_size), region, record.mode_letter, buffer)) {
-    result.accepted = false;
-    result.failure = {Failure::OutOfMemory, record.source_path};
-    return result;
-  }
-  const FrDataBlock block = fr_data_block(buffer);
-  if (fr_block_holds(block.length, region)) {
-    FrDataWriter writer(block);
+  if (fr_file == nullptr) return result;
+  const auto output_size = static_cast<std::int32_t>(source.output_size);
+  const std::int64_t block_length = fr_data_block_length(output_size);
+  FrFileWriter writer(*fr_file, fr_header_of(output_size, region.width, region.height, record.mode_letter),
+                      block_length, palette);
+  if (fr_block_holds(block_length, region)) {
     const ConversionStats stats = convert_source(source, palette, writer);
     result.tiles = stats.tiles;
     result.high_indices = stats.high_indices;
   }
-  if (fr_file != nullptr) write_fr_file(*fr_file, buffer, palette);
+  writer.finish();
   return result;
 }
 
@@ -186,6 +185,11 @@ RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitm
     result = write_fr_record(record, check.source, fr_file, palette);
   } else {
     result = write_listing_record(check.source, listing, palette);
+  }
+  if (check.accepted && check.source.bands.read_failed) {
+    // The file lost rows between the checks and the conversion.
+    result.accepted = false;
+    result.failure = {Failure::CannotRead, record.source_path};
   }
   if (!result.accepted) report(result.failure, form);
   check = SourceCheck{};  // the view points into the bitmap

@@ -1,20 +1,8 @@
 #include "output/fr_file.h"
 
+#include <algorithm>
+
 namespace tileconv {
-
-bool make_fr_buffer(std::int32_t output_size, const Region& region, unsigned char mode_letter, FrBuffer& buffer) {
-  if (output_size < kFrHeaderSize) return false;
-  // Zeroed by calloc: a large block comes zeroed from the system without a second pass.
-  buffer.bytes.reset(platform::allocate_block(static_cast<std::size_t>(output_size), true));
-  if (buffer.bytes == nullptr) return false;
-  buffer.size = output_size;
-  encode_fr_header(fr_header_of(output_size, region.width, region.height, mode_letter), buffer.bytes.get());
-  return true;
-}
-
-FrDataBlock fr_data_block(FrBuffer& buffer) {
-  return {buffer.bytes.get() + kFrHeaderSize, fr_data_block_length(buffer.size)};
-}
 
 bool fr_block_holds(std::int64_t length, const Region& region) {
   if (region.width <= 0 || region.height <= 0) return true;
@@ -22,15 +10,27 @@ bool fr_block_holds(std::int64_t length, const Region& region) {
   return tiles * kFrTileSize <= length;
 }
 
-void write_fr_file(OutStream& stream, const FrBuffer& buffer, const Palette& palette) {
-  std::uint8_t palette_bytes[kFrPaletteSize];
-  for (std::size_t i = 0; i < palette.words.size(); ++i) {
-    palette_bytes[2 * i] = static_cast<std::uint8_t>(palette.words[i]);
-    palette_bytes[2 * i + 1] = static_cast<std::uint8_t>(palette.words[i] >> 8);
+void FrFileWriter::write_start() {
+  if (started_) return;
+  started_ = true;
+  std::uint8_t start[kFrDataStart];
+  encode_fr_header(header_, start);
+  for (std::size_t i = 0; i < palette_.words.size(); ++i) {
+    start[kFrHeaderSize + 2 * i] = static_cast<std::uint8_t>(palette_.words[i]);
+    start[kFrHeaderSize + 2 * i + 1] = static_cast<std::uint8_t>(palette_.words[i] >> 8);
   }
-  put_bytes(stream, buffer.bytes.get(), kFrHeaderSize);
-  put_bytes(stream, palette_bytes, sizeof palette_bytes);
-  put_bytes(stream, buffer.bytes.get() + kFrHeaderSize, static_cast<std::size_t>(fr_data_block_length(buffer.size)));
+  put_bytes(stream_, start, sizeof start);
+}
+
+void FrFileWriter::finish() {
+  write_start();
+  static constexpr std::uint8_t kZeros[4096] = {};
+  for (std::int64_t left = data_block_length_ - written_; left > 0;) {
+    const std::int64_t now = std::min<std::int64_t>(left, sizeof kZeros);
+    put_bytes(stream_, kZeros, static_cast<std::size_t>(now));
+    left -= now;
+  }
+  written_ = std::max(written_, data_block_length_);
 }
 
 }  // namespace tileconv

@@ -26,7 +26,7 @@ struct OutStream {
 };
 
 constexpr std::size_t kListingBufferSize = std::size_t{1} << 20;
-constexpr std::size_t kFrBufferSize = std::size_t{1} << 16;
+constexpr std::size_t kFrBufferSize = std::size_t{1} << 20;
 
 // Creates or empties `path` for writing; false when it cannot be created.
 bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size);

@@ -259,18 +259,23 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
   const std::uintmax_t fr_size = whole.read("f6.fr").size();
   for (const int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal_number);
-    TempDir dir;
-    dir.write("big.bmp", big_picture());
-    dir.write("format.txt", job.job_list);
-    BackgroundRun run(dir);
-    // Records 1 to 5 have finished once record 6 (f6.fr) is complete.
-    wait_until([&] {
-      std::error_code ignored;
-      return fs::file_size(dir.path() / "f6.fr", ignored) == fr_size && !ignored;
-    });
-    run.send(signal_number);
-    const RunResult result = run.wait();
-    ASSERT_EQ(result.status, 1000 + signal_number) << "the run ended before the signal; make the job larger";
+    // A loaded machine may let a run finish before the signal: then again.
+    std::unique_ptr<TempDir> killed;
+    for (int attempt = 0; attempt < 5 && killed == nullptr; ++attempt) {
+      auto dir = std::make_unique<TempDir>();
+      dir->write("big.bmp", big_picture());
+      dir->write("format.txt", job.job_list);
+      BackgroundRun run(*dir);
+      // Records 1 to 5 have finished once record 6 (f6.fr) is complete.
+      wait_until([&] {
+        std::error_code ignored;
+        return fs::file_size(dir->path() / "f6.fr", ignored) == fr_size && !ignored;
+      });
+      run.send(signal_number);
+      if (run.wait().status == 1000 + signal_number) killed = std::move(dir);
+    }
+    ASSERT_NE(killed, nullptr) << "every run ended before the signal; make the job larger";
+    const TempDir& dir = *killed;
     const std::string part = to_string(dir.read("output.txt"));
     EXPECT_GE(part.size(), three_records) << "records 1, 3 and 5";
     EXPECT_EQ(part, listing.substr(0, part.size())) << "whole records, perhaps followed by part of one";

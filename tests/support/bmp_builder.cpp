@@ -200,13 +200,7 @@ Bytes example_bmp(std::int32_t width, std::int32_t height) {
   return build_bmp(recipe);
 }
 
-SourceBitmap source_bitmap_of(const Bytes& bytes) {
-  SourceBitmap bitmap;
-  bitmap.bytes.reset(platform::allocate_block(bytes.size() + 1, false));
-  if (!bytes.empty()) std::memcpy(bitmap.bytes.get(), bytes.data(), bytes.size());
-  bitmap.length = static_cast<std::int64_t>(bytes.size());
-  return bitmap;
-}
+SourceBitmap source_bitmap_of(const Bytes& bytes) { return bitmap_of_bytes(bytes.data(), bytes.size()); }
 
 Bytes from_hex(const std::string& hex) {
   Bytes bytes;

@@ -176,6 +176,17 @@ RunResult BackgroundRun::wait() {
   return result;
 }
 
+Bytes written_by(const std::function<void(OutStream&)>& write, std::size_t buffer_size) {
+  TempDir dir;
+  {
+    OutStream stream;
+    if (!open_out_stream(stream, (dir.path() / "out").string(), buffer_size)) return {};
+    write(stream);
+    close_out_stream(stream);
+  }
+  return dir.read("out");
+}
+
 bool runs_behind_runner() {
   const char* runner = std::getenv("TILECONV_RUNNER");
   return runner != nullptr && *runner != '\0';

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
+#include "output/out_stream.h"
 
 namespace tileconv::test {
 
@@ -80,5 +82,9 @@ class BackgroundRun {
 
 // True when the program under test runs behind TILECONV_RUNNER (Wine).
 bool runs_behind_runner();
+
+// Runs `write` against an output stream on a fresh file and returns the
+// file's bytes.
+Bytes written_by(const std::function<void(OutStream&)>& write, std::size_t buffer_size = kListingBufferSize);
 
 }  // namespace tileconv::test

@@ -7,6 +7,7 @@
 #include "bmp_builder.h"
 #include "convert/convert.h"
 #include "output/fr_file.h"
+#include "run_tool.h"
 
 namespace tileconv {
 namespace {
@@ -35,19 +36,28 @@ class RecordingSink final : public ConversionSink {
 
 // Checks `region` of the picture `file` and converts it into `sink`.
 void convert(const Bytes& file, const Region& region, Palette& palette, ConversionSink& sink) {
-  const SourceBitmap bitmap = test::source_bitmap_of(file);
+  SourceBitmap bitmap = test::source_bitmap_of(file);
   SourceCheck check = check_source(bitmap, region, kMaxFrOutputSize);
   ASSERT_TRUE(check.accepted) << static_cast<int>(check.failure);
   convert_source(check.source, palette, sink);
 }
 
-// The FR data block of `length` bytes, filled with `fill` first, after
-// converting `region` into it.
-Bytes fr_block_of(const Bytes& file, const Region& region, std::size_t length, std::uint8_t fill, Palette& palette) {
-  Bytes block(length, fill);
-  FrDataWriter writer({block.data(), static_cast<std::int64_t>(length)});
-  convert(file, region, palette, writer);
-  return block;
+// The FR data block of `length` bytes that the conversion of `region`
+// writes, and the palette it wrote before it.
+struct FrBlock {
+  Bytes palette;
+  Bytes block;
+};
+
+FrBlock fr_block_of(const Bytes& file, const Region& region, std::size_t length, Palette& palette) {
+  const Bytes fr = test::written_by([&](OutStream& stream) {
+    FrFileWriter writer(stream, fr_header_of(0, region.width, region.height, 'A'),
+                        static_cast<std::int64_t>(length), palette);
+    convert(file, region, palette, writer);
+    writer.finish();
+  });
+  if (fr.size() < 48) return {};
+  return {Bytes(fr.begin() + 16, fr.begin() + 48), Bytes(fr.begin() + 48, fr.end())};
 }
 
 const std::uint16_t kExampleWords[16] = {0x0000, 0x0F00, 0x00F0, 0x000F, 0x0531, 0x0FFF, 0x0210, 0x0888,
@@ -103,11 +113,15 @@ TEST(ConvertSource, ExamplePictureEventsInOrder) {
 
 TEST(ConvertSource, ExamplePictureIntoTheFrDataBlock) {
   Palette palette;
-  const Bytes block = fr_block_of(test::example_bmp(8, 8), {0, 0, 8, 8}, 96, 0xAA, palette);
+  const FrBlock fr = fr_block_of(test::example_bmp(8, 8), {0, 0, 8, 8}, 96, palette);
+  const Bytes& block = fr.block;
   const Bytes tile = test::from_hex(
       "01 23 45 67 23 45 67 89 45 67 89 AB 67 89 AB CD 89 AB CD EF AB CD EF 01 CD EF 01 23 EF 01 23 45");
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 32), tile);
-  EXPECT_EQ(Bytes(block.begin() + 32, block.end()), Bytes(64, 0xAA)) << "only the tile data is written";
+  EXPECT_EQ(Bytes(block.begin() + 32, block.end()), Bytes(64, 0)) << "the rest of the block holds no data";
+  EXPECT_EQ(fr.palette, test::from_hex("00 00 00 0F F0 00 0F 00 31 05 FF 0F 10 02 88 08 6C 03 B9 0D 21 03 CE 0A 77 07 "
+                                       "00 00 EF 0D 91 0E"))
+      << "the palette of this record, filled before the first tile";
   EXPECT_EQ(palette.words[15], 0x0E91);
 }
 
@@ -130,7 +144,7 @@ TEST(ConvertSource, OneBitSourceSendsNothingAndKeepsThePalette) {
   palette.words[3] = 0x0123;
   RecordingSink sink;
   convert(file, {0, 0, 16, 8}, palette, sink);
-  const Bytes block = fr_block_of(file, {0, 0, 16, 8}, 24, 0, palette);
+  const Bytes block = fr_block_of(file, {0, 0, 16, 8}, 24, palette).block;
   EXPECT_TRUE(sink.events.empty());
   EXPECT_EQ(palette.words[3], 0x0123);
   EXPECT_EQ(palette.words[0], 0);
@@ -199,7 +213,7 @@ TEST(ConvertSource, ListingWordsAndFrDataBlockHoldTheSameTiles) {
     const std::size_t tiles = static_cast<std::size_t>(c.region.width / 8 * (c.region.height / 8));
     ASSERT_EQ(sink.tile_words.size(), 16 * tiles);
     const std::int64_t block_length = output_size(8, c.region.width, c.region.height) - 16;
-    const Bytes block = fr_block_of(file, c.region, static_cast<std::size_t>(block_length), 0, palette);
+    const Bytes block = fr_block_of(file, c.region, static_cast<std::size_t>(block_length), palette).block;
     const int across = c.region.width / 8;
     for (std::size_t i = 0; i < sink.tile_words.size(); ++i) {
       const int tile = static_cast<int>(i / 16);

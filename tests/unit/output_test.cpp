@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bmp_builder.h"
+#include "bitmap/source_bitmap.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
 #include "run_tool.h"
@@ -48,49 +49,50 @@ TEST(FrHeaderOf, ModeByteIsSevenOnlyForCapitalB) {
   for (char mode : {'b', 'A', 'C', '7', '\x82'}) EXPECT_EQ(header_of(112, 8, 8, mode).mode_byte, 5);
 }
 
-TEST(MakeFrBuffer, HeaderBytesThenZeroedDataBlock) {
-  FrBuffer buffer;
-  ASSERT_TRUE(make_fr_buffer(144, {0, 0, 16, 8}, 'B', buffer));
-  ASSERT_EQ(buffer.size, 144);
-  EXPECT_EQ(Bytes(buffer.bytes.get(), buffer.bytes.get() + 16),
-            test::from_hex("46 52 42 4D 29 00 00 00 02 01 07 00 00 00 00 00"));
-  EXPECT_EQ(Bytes(buffer.bytes.get() + 16, buffer.bytes.get() + 144), Bytes(128, 0));
-  const FrDataBlock block = fr_data_block(buffer);
-  EXPECT_EQ(block.bytes, buffer.bytes.get() + 16);
-  EXPECT_EQ(block.length, 128);
-}
+using test::written_by;
 
-TEST(MakeFrBuffer, RefusesSizesBelowTheHeader) {
-  FrBuffer buffer;
-  EXPECT_FALSE(make_fr_buffer(15, {0, 0, 8, 8}, 'A', buffer));
-  EXPECT_FALSE(make_fr_buffer(-32, {0, 0, 8, 8}, 'A', buffer));
-}
-
-// Runs `write` against a stream on a fresh file and returns the file's bytes.
-template <typename Write>
-Bytes written_by(Write write, std::size_t buffer_size = kListingBufferSize) {
-  test::TempDir dir;
-  const std::string path = (dir.path() / "out").string();
-  {
-    OutStream stream;
-    EXPECT_TRUE(open_out_stream(stream, path, buffer_size));
-    write(stream);
-    EXPECT_TRUE(close_out_stream(stream));
-  }
-  return dir.read("out");
-}
-
-TEST(WriteFrFile, HeaderPaletteAndDataBlock) {
+Palette counting_palette() {
   Palette palette;
   for (std::size_t i = 0; i < 16; ++i) palette.words[i] = static_cast<std::uint16_t>(0x0100 * i + i);
-  FrBuffer buffer;
-  ASSERT_TRUE(make_fr_buffer(48, {}, 'A', buffer));
-  buffer.bytes[47] = 0x77;
-  const Bytes file = written_by([&](OutStream& stream) { write_fr_file(stream, buffer, palette); });
-  ASSERT_EQ(file.size(), 80u);
+  return palette;
+}
+
+TEST(FrFileWriter, HeaderPaletteTilesThenZerosToTheBlockLength) {
+  const Palette palette = counting_palette();
+  const Bytes file = written_by([&](OutStream& stream) {
+    FrFileWriter writer(stream, header_of(144, 16, 8, 'B'), fr_data_block_length(144), palette);
+    writer.begin_palette();
+    writer.end_palette();
+    writer.begin_tiles();
+    writer.begin_tile();
+    for (int i = 0; i < 16; ++i) writer.put_tile_word(static_cast<std::uint16_t>(0x0102 * (i + 1)));
+    writer.end_tile();
+    writer.finish();
+  });
+  ASSERT_EQ(file.size(), 176u);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 16), test::from_hex("46 52 42 4D 29 00 00 00 02 01 07 00 00 00 00 00"));
   EXPECT_EQ(Bytes(file.begin() + 16, file.begin() + 20), test::from_hex("00 00 01 01"));
   EXPECT_EQ(Bytes(file.begin() + 46, file.begin() + 48), test::from_hex("0F 0F"));
-  EXPECT_EQ(file[79], 0x77);
+  EXPECT_EQ(Bytes(file.begin() + 48, file.begin() + 52), test::from_hex("02 01 04 02")) << "low byte first";
+  EXPECT_EQ(Bytes(file.begin() + 80, file.end()), Bytes(96, 0));
+}
+
+TEST(FrFileWriter, WithoutConversionTheCurrentPaletteAndAnEmptyBlock) {
+  const Palette palette = counting_palette();
+  const Bytes file = written_by([&](OutStream& stream) {
+    FrFileWriter writer(stream, header_of(40, 16, 8), fr_data_block_length(40), palette);
+    writer.finish();
+  });
+  ASSERT_EQ(file.size(), 72u);
+  EXPECT_EQ(file[10], 5);
+  EXPECT_EQ(file[47], 0x0F);
+  EXPECT_EQ(Bytes(file.begin() + 48, file.end()), Bytes(24, 0));
+}
+
+TEST(FrBlockHolds, RoomForEveryTile) {
+  EXPECT_TRUE(fr_block_holds(fr_data_block_length(output_size(8, 16, 8)), {0, 0, 16, 8}));
+  EXPECT_TRUE(fr_block_holds(0, {0, 0, 0, 8}));
+  EXPECT_FALSE(fr_block_holds(63, {0, 0, 16, 8}));
 }
 
 TEST(OutStream, BlocksOfEverySizeArriveInOrder) {
