@@ -218,10 +218,13 @@ PathInfo path_info(const std::string& path) {
   CloseHandle(handle);
 #else
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return info;
+  if (lstat(path.c_str(), &status) != 0) return info;
+  info.link = S_ISLNK(status.st_mode);
+  if (info.link && stat(path.c_str(), &status) != 0) return info;
   if (S_ISREG(status.st_mode)) {
     info.kind = PathKind::Regular;
     info.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    info.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
   } else {
     info.kind = is_null_device(status) ? PathKind::NullDevice : PathKind::Other;
   }
@@ -262,13 +265,14 @@ bool empty_file(std::FILE* file) {
   return emptied && std::fseek(file, 0, SEEK_SET) == 0;
 }
 
-Replacement replacement_for(const std::string& target) {
+Replacement replacement_for(const std::string& target, [[maybe_unused]] const PathInfo& target_info) {
   Replacement replacement{target, {}};
 #ifdef _WIN32
   const unsigned long id = static_cast<unsigned long>(_getpid());
 #else
   const unsigned long id = static_cast<unsigned long>(getpid());
-  if (char* resolved = realpath(target.c_str(), nullptr)) {
+  char* resolved = target_info.link ? realpath(target.c_str(), nullptr) : nullptr;
+  if (resolved != nullptr) {
     replacement.final_path = resolved;
     std::free(resolved);
   }
@@ -278,14 +282,19 @@ Replacement replacement_for(const std::string& target) {
   return replacement;
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
+bool replace_file(const std::string& from, const std::string& to, [[maybe_unused]] const PathInfo& to_info) {
   if (!is_file_name(from) || !is_file_name(to)) return false;
 #ifdef _WIN32
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat status {};
-  if (stat(to.c_str(), &status) == 0) chmod(from.c_str(), status.st_mode & 07777);
+  // The replacement keeps the permissions of the file it replaces, where
+  // they are not those a new file gets anyway.
+  static const mode_t new_file_mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  if (to_info.kind == PathKind::Regular && to_info.mode != new_file_mode) chmod(from.c_str(), to_info.mode);
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }

@@ -57,7 +57,9 @@ enum class PathKind { Missing, Regular, NullDevice, Other };
 // What a path names, following symbolic links.
 struct PathInfo {
   PathKind kind = PathKind::Missing;
-  FileIdentity identity;  // for Regular
+  FileIdentity identity;   // for Regular
+  bool link = false;       // the path itself is a symbolic link
+  std::uint32_t mode = 0;  // for Regular on POSIX: the permission bits
 };
 
 PathInfo path_info(const std::string& path);
@@ -81,11 +83,13 @@ struct Replacement {
   std::string temporary_path;
 };
 
-Replacement replacement_for(const std::string& target);
+// `target` as path_info described it before it was created.
+Replacement replacement_for(const std::string& target, const PathInfo& target_info);
 
-// Moves `from` over `to`, replacing it; false when it cannot (on Windows
+// Moves `from` over `to`, replacing it, with the permissions `to` had
+// (`to_info` as path_info described it); false when it cannot (on Windows
 // also when another program holds `to` open).
-bool replace_file(const std::string& from, const std::string& to);
+bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info);
 
 bool remove_file(const std::string& path);
 

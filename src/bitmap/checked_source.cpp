@@ -138,39 +138,64 @@ std::optional<Failure> check_bmp(SourceBitmap& bitmap, const Region& region, std
   return std::nullopt;
 }
 
-// One band piece of uncompressed rows read from the file: the eight rows in
-// one read where they lie close enough together, else row by row. 8-bit
-// rows are handed over as read, others unpacked.
+// Reads the rows of as many bands from region row `row` on as one read of at
+// most kMaxBandRead bytes holds (a small region: all of it at once), or
+// false when not even one band's rows lie that close together.
+bool read_bands(BandReader& reader, std::int64_t row, std::int64_t byte_first, std::int64_t row_bytes) {
+  const std::int64_t stride = reader.row_step < 0 ? -reader.row_step : reader.row_step;
+  if (7 * stride + row_bytes > kMaxBandRead) return false;
+  const std::int64_t most = stride == 0 ? reader.height : ((kMaxBandRead - row_bytes) / stride + 1) / 8 * 8;
+  const std::int64_t rows = std::min(reader.height - row, std::max<std::int64_t>(8, most));
+  const std::int64_t first = reader.rows_offset + row * reader.row_step + byte_first;
+  const std::int64_t last = first + (rows - 1) * reader.row_step;
+  reader.read_lowest = std::min(first, last);
+  const std::int64_t span = (rows - 1) * stride + row_bytes;
+  reader.read.resize(static_cast<std::size_t>(span));
+  if (!read_source(*reader.bitmap, reader.read_lowest, span, reader.read.data())) {
+    // The file has shrunk since it was checked: these rows are zero.
+    reader.read_failed = true;
+    std::fill(reader.read.begin(), reader.read.end(), std::uint8_t{0});
+  }
+  reader.read_first_row = row;
+  reader.read_rows = rows;
+  return true;
+}
+
+// One band piece of uncompressed rows from the file: from the bands last
+// read, or read now, many bands at once where they lie close together, else
+// row by row. 8-bit rows are handed over as read, others unpacked.
 Band read_band(BandReader& reader, std::int64_t column, std::int64_t width) {
   const std::int64_t first_pixel = reader.first_column + column;
   const std::int64_t byte_first = first_pixel * reader.bits / 8;
   const std::int64_t row_bytes = ((first_pixel + width) * reader.bits + 7) / 8 - byte_first;
-  const std::int64_t top = reader.rows_offset + reader.next_row * reader.row_step + byte_first;
-  const std::int64_t lowest = reader.row_step < 0 ? top + 7 * reader.row_step : top;
-  const std::int64_t span = 7 * (reader.row_step < 0 ? -reader.row_step : reader.row_step) + row_bytes;
-  const bool at_once = span <= kMaxBandRead;
-  reader.read.resize(static_cast<std::size_t>(at_once ? span : 8 * row_bytes));
-  bool ok = true;
-  const std::uint8_t* rows = reader.read.data();
-  std::int64_t step = row_bytes;
-  if (at_once) {
-    ok = read_source(*reader.bitmap, lowest, span, reader.read.data());
-    rows += top - lowest;
-    step = reader.row_step;
+  const std::int64_t row = reader.next_row;
+  const bool held = reader.read_rows > 0 && reader.read_column == column && reader.read_width == width &&
+                    row >= reader.read_first_row && row + 8 <= reader.read_first_row + reader.read_rows;
+  const std::uint8_t* rows = nullptr;
+  std::int64_t step = reader.row_step;
+  if (held || read_bands(reader, row, byte_first, row_bytes)) {
+    reader.read_column = column;
+    reader.read_width = width;
+    const std::int64_t top = reader.rows_offset + row * reader.row_step + byte_first;
+    rows = reader.read.data() + (top - reader.read_lowest);
   } else {
-    for (int row = 0; row < 8 && ok; ++row) {
-      ok = read_source(*reader.bitmap, top + row * reader.row_step, row_bytes, reader.read.data() + row * row_bytes);
+    reader.read_rows = 0;
+    reader.read.resize(static_cast<std::size_t>(8 * row_bytes));
+    for (int k = 0; k < 8; ++k) {
+      const std::int64_t offset = reader.rows_offset + (row + k) * reader.row_step + byte_first;
+      if (!read_source(*reader.bitmap, offset, row_bytes, reader.read.data() + k * row_bytes)) {
+        reader.read_failed = true;
+        std::fill(reader.read.begin() + k * row_bytes, reader.read.begin() + (k + 1) * row_bytes, std::uint8_t{0});
+      }
     }
-  }
-  if (!ok) {  // the file has shrunk since it was checked: the band is zero
-    reader.read_failed = true;
-    std::fill(reader.read.begin(), reader.read.end(), std::uint8_t{0});
+    rows = reader.read.data();
+    step = row_bytes;
   }
   if (reader.bits == 8) return {rows, step, width};
   reader.unpacked.resize(static_cast<std::size_t>(8 * width));
   const std::int64_t first_in_row = first_pixel - byte_first * 8 / reader.bits;
-  for (int row = 0; row < 8; ++row) {
-    unpack_pixels(rows + row * step, reader.bits, first_in_row, width, reader.unpacked.data() + row * width);
+  for (int k = 0; k < 8; ++k) {
+    unpack_pixels(rows + k * step, reader.bits, first_in_row, width, reader.unpacked.data() + k * width);
   }
   return {reader.unpacked.data(), width, width};
 }

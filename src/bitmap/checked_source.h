@@ -57,7 +57,12 @@ struct BandReader {
   std::int64_t rows_offset = 0;
   const std::uint8_t* top_row = nullptr;
   std::int64_t row_step = 0;
-  std::vector<std::uint8_t> read;      // FileRows: the bytes of one band piece as read
+  std::vector<std::uint8_t> read;      // FileRows: the bytes of the bands last read
+  std::int64_t read_first_row = 0;     // ... their first region row
+  std::int64_t read_rows = 0;          // ... how many rows they hold (0: none)
+  std::int64_t read_column = 0;        // ... and the region column and width they begin at
+  std::int64_t read_width = 0;
+  std::int64_t read_lowest = 0;        // the file offset of read[0]
   std::vector<std::uint8_t> unpacked;  // one band piece, one byte per pixel
   std::unique_ptr<std::uint8_t[]> owned;  // an interlaced PNG's rows
   PngRowStream png;

@@ -44,7 +44,8 @@ bool open_fr_output(const std::string& target, const std::string& source_path, c
                     FrOutput& output) {
   output.target = target;
   output.replacement = {};
-  const platform::PathInfo info = platform::path_info(target);
+  output.target_info = platform::path_info(target);
+  const platform::PathInfo& info = output.target_info;
   output.in_place = info.kind == PathKind::NullDevice;
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);
   if (info.kind == PathKind::Other) return false;
@@ -52,7 +53,7 @@ bool open_fr_output(const std::string& target, const std::string& source_path, c
   std::FILE* emptied = platform::open_for_writing(target);
   if (emptied == nullptr) return false;
   std::fclose(emptied);
-  output.replacement = platform::replacement_for(target);
+  output.replacement = platform::replacement_for(target, info);
   if (!open_out_stream(output.stream, output.replacement.temporary_path, kFrBufferSize)) return false;
   platform::set_pending_temporary(output.replacement.temporary_path);
   return true;
@@ -64,7 +65,8 @@ bool finish_fr_output(FrOutput& output) {
   if (!is_open(output)) return true;
   bool ok = close_out_stream(output.stream);
   if (!output.in_place) {
-    ok = ok && platform::replace_file(output.replacement.temporary_path, output.replacement.final_path);
+    ok = ok && platform::replace_file(output.replacement.temporary_path, output.replacement.final_path,
+                                      output.target_info);
     if (!ok) platform::remove_file(output.replacement.temporary_path);
     platform::set_pending_temporary("");
   }

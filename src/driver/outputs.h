@@ -30,6 +30,7 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream);
 struct FrOutput {
   OutStream stream;
   std::string target;  // as the job list names it
+  platform::PathInfo target_info;  // before the record created it
   platform::Replacement replacement;
   bool in_place = false;
 };
