@@ -1,41 +1,37 @@
-// The I/O floor of a benchmark workload: opens, reads and writes the same
-// files and byte counts as tileconv would, and does nothing else. Its input
-// is a manifest of lines "read PATH" and "write PATH BYTES".
+// The tight I/O floor of a benchmark workload: the file operations the
+// program makes for it, with the same byte counts, from one reused buffer,
+// and nothing else. Its input is a manifest, one operation a line:
+//   joblist PATH         read the job list whole
+//   listing PATH         create or empty the listing
+//   open PATH            open a source (and measure it)
+//   read OFFSET COUNT    a positioned read from the open source
+//   close                close the source
+//   create PATH          create or empty an FR target and close it
+//   temp PATH            create a temporary file for writing
+//   write COUNT          write COUNT bytes to the temporary file, in FR blocks
+//   finish TEMP PATH     close the temporary file and rename it over PATH
+//   flush COUNT          write COUNT bytes to the listing, in listing blocks
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kBuffer = std::size_t{1} << 20;
 
-bool read_whole(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fseek(file, 0, SEEK_END);
-  const long length = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  std::unique_ptr<char[]> bytes(new char[static_cast<std::size_t>(length) + 1]);
-  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(length), file);
-  std::fclose(file);
-  return got == static_cast<std::size_t>(length);
-}
-
-bool write_bytes(const std::string& path, long long count, const char* zeros) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  bool ok = true;
-  for (long long left = count; left > 0 && ok;) {
-    const std::size_t now = left < static_cast<long long>(kChunk) ? static_cast<std::size_t>(left) : kChunk;
-    ok = std::fwrite(zeros, 1, now, file) == now;
-    left -= static_cast<long long>(now);
+bool write_all(int descriptor, const char* bytes, long long count, std::size_t block) {
+  while (count > 0) {
+    const std::size_t now = count < static_cast<long long>(block) ? static_cast<std::size_t>(count) : block;
+    if (::write(descriptor, bytes, now) != static_cast<ssize_t>(now)) return false;
+    count -= static_cast<long long>(now);
   }
-  return std::fclose(file) == 0 && ok;
+  return true;
 }
 
 }  // namespace
@@ -46,17 +42,54 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream manifest(argv[1]);
-  const std::vector<char> zeros(kChunk, 0);
-  for (std::string line; std::getline(manifest, line);) {
+  std::vector<char> buffer(kBuffer, 0);
+  std::size_t fr_block = kBuffer, listing_block = kBuffer;
+  int source = -1, temporary = -1, listing = -1;
+  bool ok = true;
+  for (std::string line; ok && std::getline(manifest, line);) {
     std::istringstream fields(line);
-    std::string verb, path;
-    long long count = 0;
-    fields >> verb >> path >> count;
-    const bool ok = verb == "read" ? read_whole(path) : write_bytes(path, count, zeros.data());
-    if (!ok) {
-      std::fprintf(stderr, "io_floor: %s %s failed\n", verb.c_str(), path.c_str());
-      return 1;
+    std::string verb, path, other;
+    fields >> verb;
+    if (verb == "blocks") {
+      fields >> fr_block >> listing_block;
+      ok = fr_block > 0 && fr_block <= kBuffer && listing_block > 0 && listing_block <= kBuffer;
+    } else if (verb == "joblist") {
+      fields >> path;
+      std::ifstream(path, std::ios::binary).read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    } else if (verb == "listing") {
+      fields >> path;
+      listing = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      ok = listing >= 0;
+    } else if (verb == "open") {
+      fields >> path;
+      source = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      struct stat status {};
+      ok = source >= 0 && ::fstat(source, &status) == 0;
+    } else if (verb == "read") {
+      long long offset = 0, count = 0;
+      fields >> offset >> count;
+      ok = ::pread(source, buffer.data(), static_cast<std::size_t>(count), offset) == count;
+    } else if (verb == "close") {
+      ::close(source);
+    } else if (verb == "create") {
+      fields >> path;
+      const int target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      ok = target >= 0 && ::close(target) == 0;
+    } else if (verb == "temp") {
+      fields >> path;
+      temporary = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      ok = temporary >= 0;
+    } else if (verb == "write" || verb == "flush") {
+      long long count = 0;
+      fields >> count;
+      ok = verb == "write" ? write_all(temporary, buffer.data(), count, fr_block)
+                           : write_all(listing, buffer.data(), count, listing_block);
+    } else if (verb == "finish") {
+      fields >> other >> path;
+      ok = ::close(temporary) == 0 && std::rename(other.c_str(), path.c_str()) == 0;
     }
+    if (!ok) std::fprintf(stderr, "io_floor: %s failed\n", line.c_str());
   }
-  return 0;
+  if (listing >= 0) ::close(listing);
+  return ok ? 0 : 1;
 }

@@ -75,7 +75,7 @@ struct BandReader {
 };
 
 // At most this much of a file is read at once for one band piece.
-constexpr std::int64_t kMaxBandRead = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxBandRead = std::int64_t{1} << 18;
 
 // The next band (or piece of one); false after the last one, or at once for
 // a region without tiles.

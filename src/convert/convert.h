@@ -8,6 +8,10 @@
 
 #include "bitmap/checked_source.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tileconv {
 
 // The run's 16 palette words: zero at the start, overwritten by every
@@ -61,6 +65,41 @@ inline std::uint64_t load_tile_row(const std::uint8_t* p) {
          (std::uint64_t{p[6]} << 48) | (std::uint64_t{p[7]} << 56);
 }
 
+// The stored bytes of the eight rows of one tile (row r at rows[r], as for
+// tile_row_bytes), and every pixel OR-ed into `all_pixels`. On x86 the rows
+// are formed two at a time in SSE2 registers, each 16-bit lane a pair of
+// pixels: the left pixel's low bits above the right pixel's whole byte, and
+// for the first pair of each group of four the upper bits of the third
+// pixel; the same bytes as tile_row_bytes gives.
+inline void tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::uint32_t rows[8],
+                      std::uint64_t& all_pixels) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i third_pixel_bits = _mm_set1_epi32(0x0000000F);
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  __m128i pairs[4];
+  __m128i all = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top_left + 2 * k * row_step));
+    const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top_left + (2 * k + 1) * row_step));
+    const __m128i v = _mm_unpacklo_epi64(upper, lower);
+    all = _mm_or_si128(all, v);
+    __m128i t = _mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8));
+    t = _mm_or_si128(t, _mm_and_si128(_mm_srli_epi32(v, 20), third_pixel_bits));
+    pairs[k] = _mm_and_si128(t, low_bytes);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows), _mm_packus_epi16(pairs[0], pairs[1]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + 4), _mm_packus_epi16(pairs[2], pairs[3]));
+  all = _mm_or_si128(all, _mm_srli_si128(all, 8));
+  all_pixels |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(all));
+#else
+  for (int row = 0; row < 8; ++row) {
+    const std::uint64_t pixels = load_tile_row(top_left + row * row_step);
+    all_pixels |= pixels;
+    rows[row] = tile_row_bytes(pixels);
+  }
+#endif
+}
+
 // Overwrites the palette from the source's colours 0 to 15; colours the
 // palette does not hold give 0.
 void fill_palette(const CheckedSource& source, Palette& palette);
@@ -72,6 +111,13 @@ struct ConversionStats {
   std::int64_t tiles = 0;
   bool high_indices = false;
 };
+
+// A sink that can take a tile's events at once: the eight rows' stored
+// bytes (each row's two tile words, low byte first, as one little-endian
+// value), standing for begin_tile, the 16 words and end_tile. The FR writer
+// is one: it stores the rows as they are.
+template <typename Sink>
+concept TakesTileRows = requires(Sink& sink, const std::uint32_t* rows) { sink.put_tile_rows(rows); };
 
 // Tiles band by band from the top of the region, each band left to right.
 // The band's geometry is held in locals and each tile's rows are formed
@@ -87,17 +133,17 @@ ConversionStats send_tiles(BandReader& bands, Sink& sink) {
     const std::int64_t row_step = band.row_step;
     for (std::int64_t tx = 0; tx < band.width; tx += 8) {
       std::uint32_t rows[8];
-      for (int row = 0; row < 8; ++row) {
-        const std::uint64_t pixels = load_tile_row(top_left + (row * row_step + tx));
-        all_pixels |= pixels;
-        rows[row] = tile_row_bytes(pixels);
+      tile_rows(top_left + tx, row_step, rows, all_pixels);
+      if constexpr (TakesTileRows<Sink>) {
+        sink.put_tile_rows(rows);
+      } else {
+        sink.begin_tile();
+        for (const std::uint32_t bytes : rows) {
+          sink.put_tile_word(static_cast<std::uint16_t>(bytes));
+          sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
+        }
+        sink.end_tile();
       }
-      sink.begin_tile();
-      for (const std::uint32_t bytes : rows) {
-        sink.put_tile_word(static_cast<std::uint16_t>(bytes));
-        sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
-      }
-      sink.end_tile();
       ++stats.tiles;
     }
   }

@@ -4,7 +4,9 @@
 // size of the output is held in memory.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "bitmap/region.h"
 #include "convert/convert.h"
@@ -38,6 +40,20 @@ class FrFileWriter final : public ConversionSink {
       bytes[2 * i + 1] = static_cast<std::uint8_t>(tile_[i] >> 8);
     }
     put_bytes(stream_, bytes, sizeof bytes);
+    written_ += kFrTileSize;
+  }
+
+  // A whole tile as its eight rows' stored bytes, stored straight into the
+  // stream's buffer (the converter's fast path for this sink).
+  void put_tile_rows(const std::uint32_t* rows) {
+    char* out = reserve_bytes(stream_, kFrTileSize);
+    for (int row = 0; row < 8; ++row) {
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out + 4 * row, &rows[row], 4);
+      } else {
+        for (int i = 0; i < 4; ++i) out[4 * row + i] = static_cast<char>(rows[row] >> (8 * i));
+      }
+    }
     written_ += kFrTileSize;
   }
 

@@ -4,9 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "convert/convert.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #include "output/out_stream.h"
 
 namespace tileconv {
@@ -44,27 +49,77 @@ class ListingWriter final : public ConversionSink {
   void put_tile_word(std::uint16_t word) override { put_word(word); }
   void end_tile() override { put_text(kLineEnd, 2); }
 
+  // A whole tile line at once, from its eight rows' stored bytes (the
+  // converter's fast path for this sink): the tab, the 16 words, the line
+  // end, formatted straight into the stream's buffer.
+  void put_tile_rows(const std::uint32_t* rows) {
+    char* out = reserve_bytes(stream_, kTileLineLength);
+    out[0] = '\t';
+#if defined(__SSE2__) || defined(_M_X64)
+    format_words(rows, out + 1);
+    format_words(rows + 4, out + 1 + 8 * kWordLength);
+#else
+    for (int row = 0; row < 8; ++row) {
+      format_word(static_cast<std::uint16_t>(rows[row]), out + 1 + 16 * row);
+      format_word(static_cast<std::uint16_t>(rows[row] >> 16), out + 9 + 16 * row);
+    }
+#endif
+    out[kTileLineLength - 2] = '\r';
+    out[kTileLineLength - 1] = '\n';
+  }
+
   // The closing line of the tile array, once the converter has returned.
   void close_tile_array();
 
  private:
+  static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "
+  static constexpr std::size_t kTileLineLength = 1 + 16 * kWordLength + 2;  // 131
   static constexpr char kLineEnd[] = "\r\n";
   static constexpr char kArrayEnd[] = "};\r\n";
 
   void put_text(const char* text, std::size_t length) { put_bytes(stream_, text, length); }
 
-  // On little-endian machines the 8 bytes are built in one register and
-  // stored at once, which keeps the listing about as fast as its writes.
-  void put_word(std::uint16_t word) {
+  void put_word(std::uint16_t word) { format_word(word, reserve_bytes(stream_, kWordLength)); }
+
+#if defined(__SSE2__) || defined(_M_X64)
+  // Eight words (the 16 bytes at `words`, each word low byte first) as
+  // "0x%04X, " eight times into `out`, in SSE2 registers: the nibbles of each
+  // word in reading order, turned into digits, then set between "0x" and
+  // ", ".
+  static void format_words(const std::uint32_t* words, char* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+    const __m128i low = _mm_and_si128(bytes, nibble);
+    const __m128i decoration = _mm_set1_epi64x(0x202C000000007830LL);  // "0x", two digits' room, ", "
+    for (int half = 0; half < 2; ++half) {
+      // Four words' nibbles, each word's bytes in memory order, then turned
+      // around so that the high byte's digits come first.
+      __m128i digits = half == 0 ? _mm_unpacklo_epi8(high, low) : _mm_unpackhi_epi8(high, low);
+      digits = _mm_shufflehi_epi16(_mm_shufflelo_epi16(digits, 0xB1), 0xB1);
+      const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+      digits = _mm_add_epi8(digits, _mm_add_epi8(letters, _mm_set1_epi8('0')));
+      const __m128i first = _mm_or_si128(_mm_slli_epi64(_mm_unpacklo_epi32(digits, _mm_setzero_si128()), 16), decoration);
+      const __m128i second = _mm_or_si128(_mm_slli_epi64(_mm_unpackhi_epi32(digits, _mm_setzero_si128()), 16), decoration);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * half), first);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * half + 16), second);
+    }
+  }
+#endif
+
+  // "0x%04X, " into `out`. On little-endian machines the 8 bytes are built in
+  // one register and stored at once, which keeps the listing about as fast
+  // as its writes.
+  static void format_word(std::uint16_t word, char* out) {
     const std::uint16_t high = kHexPairs.pairs[word >> 8];
     const std::uint16_t low = kHexPairs.pairs[word & 0xFF];
     if constexpr (std::endian::native == std::endian::little) {
       const std::uint64_t text = 0x202C000000007830ULL | (std::uint64_t{high} << 16) | (std::uint64_t{low} << 32);
-      put_bytes(stream_, &text, sizeof text);
+      std::memcpy(out, &text, sizeof text);
     } else {
       const char text[8] = {'0', 'x', static_cast<char>(high & 0xFF), static_cast<char>(high >> 8),
                             static_cast<char>(low & 0xFF), static_cast<char>(low >> 8), ',', ' '};
-      put_bytes(stream_, text, sizeof text);
+      std::memcpy(out, text, sizeof text);
     }
   }
 

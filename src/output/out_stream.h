@@ -25,8 +25,8 @@ struct OutStream {
   ~OutStream();
 };
 
-constexpr std::size_t kListingBufferSize = std::size_t{1} << 20;
-constexpr std::size_t kFrBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kListingBufferSize = std::size_t{1} << 18;
+constexpr std::size_t kFrBufferSize = std::size_t{1} << 18;
 
 // Creates or empties `path` for writing; false when it cannot be created.
 bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buffer_size);
@@ -44,6 +44,15 @@ void flush_out_stream(OutStream& stream);
 bool close_out_stream(OutStream& stream);
 
 void put_large(OutStream& stream, const void* bytes, std::size_t count);
+
+// Room for `count` bytes (at most the buffer's capacity) at the end of the
+// buffer, for the caller to fill at once.
+inline char* reserve_bytes(OutStream& stream, std::size_t count) {
+  if (count > stream.capacity - stream.used) flush_out_stream(stream);
+  char* room = stream.buffer.get() + stream.used;
+  stream.used += count;
+  return room;
+}
 
 inline void put_bytes(OutStream& stream, const void* bytes, std::size_t count) {
   if (count <= stream.capacity - stream.used) {

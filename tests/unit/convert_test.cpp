@@ -231,3 +231,30 @@ TEST(ConvertSource, ListingWordsAndFrDataBlockHoldTheSameTiles) {
 
 }  // namespace
 }  // namespace tileconv
+
+namespace tileconv {
+namespace {
+
+TEST(TileRows, GivesTheBytesOfTileRowBytesForEveryPixel) {
+  // 8 rows of 8 pixels, 16 bytes apart, with every byte value somewhere.
+  std::vector<std::uint8_t> pixels(8 * 16);
+  for (unsigned seed = 0; seed < 64; ++seed) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37 + seed * 101 + (i >> 3) * seed);
+    for (const std::int64_t step : {std::int64_t{16}, std::int64_t{-16}}) {
+      const std::uint8_t* top = step > 0 ? pixels.data() : pixels.data() + 7 * 16;
+      std::uint32_t rows[8];
+      std::uint64_t all = 0;
+      tile_rows(top, step, rows, all);
+      std::uint64_t expected_all = 0;
+      for (int row = 0; row < 8; ++row) {
+        const std::uint64_t eight = load_tile_row(top + row * step);
+        expected_all |= eight;
+        EXPECT_EQ(rows[row], tile_row_bytes(eight)) << "seed " << seed << ", row " << row;
+      }
+      EXPECT_EQ(all & 0xF0F0F0F0F0F0F0F0ULL, expected_all & 0xF0F0F0F0F0F0F0F0ULL);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tileconv

@@ -123,6 +123,27 @@ TEST(OutStream, CannotCreateInAMissingDirectory) {
   EXPECT_TRUE(close_out_stream(stream));
 }
 
+TEST(ListingWriter, AWholeTileAtOnceGivesTheTextOfItsEvents) {
+  const std::string target = "t";
+  for (unsigned seed = 0; seed < 32; ++seed) {
+    std::uint32_t rows[8];
+    for (int i = 0; i < 8; ++i) rows[i] = 0x9E3779B9u * (seed * 8 + static_cast<unsigned>(i) + 1);
+    const Bytes at_once = written_by([&](OutStream& stream) { ListingWriter(stream, target).put_tile_rows(rows); });
+    const Bytes by_events = written_by([&](OutStream& stream) {
+      ListingWriter writer(stream, target);
+      ConversionSink& sink = writer;
+      sink.begin_tile();
+      for (const std::uint32_t row : rows) {
+        sink.put_tile_word(static_cast<std::uint16_t>(row));
+        sink.put_tile_word(static_cast<std::uint16_t>(row >> 16));
+      }
+      sink.end_tile();
+    });
+    ASSERT_EQ(at_once, by_events) << "seed " << seed;
+    EXPECT_EQ(at_once.size(), 131u);
+  }
+}
+
 TEST(ListingWriter, TextOfEveryEvent) {
   const std::string target = "my-chr";
   const Bytes file = written_by([&](OutStream& stream) {
