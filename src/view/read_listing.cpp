@@ -1,4 +1,3 @@
-#include <map>
 #include <sstream>
 
 #include "view/tile_data.h"
@@ -58,62 +57,66 @@ bool array_start(const std::string& line, std::string& name) {
   return true;
 }
 
-using Arrays = std::map<std::string, std::vector<std::uint16_t>>;
+}  // namespace
 
-// Every array of the listing, the last one of each name kept.
-bool parse_arrays(const std::string& text, Arrays& arrays, std::string& error) {
+bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arrays, std::string& error) {
   std::istringstream lines(text);
-  std::string line, name;
-  std::vector<std::uint16_t> words;
+  std::string line;
+  ListingArray array;
   bool inside = false;
   for (long number = 1; std::getline(lines, line); ++number) {
     line = trimmed(line);
     const std::string where = "line " + std::to_string(number) + ": ";
     if (line == "};") {
-      if (inside) arrays[name] = words;  // outside an array: the closing line of a 1-bit record
+      if (inside) arrays.push_back(array);  // outside an array: the closing line of a 1-bit record
       inside = false;
     } else if (inside) {
       std::string bad;
-      if (!parse_words(line, words, bad)) {
+      if (!parse_words(line, array.words, bad)) {
         error = where + "malformed number \"" + bad + "\"";
         return false;
       }
-    } else if (array_start(line, name)) {
+    } else if (array_start(line, array.name)) {
       inside = true;
-      words.clear();
+      array.words.clear();
     } else if (!line.empty()) {
       error = where + "expected \"short NAME[]={\" or \"};\", found \"" + line.substr(0, 40) + "\"";
       return false;
     }
   }
-  if (inside) error = "array " + name + " is not closed with \"};\"";
+  if (inside) error = "array " + array.name + " is not closed with \"};\"";
   return !inside;
 }
 
-}  // namespace
+ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles) {
+  ReadResult result;
+  if (palette.words.size() != 16) {
+    result.error = palette.name + " holds " + std::to_string(palette.words.size()) + " words, not 16";
+  } else if (tiles.words.size() % 16 != 0) {
+    result.error = tiles.name + " holds " + std::to_string(tiles.words.size()) + " words, not a multiple of 16";
+  } else {
+    for (std::size_t i = 0; i < 16; ++i) result.data.palette.words[i] = palette.words[i];
+    result.data.tile_words = tiles.words;
+    result.ok = true;
+  }
+  return result;
+}
 
 ReadResult read_listing(const std::string& text, const std::string& name) {
   ReadResult result;
-  Arrays arrays;
-  if (!parse_arrays(text, arrays, result.error)) return result;
-  const auto palette = arrays.find("pal_" + name);
-  const auto tiles = arrays.find(name);
-  if (palette == arrays.end() || tiles == arrays.end()) {
-    result.error = "no array " + std::string(palette == arrays.end() ? "pal_" : "") + name + " in the listing";
+  std::vector<ListingArray> arrays;
+  if (!read_listing_arrays(text, arrays, result.error)) return result;
+  const ListingArray* palette = nullptr;
+  const ListingArray* tiles = nullptr;
+  for (const ListingArray& array : arrays) {  // the last of each name
+    if (array.name == "pal_" + name) palette = &array;
+    if (array.name == name) tiles = &array;
+  }
+  if (palette == nullptr || tiles == nullptr) {
+    result.error = "no array " + std::string(palette == nullptr ? "pal_" : "") + name + " in the listing";
     return result;
   }
-  if (palette->second.size() != 16) {
-    result.error = "pal_" + name + " holds " + std::to_string(palette->second.size()) + " words, not 16";
-    return result;
-  }
-  if (tiles->second.size() % 16 != 0) {
-    result.error = name + " holds " + std::to_string(tiles->second.size()) + " words, not a multiple of 16";
-    return result;
-  }
-  for (std::size_t i = 0; i < 16; ++i) result.data.palette.words[i] = palette->second[i];
-  result.data.tile_words = tiles->second;
-  result.ok = true;
-  return result;
+  return tile_data_of(*palette, *tiles);
 }
 
 }  // namespace tileconv::view

@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include "convert/convert.h"
 #include "expected.h"
+#include "png_builder.h"
 #include "run_tool.h"
 
 namespace tileconv::test {
@@ -164,6 +166,143 @@ TEST(Tileview, DirectoriesAndHugeInputsAreReadFailures) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, "tileview: big.fr is larger than 1 GiB, more than this tool reads\n");
   EXPECT_FALSE(dir.exists("out.bmp"));
+}
+
+// A 16-colour picture of 32 x 16 with the example colours.
+std::uint8_t jobs_pixel(int k, int r) { return static_cast<std::uint8_t>((k / 2 + r * 3) % 16); }
+
+Bytes jobs_picture() {
+  BmpRecipe recipe;
+  recipe.width = 32;
+  recipe.height = 16;
+  recipe.colours = example_colours();
+  recipe.pixel = jobs_pixel;
+  return build_bmp(recipe);
+}
+
+// The picture's region as its indices, top row first.
+Bytes region_of(int x, int y, int width, int height) {
+  Bytes indices;
+  for (int r = y; r < y + height; ++r) {
+    for (int k = x; k < x + width; ++k) indices.push_back(jobs_pixel(k, r));
+  }
+  return indices;
+}
+
+// The 16 colours a drawing shows: each example colour cut to 4 bits a
+// channel and widened again.
+std::vector<Colour> drawn_colours() {
+  std::vector<Colour> colours;
+  for (const Colour& c : example_colours()) {
+    const ColourEntry widened = colour_of_palette_word(palette_word_of({c[0], c[1], c[2], c[3]}));
+    colours.push_back({widened.blue, widened.green, widened.red, 0});
+  }
+  return colours;
+}
+
+// The source's own colours, as a PNG palette holds them (no reserved byte).
+std::vector<Colour> source_colours() {
+  std::vector<Colour> colours = example_colours();
+  for (Colour& c : colours) c[3] = 0;
+  return colours;
+}
+
+void expect_picture(const TempDir& dir, const std::string& name, int width, int height, const Bytes& indices,
+                    const std::vector<Colour>& colours) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(dir.exists(name));
+  const DecodedPng png = decode_png(dir.read(name));
+  EXPECT_EQ(png.width, static_cast<std::uint32_t>(width));
+  EXPECT_EQ(png.height, static_cast<std::uint32_t>(height));
+  EXPECT_EQ(png.indices, indices);
+  EXPECT_EQ(std::vector<Colour>(png.palette.begin(), png.palette.begin() + static_cast<std::ptrdiff_t>(
+                                                                                std::min(png.palette.size(), colours.size()))),
+            colours);
+}
+
+TEST(TileviewJobs, DrawsEveryRecordFromWhatTheRunWrote) {
+  TempDir dir;
+  dir.write("p.bmp", jobs_picture());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 16 a\n"     // 1
+                                      "p.bmp B 8 0 16 8 f.fr\n"    // 2, overwritten by 5
+                                      "p.bmp A 16 0 16 16 a\n"     // 3, its own arrays
+                                      "p.bmp A 0 0 12 8 bad\n"     // 4, turned away
+                                      "p.bmp B 0 8 32 8 f.fr\n"    // 5
+                                      "p.bmp b 0 0 8 8 g.fr\n"     // 6
+                                      "none.bmp A 0 0 8 8 x\n"     // 7, the run ends
+                                      "p.bmp A 0 0 8 8 never\n"));  // 8
+  ASSERT_EQ(run_tileconv(dir).status, 255);
+  const RunResult result = run_tileview(dir, {"--jobs", "pages"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  const std::vector<Colour> drawn = drawn_colours();
+  expect_picture(dir, "pages/0001-a.png", 16, 16, region_of(0, 0, 16, 16), drawn);
+  expect_picture(dir, "pages/0003-a.png", 16, 16, region_of(16, 0, 16, 16), drawn);
+  expect_picture(dir, "pages/0005-f.fr.png", 32, 8, region_of(0, 8, 32, 8), drawn);
+  expect_picture(dir, "pages/0006-g.fr.png", 8, 8, region_of(0, 0, 8, 8), drawn);
+  expect_picture(dir, "pages/0001-a-source.png", 16, 16, region_of(0, 0, 16, 16), source_colours());
+  expect_picture(dir, "pages/0005-f.fr-source.png", 32, 8, region_of(0, 8, 32, 8), source_colours());
+  for (const char* absent : {"pages/0002-f.fr.png", "pages/0004-bad.png", "pages/0007-x.png", "pages/0008-never.png"}) {
+    EXPECT_FALSE(dir.exists(absent)) << absent;
+  }
+  const std::string page = to_string(dir.read("pages/index.html"));
+  const std::vector<std::string> rows = {
+      "<tr><td>1</td><td>p.bmp</td><td>0, 0, 16 x 16</td><td>a</td>",
+      "<tr><td>2</td><td>p.bmp</td><td>8, 0, 16 x 8</td><td>f.fr</td>",
+      "<tr><td>3</td><td>p.bmp</td><td>16, 0, 16 x 16</td><td>a</td>",
+      "<tr><td>4</td><td>p.bmp</td><td>0, 0, 12 x 8</td><td>bad</td>",
+      "<tr><td>5</td><td>p.bmp</td><td>0, 8, 32 x 8</td><td>f.fr</td>",
+      "<tr><td>6</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>g.fr</td>",
+      "<tr><td>7</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>x</td>",
+      "<tr><td>8</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>never</td>",
+      "overwritten by record 5",
+      "turned away: picture not a multiple of 8",
+      "none.bmp not found: the run ended here",
+      "never run: the run had ended",
+      "<img src=\"0001-a.png\"",
+      "<img src=\"0005-f.fr-source.png\"",
+  };
+  for (const std::string& row : rows) EXPECT_NE(page.find(row), std::string::npos) << row;
+}
+
+TEST(TileviewJobs, SaysWhereOutputIsMissingOrTheListIsCutShort) {
+  TempDir dir;
+  dir.write("p.bmp", jobs_picture());
+  dir.write("list.txt", std::string("p.bmp A 0 0 8 8 t\np.bmp B 0 0 8 8 nodir/t.fr\np.bmp A 0 0 8"));
+  run_tileconv(dir, {"-f", "list.txt"});
+  std::filesystem::remove(dir.path() / "output.txt");
+  std::filesystem::create_directory(dir.path() / "sub");
+  const RunResult result = run_tileview(dir, {"--jobs", "-f", "list.txt", "../pages", "-C", "sub"});
+  ASSERT_EQ(result.status, 1) << "-f names a file in sub";
+  const RunResult again = run_tileview(dir, {"--jobs", "-f", "list.txt", "pages"});
+  ASSERT_EQ(again.status, 0) << again.errors;
+  const std::string page = to_string(dir.read("pages/index.html"));
+  for (const std::string text : {"there is no output.txt", "no FR file nodir/t.fr", "incomplete record: the run ended here"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(Tileview, PngHoldsTheIndicesAndPaletteOfTheBmp) {
+  TempDir dir;
+  dir.write("p.bmp", jobs_picture());
+  dir.write("format.txt", std::string("p.bmp B 0 0 32 16 p.fr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"--scale", "2", "p.fr", "out.png"}).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"--scale", "2", "p.fr", "out.bmp"}).status, 0);
+  const DecodedPng png = decode_png(dir.read("out.png"));
+  const Bytes bmp = dir.read("out.bmp");
+  ASSERT_EQ(png.width, 64u);
+  ASSERT_EQ(png.height, 32u);
+  ASSERT_EQ(bmp.size(), 1078u + 64 * 32);
+  for (std::uint32_t y = 0; y < png.height; ++y) {
+    for (std::uint32_t x = 0; x < png.width; ++x) {
+      ASSERT_EQ(png.indices[y * 64 + x], bmp[1078 + (31 - y) * 64 + x]) << x << "," << y;
+    }
+  }
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(png.palette[i], (Colour{bmp[54 + 4 * i], bmp[55 + 4 * i], bmp[56 + 4 * i], 0})) << i;
+  }
 }
 
 TEST(Tileview, HelpGoesToStandardOutput) {

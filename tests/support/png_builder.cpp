@@ -82,6 +82,29 @@ Bytes build_png(const PngRecipe& recipe) {
   return png;
 }
 
+DecodedPng decode_png(const Bytes& png) {
+  DecodedPng decoded;
+  spng_ctx* ctx = spng_ctx_new(0);
+  if (ctx == nullptr) return decoded;
+  spng_ihdr ihdr{};
+  spng_plte plte{};
+  std::size_t size = 0;
+  if (spng_set_png_buffer(ctx, png.data(), png.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
+      ihdr.color_type == SPNG_COLOR_TYPE_INDEXED && ihdr.bit_depth == 8 && spng_get_plte(ctx, &plte) == 0 &&
+      spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size) == 0) {
+    decoded.indices.resize(size);
+    if (spng_decode_image(ctx, decoded.indices.data(), size, SPNG_FMT_PNG, 0) == 0) {
+      decoded.width = ihdr.width;
+      decoded.height = ihdr.height;
+      for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+        decoded.palette.push_back({plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red, 0});
+      }
+    }
+  }
+  spng_ctx_free(ctx);
+  return decoded;
+}
+
 Bytes png_chunk(const std::string& type, const Bytes& data) {
   Bytes chunk(8, 0);
   const std::uint32_t length = static_cast<std::uint32_t>(data.size());

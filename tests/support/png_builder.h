@@ -27,6 +27,17 @@ struct PngRecipe {
 
 Bytes build_png(const PngRecipe& recipe);
 
+// An 8-bit indexed PNG decoded: its size, indices (top row first) and
+// palette (blue, green, red, 0); width 0 when it is not one.
+struct DecodedPng {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Bytes indices;
+  std::vector<Colour> palette;
+};
+
+DecodedPng decode_png(const Bytes& png);
+
 // A chunk: length, type, data, CRC.
 Bytes png_chunk(const std::string& type, const Bytes& data);
 

@@ -17,14 +17,16 @@
 namespace tileconv::test {
 namespace {
 
-std::vector<std::string> command_words() {
+// The runner's words, then the executable that `variable` names, or `fallback`.
+std::vector<std::string> command_words(const char* variable = "TILECONV_EXE",
+                                       const char* fallback = TILECONV_DEFAULT_EXE) {
   std::vector<std::string> words;
   if (const char* runner = std::getenv("TILECONV_RUNNER")) {
     std::istringstream in(runner);
     for (std::string word; in >> word;) words.push_back(word);
   }
-  const char* exe = std::getenv("TILECONV_EXE");
-  words.push_back(std::filesystem::absolute(exe != nullptr && *exe != '\0' ? exe : TILECONV_DEFAULT_EXE).string());
+  const char* exe = std::getenv(variable);
+  words.push_back(std::filesystem::absolute(exe != nullptr && *exe != '\0' ? exe : fallback).string());
   return words;
 }
 
@@ -136,7 +138,7 @@ RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& argum
 }
 
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {TILEVIEW_DEFAULT_EXE};
+  std::vector<std::string> words = command_words("TILEVIEW_EXE", TILEVIEW_DEFAULT_EXE);
   words.insert(words.end(), arguments.begin(), arguments.end());
   return run_command(dir.path(), words);
 }

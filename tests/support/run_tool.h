@@ -58,7 +58,8 @@ RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& argum
 RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words,
                       const RunLimits& limits = {});
 
-// Runs this build's tileview with `arguments` in `dir`.
+// Runs tileview with `arguments` in `dir`: the executable named by
+// TILEVIEW_EXE (default: this build's), behind TILECONV_RUNNER if set.
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments);
 
 // The program under test running in the background.

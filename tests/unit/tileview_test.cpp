@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "bmp_builder.h"
+#include "example_sheet.h"
 #include "output/fr_layout.h"
 #include "view/tile_data.h"
 
@@ -149,7 +153,7 @@ TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
   for (int i = 0; i < 16; ++i) data.tile_words[16 + static_cast<std::size_t>(i)] = 0x1111;  // tile 1: index 1
   const view::DrawResult drawn = view::draw_tiles(data, 2, 1);
   ASSERT_TRUE(drawn.ok) << drawn.error;
-  const SourceBitmap bitmap = test::source_bitmap_of(drawn.bmp);
+  const SourceBitmap bitmap = test::source_bitmap_of(view::encode_bmp(drawn.picture));
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->width, 16);
@@ -170,7 +174,7 @@ TEST(DrawTiles, ScaleEnlargesEachPixel) {
   data.tile_words[0] = 0x2301;  // top row: pixels 0, 1, 2, 3
   const view::DrawResult drawn = view::draw_tiles(data, 1, 3);
   ASSERT_TRUE(drawn.ok);
-  const SourceBitmap bitmap = test::source_bitmap_of(drawn.bmp);
+  const SourceBitmap bitmap = test::source_bitmap_of(view::encode_bmp(drawn.picture));
   EXPECT_EQ(read_bmp_header(bitmap)->width, 24);
   const auto pixel = [&](int x, int y) { return pixel_at(bitmap, x, y); };
   EXPECT_EQ(pixel(2, 2), 0);
@@ -185,6 +189,19 @@ TEST(DrawTiles, NothingToDrawOrTooLarge) {
   EXPECT_EQ(view::draw_tiles(data, 16, 1).error, "there are no tiles to draw");
   data.tile_words.assign(16 * 4096, 0);
   EXPECT_FALSE(view::draw_tiles(data, 4096, 4096).ok);
+}
+
+}  // namespace
+}  // namespace tileconv
+
+namespace tileconv {
+namespace {
+
+TEST(ExampleSheet, TheBundledPictureIsTheOneDrawnHere) {
+  std::ifstream in(std::string(TILECONV_SOURCE_DIR) + "/examples/sheet.bmp", std::ios::binary);
+  const test::Bytes bundled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bundled, test::build_bmp(test::example_sheet_recipe()))
+      << "run build/tests/draw_example examples/sheet.bmp after changing the drawing";
 }
 
 }  // namespace

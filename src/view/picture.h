@@ -1,0 +1,34 @@
+// Pictures that tileview writes: indexed, one byte per pixel, written as an
+// 8-bit BMP or an 8-bit indexed PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bitmap/source_bitmap.h"
+
+namespace tileconv::view {
+
+struct IndexedPicture {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<std::uint8_t> pixels;  // top row first, `width` bytes a row
+  std::vector<ColourEntry> colours;  // at most 256
+};
+
+// The most pixels a picture may have.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 30;
+
+// A bottom-up 8-bit BMP with a colour table of 256 entries.
+std::vector<std::uint8_t> encode_bmp(const IndexedPicture& picture);
+
+// An indexed PNG of bit depth 8 whose PLTE holds the picture's colours;
+// false, with the reason, when it cannot be encoded.
+bool encode_png(const IndexedPicture& picture, std::vector<std::uint8_t>& png, std::string& error);
+
+// PNG when `path` ends in ".png", else BMP; false, with the reason, when the
+// file cannot be encoded or written.
+bool write_picture(const std::string& path, const IndexedPicture& picture, std::string& error);
+
+}  // namespace tileconv::view

@@ -1,0 +1,112 @@
+// The page of tileview --jobs in a real browser: headless Chromium loads it
+// without a broken picture, and its screenshot shows them.
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "example_sheet.h"
+#include "run_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace tileconv::test {
+namespace {
+
+// Chromium from PATH (or CHROMIUM), or empty.
+std::string find_chromium() {
+  if (const char* named = std::getenv("CHROMIUM"); named != nullptr && *named != '\0') return named;
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      const fs::path candidate = fs::path(dir) / name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+  }
+  return "";
+}
+
+// The browser's flags: no network of its own, a fresh profile, and as root
+// (a CI machine) no sandbox, without which it does not start there.
+std::vector<std::string> chromium_words(const std::string& chromium, const TempDir& profile) {
+  std::vector<std::string> words = {chromium,
+                                    "--headless",
+                                    "--disable-gpu",
+                                    "--disable-quic",
+                                    "--no-first-run",
+                                    "--disable-background-networking",
+                                    "--disable-component-update",
+                                    "--disable-sync",
+                                    "--user-data-dir=" + profile.path().string()};
+  if (::geteuid() == 0) words.push_back("--no-sandbox");
+  return words;
+}
+
+struct Screenshot {
+  std::uint32_t width = 0, height = 0;
+  std::set<std::uint32_t> colours;
+};
+
+Screenshot decode_screenshot(const Bytes& png) {
+  Screenshot shot;
+  spng_ctx* ctx = spng_ctx_new(0);
+  spng_ihdr ihdr{};
+  std::size_t size = 0;
+  if (ctx != nullptr && spng_set_png_buffer(ctx, png.data(), png.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
+      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+    Bytes rgba(size);
+    if (spng_decode_image(ctx, rgba.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
+      shot.width = ihdr.width;
+      shot.height = ihdr.height;
+      for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        shot.colours.insert(std::uint32_t{rgba[i]} << 16 | std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+      }
+    }
+  }
+  spng_ctx_free(ctx);
+  return shot;
+}
+
+TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) {
+    if (std::getenv("TILECONV_REQUIRE_BROWSER") != nullptr) FAIL() << "no chromium on PATH";
+    GTEST_SKIP() << "no chromium on PATH";
+  }
+  TempDir dir;
+  dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
+  dir.write("format.txt", std::string("sheet.bmp A 0 0 16 16 hero\nsheet.bmp B 16 0 16 16 slime.fr\n"
+                                      "sheet.bmp A 32 0 32 8 items\nsheet.bmp B 0 16 64 16 tiles.fr\n"
+                                      "sheet.bmp A 0 0 12 8 odd\nnone.bmp A 0 0 8 8 gone\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 255);
+  ASSERT_EQ(run_tileview(dir, {"--jobs", "--scale", "2", "page"}).status, 0);
+  const std::string url = "file://" + (dir.path() / "page" / "index.html").string();
+
+  TempDir profile;
+  std::vector<std::string> dump = chromium_words(chromium, profile);
+  dump.insert(dump.end(), {"--virtual-time-budget=5000", "--dump-dom", url});
+  const RunResult dom = run_command(dir.path(), dump);
+  ASSERT_EQ(dom.status, 0) << dom.errors;
+  // Four records drawn, each beside its source: eight pictures.
+  EXPECT_NE(dom.console.find("data-loaded=\"8\""), std::string::npos) << dom.console.substr(0, 2000);
+  EXPECT_NE(dom.console.find("data-broken=\"0\""), std::string::npos);
+
+  TempDir shot_profile;
+  std::vector<std::string> shot = chromium_words(chromium, shot_profile);
+  const std::string screenshot = (dir.path() / "shot.png").string();
+  shot.insert(shot.end(), {"--window-size=1000,1400", "--screenshot=" + screenshot, url});
+  const RunResult taken = run_command(dir.path(), shot);
+  ASSERT_EQ(taken.status, 0) << taken.errors;
+  const Screenshot image = decode_screenshot(dir.read("shot.png"));
+  EXPECT_EQ(image.width, 1000u);
+  EXPECT_EQ(image.height, 1400u);
+  EXPECT_GE(image.colours.size(), 16u) << "the page is not blank: it shows the sprites' colours";
+}
+
+}  // namespace
+}  // namespace tileconv::test
