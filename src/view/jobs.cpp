@@ -307,11 +307,11 @@ bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scal
   }
   const std::string html = page(job_list, list);
   const std::string index = (std::filesystem::path(out_dir) / "index.html").string();
-  std::FILE* file = platform::open_for_writing(index);
-  bool ok = file != nullptr && std::fwrite(html.data(), 1, html.size(), file) == html.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) error = "cannot write " + index;
-  return ok;
+  if (!write_file(index, html.data(), html.size())) {
+    error = "cannot write " + index;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tileconv::view

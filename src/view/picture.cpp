@@ -88,10 +88,17 @@ bool write_picture(const std::string& path, const IndexedPicture& picture, std::
   } else {
     bytes = encode_bmp(picture);
   }
+  if (!write_file(path, bytes.data(), bytes.size())) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool write_file(const std::string& path, const void* bytes, std::size_t size) {
   std::FILE* file = platform::open_for_writing(path);
-  bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool ok = file != nullptr && std::fwrite(bytes, 1, size, file) == size;
   if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) error = "cannot write " + path;
   return ok;
 }
 

@@ -27,6 +27,10 @@ std::vector<std::uint8_t> encode_bmp(const IndexedPicture& picture);
 // false, with the reason, when it cannot be encoded.
 bool encode_png(const IndexedPicture& picture, std::vector<std::uint8_t>& png, std::string& error);
 
+// Creates or empties `path` and writes `size` bytes into it; false when it
+// cannot.
+bool write_file(const std::string& path, const void* bytes, std::size_t size);
+
 // PNG when `path` ends in ".png", else BMP; false, with the reason, when the
 // file cannot be encoded or written.
 bool write_picture(const std::string& path, const IndexedPicture& picture, std::string& error);

@@ -9,20 +9,6 @@
 namespace tileconv::test {
 namespace {
 
-std::string message(const std::string& path, const char* hex) { return path + to_string(from_hex(hex)); }
-
-// Shift_JIS texts of the rejection messages, after the path.
-constexpr const char* kRegionOutside =
-    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A";
-constexpr const char* kDataShort = "20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0D 0A";
-constexpr const char* kRleDamaged =
-    "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
-constexpr const char* kUnsupported =
-    "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1 0D 0A";
-constexpr const char* kTooLarge = "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0D 0A";
-constexpr const char* kCannotCreate = "82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A";
-constexpr const char* kCannotWrite = "82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A";
-
 struct Job {
   RunResult result;
   std::string listing;
@@ -157,9 +143,9 @@ TEST(Rle8, DamagedOrUnsupportedDataAreTurnedAway) {
   BmpRecipe bitfields = example_recipe();
   bitfields.compression = 3;
   const std::vector<Case> cases = {
-      {"long run", long_run, kRleDamaged},     {"cut short", cut, kRleDamaged},
-      {"far delta", far_delta, kRleDamaged},   {"top-down RLE8", top_down, kUnsupported},
-      {"RLE4 at depth 8", rle4, kUnsupported}, {"bit fields", bitfields, kUnsupported},
+      {"long run", long_run, kCompressedDataDamaged},     {"cut short", cut, kCompressedDataDamaged},
+      {"far delta", far_delta, kCompressedDataDamaged},   {"top-down RLE8", top_down, kCompressionUnsupported},
+      {"RLE4 at depth 8", rle4, kCompressionUnsupported}, {"bit fields", bitfields, kCompressionUnsupported},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

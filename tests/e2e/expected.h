@@ -49,6 +49,22 @@ inline const std::string kNot256 = "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82
 inline const std::string kNotMultipleOf8 =
     "\x89\xE6\x91\x9C\x82\xAA\x82\x57\x82\xCC\x94\x7B\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n";
 
+// Shift_JIS texts of the messages that follow a path, with their CR LF, as hex.
+inline constexpr const char* kRegionOutside =
+    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A";
+inline constexpr const char* kDataShort = "20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 0D 0A";
+inline constexpr const char* kCompressedDataDamaged =
+    "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
+inline constexpr const char* kCompressionUnsupported =
+    "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1 0D 0A";
+inline constexpr const char* kTooLarge = "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0D 0A";
+inline constexpr const char* kHeaderDamaged = "20 82 CC 83 77 83 62 83 5F 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
+inline constexpr const char* kCannotCreate = "82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A";
+inline constexpr const char* kCannotWrite = "82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A";
+
+// The line of one of those messages about `path`.
+inline std::string message(const std::string& path, const char* hex) { return path + to_string(from_hex(hex)); }
+
 constexpr int kExitMissingSource = 255;  // -1 as a POSIX shell sees it
 
 }  // namespace tileconv::test

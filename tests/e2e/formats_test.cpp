@@ -9,16 +9,6 @@
 namespace tileconv::test {
 namespace {
 
-constexpr const char* kDamagedHex =
-    "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A";
-constexpr const char* kUnsupportedHex =
-    "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1 0D 0A";
-constexpr const char* kRegionOutsideHex =
-    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A";
-constexpr const char* kTooLargeHex = "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7 0D 0A";
-
-std::string message(const std::string& path, const char* hex) { return path + to_string(from_hex(hex)); }
-
 // Everything a run leaves: standard output, status, listing, FR files.
 struct Outputs {
   RunResult result;
@@ -154,15 +144,15 @@ TEST(FourBitBmp, DamagedOrUnsupportedDataAreTurnedAway) {
   };
   const Bytes whole = rle4_recipe().rle_data;
   const std::vector<Case> cases = {
-      {"run past the row end", {22, 0x12, 0, 1}, 2, false, kDamagedHex},
+      {"run past the row end", {22, 0x12, 0, 1}, 2, false, kCompressedDataDamaged},
       {"absolute block past the row end", {0, 3, 0x12, 0x30, 0, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}, 2, false,
-       kDamagedHex},
-      {"delta above the picture", {0, 2, 0, 25, 0, 1}, 2, false, kDamagedHex},
-      {"cut inside a block", {0, 5, 0x12}, 2, false, kDamagedHex},
-      {"ends inside a command", Bytes(whole.begin(), whole.end() - 3), 2, false, kDamagedHex},
-      {"top-down RLE4", whole, 2, true, kUnsupportedHex},
-      {"RLE8 at depth 4", whole, 1, false, kUnsupportedHex},
-      {"bit fields at depth 4", {}, 3, false, kUnsupportedHex},
+       kCompressedDataDamaged},
+      {"delta above the picture", {0, 2, 0, 25, 0, 1}, 2, false, kCompressedDataDamaged},
+      {"cut inside a block", {0, 5, 0x12}, 2, false, kCompressedDataDamaged},
+      {"ends inside a command", Bytes(whole.begin(), whole.end() - 3), 2, false, kCompressedDataDamaged},
+      {"top-down RLE4", whole, 2, true, kCompressionUnsupported},
+      {"RLE8 at depth 4", whole, 1, false, kCompressionUnsupported},
+      {"bit fields at depth 4", {}, 3, false, kCompressionUnsupported},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,20 +297,20 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
       {"grey", build_png(grey), "0 0 8 8", kNot256},
       {"RGB", build_png(rgb), "0 0 8 8", kNot256},
       {"RGBA", build_png(rgba), "0 0 8 8", kNot256},
-      {"bad checksum", bad_crc, "0 0 8 8", message("pic", kDamagedHex)},
-      {"cut short", cut, "0 0 8 8", message("pic", kDamagedHex)},
-      {"no IEND", no_iend, "0 0 8 8", message("pic", kDamagedHex)},
-      {"inflate error", inflate_error, "0 0 8 8", message("pic", kDamagedHex)},
-      {"data end early", short_stream, "0 0 8 8", message("pic", kDamagedHex)},
-      {"2^31 x 2^31 pixels", huge, "0 0 8 8", message("pic", kDamagedHex)},
-      {"2^31 rows without data", tall, "0 0 8 8", message("pic", kDamagedHex)},
-      {"bit depth 3", bad_depth, "0 0 8 8", message("pic", kDamagedHex)},
-      {"no PLTE", no_plte, "0 0 8 8", message("pic", kDamagedHex)},
-      {"region outside", png, "8 8 24 8", message("pic", kRegionOutsideHex)},
+      {"bad checksum", bad_crc, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"cut short", cut, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"no IEND", no_iend, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"inflate error", inflate_error, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"data end early", short_stream, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"2^31 x 2^31 pixels", huge, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"2^31 rows without data", tall, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"bit depth 3", bad_depth, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"no PLTE", no_plte, "0 0 8 8", message("pic", kCompressedDataDamaged)},
+      {"region outside", png, "8 8 24 8", message("pic", kRegionOutside)},
       {"region not a multiple of 8", png, "0 0 12 8", kNotMultipleOf8},
       // Only an FR file has that limit; the listing record goes on and meets the missing image data.
-      {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLargeHex),
-       message("pic", kDamagedHex)},
+      {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLarge),
+       message("pic", kCompressedDataDamaged)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

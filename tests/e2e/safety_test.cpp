@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 namespace tileconv::test {
 namespace {
 
-const std::string kCannotCreate = to_string(from_hex("82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A"));
-const std::string kCannotWrite = to_string(from_hex("82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A"));
-const std::string kRegionOutside = to_string(from_hex(
-    "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7 0D 0A"));
-const std::string kHeaderDamaged =
-    to_string(from_hex("20 82 CC 83 77 83 62 83 5F 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7 0D 0A"));
-
 // Files whose names mark them as a run's temporary files.
 std::vector<std::string> temporary_files(const fs::path& dir) {
   std::vector<std::string> found;
@@ -71,7 +64,7 @@ TEST(OutputsThatAreInputs, FrTargetThatIsTheSourceOrTheJobListIsNotCreated) {
     dir.write("format.txt", job_list);
     const RunResult result = run_tileconv(dir);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.console, c.target + kCannotCreate);
+    EXPECT_EQ(result.console, message(c.target, kCannotCreate));
     EXPECT_EQ(dir.read("pic.fr"), example_bmp()) << "the source is untouched";
     EXPECT_EQ(to_string(dir.read("format.txt")), job_list) << "the job list is untouched";
     EXPECT_EQ(to_string(dir.read("output.txt")), example_listing()) << "later records still run";
@@ -87,7 +80,7 @@ TEST(OutputsThatAreInputs, ListingThatIsTheJobListIsNotCreated) {
   fs::create_symlink("format.txt", dir.path() / "output.txt");
   const RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, "output.txt" + kCannotCreate);
+  EXPECT_EQ(result.console, message("output.txt", kCannotCreate));
   EXPECT_EQ(to_string(dir.read("format.txt")), job_list);
   EXPECT_EQ(dir.read("chr.fr"), example_fr(7)) << "FR records go on";
 }
@@ -124,10 +117,10 @@ TEST(NotRegularFiles, FifosAndDevicesAreNeverWaitedForOrReadWithoutEnd) {
        [](const TempDir& dir) { fs::create_symlink("/dev/zero", dir.path() / "zero.bmp"); }, 255,
        "zero.bmp" + kNotFound},
       {"a FIFO as FR target", "chr.bmp A 0 0 8 8 fifo.fr\nchr.bmp A 0 0 16 8 chr\n",
-       [](const TempDir& dir) { ::mkfifo((dir.path() / "fifo.fr").c_str(), 0644); }, 255, "fifo.fr" + kCannotCreate},
+       [](const TempDir& dir) { ::mkfifo((dir.path() / "fifo.fr").c_str(), 0644); }, 255, message("fifo.fr", kCannotCreate)},
       {"a device as FR target", "chr.bmp A 0 0 8 8 full.fr\nchr.bmp A 0 0 16 8 chr\n",
        [](const TempDir& dir) { fs::create_symlink("/dev/full", dir.path() / "full.fr"); }, 255,
-       "full.fr" + kCannotCreate},
+       message("full.fr", kCannotCreate)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +149,7 @@ TEST(NotRegularFiles, ListingThatIsAFifoIsNotCreated) {
   limits.timeout_seconds = 20;
   const RunResult result = run_tileconv(dir, {}, limits);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, "output.txt" + kCannotCreate);
+  EXPECT_EQ(result.console, message("output.txt", kCannotCreate));
   EXPECT_EQ(dir.read("chr.fr"), example_fr(7));
 }
 
@@ -301,7 +294,7 @@ TEST(FullDisk, FailedWritesLeaveEmptyFilesAndNoTemporaries) {
   limits.file_size = 200 * 1024;
   const RunResult result = run_tileconv(dir, {}, limits);
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, "big.fr" + kCannotWrite + "output.txt" + kCannotWrite);
+  EXPECT_EQ(result.console, message("big.fr", kCannotWrite) + message("output.txt", kCannotWrite));
   EXPECT_EQ(dir.read("small.fr"), example_fr(7));
   EXPECT_EQ(dir.read("big.fr").size(), 0u);
   EXPECT_EQ(dir.read("after.fr"), example_fr(7));
@@ -373,8 +366,8 @@ TEST(DamagedHeaders, PixelDataInsideTheHeadersAreTurnedAway) {
     std::uint32_t offset;
     std::string console;
   };
-  const Case cases[] = {{8, 0, "p.bmp" + kHeaderDamaged},  {8, 53, "p.bmp" + kHeaderDamaged},
-                        {4, 20, "p.bmp" + kHeaderDamaged}, {8, 54, ""},
+  const Case cases[] = {{8, 0, message("p.bmp", kHeaderDamaged)},  {8, 53, message("p.bmp", kHeaderDamaged)},
+                        {4, 20, message("p.bmp", kHeaderDamaged)}, {8, 54, ""},
                         {1, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " bits, pixels at " + std::to_string(c.offset));
@@ -402,7 +395,7 @@ TEST(OneBitSource, NegativeRegionSizeIsOutsideThePicture) {
   dir.write("format.txt", std::string("p.bmp A 0 0 8 -8 t\np.bmp A 0 0 -8 8 u\n"));
   const RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, "p.bmp" + kRegionOutside + "p.bmp" + kRegionOutside);
+  EXPECT_EQ(result.console, message("p.bmp", kRegionOutside) + message("p.bmp", kRegionOutside));
 }
 
 TEST(Rle8, DataWithoutEndOfBitmapAreAccepted) {
