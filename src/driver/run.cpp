@@ -35,13 +35,18 @@ struct RunState {
 
 void report_failure(RunState& state, const FailureReport& failure) { report(failure, state.options.form); }
 
+// A line about the current record on standard error: "JOBLIST:N: text".
+void write_record_line(const RunState& state, const std::string& text) {
+  platform::write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text +
+                                "\n");
+}
+
 // The per-record line of --verbose, and of --strict for a record it counts:
-// "JOBLIST:N: SOURCE -> TARGET: what happened", on standard error.
+// "JOBLIST:N: SOURCE -> TARGET: what happened".
 void log_record(RunState& state, const std::string& what, bool suspect) {
   state.suspect_record = state.suspect_record || suspect;
   if (!state.options.verbose && !(state.options.strict && suspect)) return;
-  platform::write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " +
-                                state.record.source_path + " -> " + state.record.target + ": " + what + "\n");
+  write_record_line(state, state.record.source_path + " -> " + state.record.target + ": " + what);
 }
 
 void log_result(RunState& state, const RecordResult& result) {
@@ -216,10 +221,7 @@ int run(const Options& options) {
     if (fields != 7) {
       const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number};
       report_failure(state, failure);
-      if (options.verbose) {
-        platform::write_error_console(options.job_list + ":" + std::to_string(state.record_number) + ": " +
-                                      message_text(failure, options.form) + "\n");
-      }
+      if (options.verbose) write_record_line(state, message_text(failure, options.form));
       return end_early(state);
     }
     if (!handle_record(state)) return end_early(state);
