@@ -9,7 +9,6 @@
 namespace tileconv {
 namespace {
 
-
 bool region_inside_picture(const BmpHeader& header, const Region& region) {
   if (region.x < 0 || region.y < 0 || region.width < 0 || region.height < 0) return false;
   return std::int64_t{region.x} + region.width <= header.width &&
