@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <memory>
+
 #include "bitmap/checked_source.h"
 #include "driver/outputs.h"
 #include "messages.h"
@@ -19,6 +21,7 @@ struct RunState {
   explicit RunState(const Options& chosen) : options(chosen) {}
 
   const Options& options;
+  std::unique_ptr<std::FILE, CloseFile> job_list_file;  // closed however the run ends
   JobListStream job_list;
   Inputs inputs;
   OutStream listing;
@@ -204,7 +207,8 @@ RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitm
 
 int run(const Options& options) {
   RunState state(options);
-  state.job_list.file = platform::open_any_for_reading(options.job_list);
+  state.job_list_file.reset(platform::open_any_for_reading(options.job_list));
+  state.job_list.file = state.job_list_file.get();
   if (state.job_list.file == nullptr) {
     return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
   }
@@ -227,7 +231,7 @@ int run(const Options& options) {
     if (!handle_record(state)) return end_early(state);
   }
   if (!close_out_stream(state.listing)) check_listing(state);
-  if (std::fclose(state.job_list.file) != 0) state.status = kStatusFailed;
+  if (std::fclose(state.job_list_file.release()) != 0) state.status = kStatusFailed;
   if (state.status == 0 && options.strict && state.suspect_record) return kStatusStrict;
   return state.status;
 }
