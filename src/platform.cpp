@@ -37,6 +37,29 @@ extern "C" void remove_pending_and_stop(int signal_number) {
   std::raise(signal_number);
 }
 
+// SIGINT, SIGTERM and SIGHUP held back for the life of the object, so that
+// the handler never sees the pending name half changed, nor a temporary file
+// created but not yet named. (Windows runs its console handler on a thread of
+// its own; there is no mask to hold.)
+struct SignalsHeld {
+#ifdef _WIN32
+  SignalsHeld() = default;
+#else
+  SignalsHeld() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &signals, &before);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  sigset_t before{};
+#endif
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -301,12 +324,17 @@ bool replace_file(const std::string& from, const std::string& to, [[maybe_unused
 
 bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
 
-void set_pending_temporary(const std::string& path) {
-  pending_temporary[0] = '\0';  // the handler sees no name while it changes
-  if (path.empty() || path.size() >= sizeof pending_temporary) return;  // too long to keep: a signal leaves it
-  std::memcpy(pending_temporary + 1, path.data() + 1, path.size() - 1);
-  pending_temporary[path.size()] = '\0';
-  pending_temporary[0] = path[0];
+std::FILE* create_pending_temporary(const std::string& path) {
+  if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
+  const SignalsHeld held;
+  std::FILE* file = open_for_writing(path);
+  if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+  return file;
+}
+
+void forget_pending_temporary() {
+  const SignalsHeld held;
+  pending_temporary[0] = '\0';
 }
 
 std::uint8_t* allocate_block(std::size_t size, bool zeroed) {

@@ -93,9 +93,14 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
 
 bool remove_file(const std::string& path);
 
-// The temporary file that SIGINT or SIGTERM removes before the program ends;
-// empty for none.
-void set_pending_temporary(const std::string& path);
+// Creates or empties the temporary file `path` for writing and makes it the
+// one that SIGINT or SIGTERM removes before the program ends, as one step for
+// the signal handler: no signal can come between the two and leave the file
+// behind. Null when it cannot be created (nothing is then pending).
+std::FILE* create_pending_temporary(const std::string& path);
+
+// No temporary file is pending any more.
+void forget_pending_temporary();
 
 // A block of `size` bytes (at least one), zeroed if asked, from std::malloc
 // or std::calloc, so std::free gives it back; null when it cannot be had.

@@ -20,16 +20,30 @@ constexpr std::size_t kMaxChunkCache = std::size_t{64} << 20;
 
 using Context = std::unique_ptr<spng_ctx, SpngContextFree>;
 
+// libspng reads the file through this callback, which notes a read past the
+// end: libspng itself takes a file cut inside IEND's checksum for whole.
+int read_png_input(spng_ctx*, void* user, void* destination, std::size_t length) {
+  PngInput& input = *static_cast<PngInput*>(user);
+  if (length > input.size - input.offset) {
+    input.ran_out = true;
+    return SPNG_IO_EOF;
+  }
+  std::memcpy(destination, input.bytes + input.offset, length);
+  input.offset += length;
+  return 0;
+}
+
 // A decoder over the loaded file, with its limits set, and a bad checksum in
-// any chunk counting as damage.
-Context open_png(const SourceBitmap& bitmap) {
+// any chunk counting as damage. `input` must outlive it.
+Context open_png(const SourceBitmap& bitmap, PngInput& input) {
+  input = {bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0, false};
   Context context(spng_ctx_new(0));
   if (context == nullptr) return context;
   spng_ctx* ctx = context.get();
   if (spng_set_image_limits(ctx, kPngMaxWidth, std::numeric_limits<std::int32_t>::max()) != 0 ||
       spng_set_chunk_limits(ctx, kMaxChunkSize, kMaxChunkCache) != 0 ||
       spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
-      spng_set_png_buffer(ctx, bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length)) != 0) {
+      spng_set_png_stream(ctx, read_png_input, &input) != 0) {
     context.reset();
   }
   return context;
@@ -41,13 +55,18 @@ bool start_rows(spng_ctx* ctx) { return spng_decode_image(ctx, nullptr, 0, SPNG_
 // The rows of the region go to `kept` (region rows of `row_bytes` each,
 // zeroed, for an interlaced picture whose passes fill them in turn); all
 // others to a scratch row.
-bool decode_whole(spng_ctx* ctx, std::int64_t row_bytes, const Region& region, std::uint8_t* kept) {
+bool decode_whole(spng_ctx* ctx, const PngInput& input, std::int64_t row_bytes, const Region& region,
+                  std::uint8_t* kept) {
   if (!start_rows(ctx)) return false;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
   int result = 0;
   do {
     spng_row_info info{};
-    if (spng_get_row_info(ctx, &info) != 0) return false;
+    result = spng_get_row_info(ctx, &info);
+    // An interlaced picture whose last pass is empty (one row high) ends
+    // after a row that gave no SPNG_EOI.
+    if (result == SPNG_EOI) break;
+    if (result != 0) return false;
     const std::int64_t row = info.row_num;
     std::uint8_t* out = scratch.data();
     if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
@@ -55,7 +74,7 @@ bool decode_whole(spng_ctx* ctx, std::int64_t row_bytes, const Region& region, s
     }
     result = spng_decode_row(ctx, out, static_cast<std::size_t>(row_bytes));
   } while (result == 0);
-  return result == SPNG_EOI && spng_decode_chunks(ctx) == 0;
+  return result == SPNG_EOI && spng_decode_chunks(ctx) == 0 && !input.ran_out;
 }
 
 bool region_inside(const spng_ihdr& ihdr, const Region& region) {
@@ -72,13 +91,13 @@ void read_palette(const spng_plte& plte, CheckedSource& source) {
 }
 
 // The rows of an interlaced picture's region, decoded in the first pass.
-std::optional<Failure> keep_interlaced_rows(spng_ctx* ctx, std::int64_t row_bytes, const Region& region,
-                                            BandReader& bands) {
+std::optional<Failure> keep_interlaced_rows(spng_ctx* ctx, const PngInput& input, std::int64_t row_bytes,
+                                            const Region& region, BandReader& bands) {
   const std::int64_t bytes = row_bytes * region.height;
   if (bytes > kPngMaxInterlacedBytes) return Failure::OutOfMemory;
   bands.owned.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
   if (bands.owned == nullptr) return Failure::OutOfMemory;
-  if (!decode_whole(ctx, row_bytes, region, bands.owned.get())) return Failure::CompressedDataDamaged;
+  if (!decode_whole(ctx, input, row_bytes, region, bands.owned.get())) return Failure::CompressedDataDamaged;
   bands.source = BandSource::PackedRows;
   bands.top_row = bands.owned.get();
   bands.row_step = row_bytes;
@@ -88,7 +107,8 @@ std::optional<Failure> keep_interlaced_rows(spng_ctx* ctx, std::int64_t row_byte
 // A second decoder for the bands, once the first pass found no damage.
 std::optional<Failure> stream_rows(const SourceBitmap& bitmap, std::int64_t row_bytes, BandReader& bands) {
   PngRowStream& stream = bands.png;
-  stream.context = open_png(bitmap);
+  stream.input = std::make_unique<PngInput>();
+  stream.context = open_png(bitmap, *stream.input);
   if (stream.context == nullptr || !start_rows(stream.context.get())) return Failure::OutOfMemory;
   stream.row_bytes = row_bytes;
   stream.rows.assign(static_cast<std::size_t>(8 * row_bytes), 0);
@@ -108,7 +128,8 @@ bool is_png(const SourceBitmap& bitmap) {
 
 std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
                                  CheckedSource& source) {
-  Context context = open_png(bitmap);
+  PngInput input;
+  Context context = open_png(bitmap, input);
   if (context == nullptr) return Failure::OutOfMemory;
   spng_ctx* ctx = context.get();
   spng_ihdr ihdr{};
@@ -126,9 +147,11 @@ std::optional<Failure> check_png(const SourceBitmap& bitmap, const Region& regio
   bands.first_column = region.x;
   bands.first_row = region.y;
   if (ihdr.interlace_method != 0) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(ctx, row_bytes, region, bands)) return failure;
+    if (const std::optional<Failure> failure = keep_interlaced_rows(ctx, input, row_bytes, region, bands)) {
+      return failure;
+    }
   } else {
-    if (!decode_whole(ctx, row_bytes, region, nullptr)) return Failure::CompressedDataDamaged;
+    if (!decode_whole(ctx, input, row_bytes, region, nullptr)) return Failure::CompressedDataDamaged;
     if (const std::optional<Failure> failure = stream_rows(bitmap, row_bytes, bands)) return failure;
   }
   source.width = ihdr.width;

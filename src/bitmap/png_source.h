@@ -22,9 +22,19 @@ struct SpngContextFree {
   void operator()(spng_ctx* context) const;
 };
 
+// The loaded file as libspng reads it, and whether it asked for more than
+// the file holds.
+struct PngInput {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t offset = 0;
+  bool ran_out = false;
+};
+
 // A non-interlaced PNG decoded again, row by row from the top, for the
 // bands: only the current band's rows are kept, as the PNG packs them.
 struct PngRowStream {
+  std::unique_ptr<PngInput> input;  // where the decoder finds it, however the stream moves
   std::unique_ptr<spng_ctx, SpngContextFree> context;
   std::int64_t row_bytes = 0;
   std::int64_t next_row = 0;         // the picture row the next decode gives

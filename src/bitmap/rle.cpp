@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bitmap/source_bitmap.h"
+
 namespace tileconv {
 namespace {
 
@@ -20,6 +22,8 @@ struct Walk {
   std::int64_t size;
   const RlePicture& picture;
   RleState state;
+  // How far a command may reach along a row: the stored row's width.
+  std::int64_t row_width = row_stride_of(picture.bits, picture.width) * 8 / picture.bits;
 };
 
 bool take(Walk& walk, std::int64_t count, const std::uint8_t*& bytes) {
@@ -60,7 +64,7 @@ void keep_pixels(const Walk& walk, const Window& window, std::int64_t count, con
 }
 
 bool fits_in_row(const Walk& walk, std::int64_t count) {
-  return walk.state.stored_row < walk.picture.height && walk.state.column + count <= walk.picture.width;
+  return walk.state.stored_row < walk.picture.height && walk.state.column + count <= walk.row_width;
 }
 
 // An absolute block of `count` pixels, padded to an even number of bytes.
@@ -80,7 +84,7 @@ bool delta(Walk& walk) {
   if (!take(walk, 2, step)) return false;
   walk.state.column += step[0];
   walk.state.stored_row += step[1];
-  return walk.state.column <= walk.picture.width && walk.state.stored_row <= walk.picture.height;
+  return walk.state.column <= walk.row_width && walk.state.stored_row <= walk.picture.height;
 }
 
 // One command; false for damage. Sets `ended` at the end of the bitmap or

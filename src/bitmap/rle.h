@@ -4,7 +4,9 @@
 // 4-bit halves in turn, the upper one first. An absolute block of n pixels
 // holds n bytes (RLE8) or n half-bytes (RLE4, upper half first), padded to
 // an even number of bytes. Rows are stored bottom-up; pixels the data never
-// set are index 0.
+// set are index 0. A row's commands may reach out to the stored row's width
+// (its bytes padded to a multiple of 4, as ImageMagick encodes rows): the
+// pixels past the picture's width are dropped.
 //
 // The data are walked twice: once whole, to find damage before anything is
 // written and to note where the walk stands as it reaches each band, and

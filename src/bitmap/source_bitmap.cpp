@@ -139,10 +139,12 @@ std::int64_t picture_height(const BmpHeader& header) {
 
 bool is_top_down(const BmpHeader& header) { return header.stored_height < 0; }
 
-std::int64_t row_stride(const BmpHeader& header) {
-  const std::int64_t bits = std::int64_t{header.depth} * header.width;
+std::int64_t row_stride_of(std::int64_t depth, std::int64_t width) {
+  const std::int64_t bits = depth * width;
   return ((bits + 31) & ~std::int64_t{31}) / 8;
 }
+
+std::int64_t row_stride(const BmpHeader& header) { return row_stride_of(header.depth, header.width); }
 
 std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y) {
   const std::int64_t stored_row = is_top_down(header) ? y : header.stored_height - y - 1;

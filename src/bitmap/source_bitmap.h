@@ -78,6 +78,7 @@ bool is_top_down(const BmpHeader& header);
 
 // Bytes per stored row: depth x width bits, rounded up to 4 bytes.
 std::int64_t row_stride(const BmpHeader& header);
+std::int64_t row_stride_of(std::int64_t depth, std::int64_t width);
 
 // Offset from `pixel_data` of the byte of the pixel in column x of picture
 // row y (row 0 at the top), at one byte per pixel.

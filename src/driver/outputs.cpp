@@ -54,8 +54,9 @@ bool open_fr_output(const std::string& target, const std::string& source_path, c
   if (emptied == nullptr) return false;
   std::fclose(emptied);
   output.replacement = platform::replacement_for(target, info);
-  if (!open_out_stream(output.stream, output.replacement.temporary_path, kFrBufferSize)) return false;
-  platform::set_pending_temporary(output.replacement.temporary_path);
+  std::FILE* temporary = platform::create_pending_temporary(output.replacement.temporary_path);
+  if (temporary == nullptr) return false;
+  attach_out_stream(output.stream, temporary, kFrBufferSize);
   return true;
 }
 
@@ -68,7 +69,7 @@ bool finish_fr_output(FrOutput& output) {
     ok = ok && platform::replace_file(output.replacement.temporary_path, output.replacement.final_path,
                                       output.target_info);
     if (!ok) platform::remove_file(output.replacement.temporary_path);
-    platform::set_pending_temporary("");
+    platform::forget_pending_temporary();
   }
   return ok;
 }
@@ -78,7 +79,7 @@ void abandon_fr_output(FrOutput& output) {
   close_out_stream(output.stream);
   if (!output.in_place) {
     platform::remove_file(output.replacement.temporary_path);
-    platform::set_pending_temporary("");
+    platform::forget_pending_temporary();
   }
 }
 

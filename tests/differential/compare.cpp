@@ -6,7 +6,7 @@
 //
 // Each case is a job list of one to eight records over a few pictures: every
 // header form, top-down rows, odd strides, short colour tables, RLE8 (whole
-// and damaged), cut-short and damaged files, both output modes, repeated
+// and damaged, rows padded to the stored width), cut-short and damaged files, both output modes, repeated
 // targets, missing sources and incomplete records.
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +40,9 @@ struct Picture {
   Bytes file;
   int width = 0;
   int height = 0;  // in rows, whichever way they are stored
+  // Why this picture may give other results than before, on purpose; empty
+  // for none.
+  std::string changed_on_purpose;
 };
 
 Picture picture(Generator& g) {
@@ -59,6 +62,7 @@ Picture picture(Generator& g) {
     recipe.colours.push_back({static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256)),
                               static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256))});
   }
+  std::string changed;
   const int style = g.below(4);
   const unsigned salt = g.random();
   recipe.pixel = [style, salt](int k, int r) {
@@ -70,7 +74,16 @@ Picture picture(Generator& g) {
   };
   if (recipe.depth == 8 && recipe.height > 0 && recipe.header_size >= 40 && g.chance(20)) {
     recipe.compression = 1;
-    recipe.rle_data = encode_rle8(recipe.width, recipe.height, recipe.pixel);
+    // Rows encoded out to the stored row's width, as ImageMagick writes them,
+    // or a pixel further.
+    const int padded = (recipe.width + 3) / 4 * 4 + (g.chance(20) ? 1 : 0);
+    const int encoded = g.chance(30) ? padded : recipe.width;
+    if (encoded != recipe.width) changed = "RLE rows padded to the stored width";
+    const auto pixel = recipe.pixel;
+    const int width = recipe.width;
+    recipe.rle_data = encode_rle8(encoded, recipe.height, [pixel, width](int k, int r) {
+      return k < width ? pixel(k, r) : static_cast<std::uint8_t>(5 + k);
+    });
   } else if (recipe.header_size >= 40 && g.chance(5)) {
     recipe.compression = g.pick<std::uint32_t>({2, 3, 4, 7});
   }
@@ -78,7 +91,7 @@ Picture picture(Generator& g) {
   if (g.chance(10)) file.resize(static_cast<std::size_t>(g.below(static_cast<int>(file.size()) + 1)));
   if (g.chance(8) && !file.empty()) file[static_cast<std::size_t>(g.below(static_cast<int>(file.size())))] ^= 0xFF;
   if (g.chance(3) && file.size() > 1) file[g.chance(50) ? 0 : 1] = 'b';
-  return {file, recipe.width, std::abs(recipe.height)};
+  return {file, recipe.width, std::abs(recipe.height), changed};
 }
 
 std::string number(Generator& g, int near, bool valid) {
@@ -98,6 +111,7 @@ struct Case {
   std::map<std::string, Bytes> files;
   std::vector<std::string> directories;
   std::string job_list;
+  std::string changed_on_purpose;  // from its pictures
 };
 
 Case make_case(Generator& g) {
@@ -107,6 +121,7 @@ Case make_case(Generator& g) {
   for (int i = 0; i < pictures; ++i) {
     const Picture made = picture(g);
     c.files["p" + std::to_string(i) + ".bmp"] = made.file;
+    if (c.changed_on_purpose.empty()) c.changed_on_purpose = made.changed_on_purpose;
     widths.push_back(made.width);
     heights.push_back(made.height);
   }
@@ -182,6 +197,7 @@ int main(int argc, char** argv) {
   const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1;
   const TempDir root;
   int differences = 0;
+  std::map<std::string, int> intended;  // differences in cases that change on purpose, by why
   int with_output = 0;  // cases whose run wrote a listing or an FR file of some bytes
   for (int i = 0; i < cases; ++i) {
     Generator g{std::mt19937(seed * 1000003u + static_cast<unsigned>(i))};
@@ -214,7 +230,9 @@ int main(int argc, char** argv) {
         break;
       }
     }
-    if (!same && ++differences <= 5) {
+    if (!same && !c.changed_on_purpose.empty()) {
+      ++intended[c.changed_on_purpose];
+    } else if (!same && ++differences <= 5) {
       std::printf("case %d differs in%s (status %d / %d); %s\n", i, what.c_str(), old_run.status, new_run.status,
                   describe(c).c_str());
       if (old_run.console != new_run.console) {
@@ -225,5 +243,6 @@ int main(int argc, char** argv) {
     fs::remove_all(new_dir);
   }
   std::printf("%d cases (%d of them wrote output), %d with differences\n", cases, with_output, differences);
+  for (const auto& [why, count] : intended) std::printf("  and %d that change on purpose: %s\n", count, why.c_str());
   return differences == 0 ? 0 : 1;
 }

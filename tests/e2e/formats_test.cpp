@@ -144,9 +144,10 @@ TEST(FourBitBmp, DamagedOrUnsupportedDataAreTurnedAway) {
   };
   const Bytes whole = rle4_recipe().rle_data;
   const std::vector<Case> cases = {
-      {"run past the row end", {22, 0x12, 0, 1}, 2, false, kCompressedDataDamaged},
-      {"absolute block past the row end", {0, 3, 0x12, 0x30, 0, 20, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}, 2, false,
-       kCompressedDataDamaged},
+      // The picture is 21 pixels wide, its stored rows 24.
+      {"run past the stored row's end", {25, 0x12, 0, 1}, 2, false, kCompressedDataDamaged},
+      {"absolute block past the stored row's end",
+       {0, 3, 0x12, 0x30, 0, 22, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 0, 1}, 2, false, kCompressedDataDamaged},
       {"delta above the picture", {0, 2, 0, 25, 0, 1}, 2, false, kCompressedDataDamaged},
       {"cut inside a block", {0, 5, 0x12}, 2, false, kCompressedDataDamaged},
       {"ends inside a command", Bytes(whole.begin(), whole.end() - 3), 2, false, kCompressedDataDamaged},
@@ -165,6 +166,41 @@ TEST(FourBitBmp, DamagedOrUnsupportedDataAreTurnedAway) {
     EXPECT_EQ(out.result.console, message("pic", c.message) + message("pic", c.message));
     EXPECT_EQ(out.fr_files[0].size(), 0u);
     EXPECT_EQ(out.listing, "");
+  }
+}
+
+// RLE rows encoded out to the stored row's width, as ImageMagick writes
+// them (a picture 70 pixels wide has rows of 72 encoded pixels): the pixels
+// past the picture's width are dropped. One pixel further is damage.
+TEST(PaddedRleRows, GiveTheSamePictureAsUncompressedRows) {
+  struct Case {
+    int width;
+    std::uint16_t depth;
+    int encoded_width;  // the stored row's width: 4 pixels for RLE8, 8 for RLE4
+  };
+  const Case cases[] = {{70, 8, 72}, {301, 8, 304}, {70, 4, 72}, {301, 4, 304}, {72, 8, 72}, {64, 4, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("RLE" + std::to_string(c.depth) + ", " + std::to_string(c.width) + " pixels wide");
+    BmpRecipe plain = sixteen_colour_recipe(8);
+    plain.width = c.width;
+    BmpRecipe rle = sixteen_colour_recipe(c.depth);
+    rle.width = c.width;
+    rle.compression = c.depth == 8 ? 1 : 2;
+    // Past the picture's width the encoder sees a colour the picture never has there.
+    const auto padded = [&](int k, int r) { return k < c.width ? plain.pixel(k, r) : std::uint8_t{7}; };
+    const auto encode = c.depth == 8 ? encode_rle8 : encode_rle4;
+    rle.rle_data = encode(c.encoded_width, plain.height, padded);
+    const std::string right = std::to_string(c.width - 8);
+    const std::string job_list = kJobList + "pic A " + right + " 0 8 24 right\npic B " + right + " 8 8 16 right.fr\n";
+    std::vector<std::string> fr_names = kFrNames;
+    fr_names.push_back("right.fr");
+    expect_same_as_eight_bit(build_bmp(rle), build_bmp(plain), job_list, fr_names);
+
+    rle.rle_data = encode(c.encoded_width + 1, plain.height, padded);
+    const Outputs beyond = run_with(build_bmp(rle), "pic B 0 0 8 8 t.fr\npic A 0 0 8 8 t\n", {"t.fr"});
+    EXPECT_EQ(beyond.result.console, message("pic", kCompressedDataDamaged) + message("pic", kCompressedDataDamaged));
+    EXPECT_EQ(beyond.fr_files[0].size(), 0u);
+    EXPECT_EQ(beyond.listing, "");
   }
 }
 
@@ -293,7 +329,7 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
     std::string message;
     std::string listing_message = "";  // when the Listing record gets another one
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"grey", build_png(grey), "0 0 8 8", kNot256},
       {"RGB", build_png(rgb), "0 0 8 8", kNot256},
       {"RGBA", build_png(rgba), "0 0 8 8", kNot256},
@@ -312,6 +348,10 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
       {"output beyond 2 GiB", too_large, "0 0 262144 65536", message("pic", kTooLarge),
        message("pic", kCompressedDataDamaged)},
   };
+  for (std::ptrdiff_t missing = 1; missing <= 4; ++missing) {
+    cases.push_back({"IEND's checksum cut by " + std::to_string(missing), Bytes(png.begin(), png.end() - missing),
+                     "0 0 8 8", message("pic", kCompressedDataDamaged)});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outputs out = run_with(c.file, "pic B " + c.region + " t.fr\npic A " + c.region + " t\n", {"t.fr"});
@@ -319,6 +359,26 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
     EXPECT_EQ(out.result.console, c.message + (c.listing_message.empty() ? c.message : c.listing_message));
     EXPECT_EQ(out.fr_files[0].size(), 0u);
     EXPECT_EQ(out.listing, "");
+  }
+}
+
+// An interlaced picture one row high has an empty last pass, so libspng's
+// last row gives no end-of-image: a region of tiles across and no rows.
+TEST(IndexedPng, InterlacedOneRowHigh) {
+  for (const bool interlaced : {true, false}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+    PngRecipe recipe = indexed_png(8, interlaced, 16);
+    recipe.width = 16;
+    recipe.height = 1;
+    const std::string job_list = "pic A 0 0 8 0 s\npic B 8 0 8 0 s.fr\npic A 0 0 16 0 whole\n";
+    const Outputs expected = run_with(eight_bit_of(recipe), job_list, {"s.fr"});
+    const Outputs out = run_with(build_png(recipe), job_list, {"s.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, "");
+    EXPECT_EQ(out.listing, expected.listing);
+    EXPECT_EQ(out.listing.size(), 2 * 170u + 2 * 1 + 2 * 5) << "two listing records of no tiles";
+    EXPECT_EQ(out.fr_files, expected.fr_files);
+    EXPECT_EQ(out.fr_files[0].size(), 80u);
   }
 }
 

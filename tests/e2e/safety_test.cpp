@@ -234,8 +234,14 @@ Bytes big_picture() {
   return build_bmp(recipe);
 }
 
-void wait_until(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Polls until `done` holds, for at most a minute however loaded the machine.
+bool wait_until(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord) {
@@ -259,11 +265,12 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
       dir->write("big.bmp", big_picture());
       dir->write("format.txt", job.job_list);
       BackgroundRun run(*dir);
-      // Records 1 to 5 have finished once record 6 (f6.fr) is complete.
-      wait_until([&] {
+      // Records 1 to 6 have finished once record 7 (f6.fr) is complete; a run
+      // that ends first is tried again.
+      ASSERT_TRUE(wait_until([&] {
         std::error_code ignored;
-        return fs::file_size(dir->path() / "f6.fr", ignored) == fr_size && !ignored;
-      });
+        return (fs::file_size(dir->path() / "f6.fr", ignored) == fr_size && !ignored) || !run.running();
+      })) << "the run neither got to record 7 nor ended";
       run.send(signal_number);
       if (run.wait().status == 1000 + signal_number) killed = std::move(dir);
     }

@@ -136,12 +136,20 @@ TEST(DecodeRle4, AbsoluteBlocksArePaddedToAnEvenNumberOfBytes) {
             (test::Bytes{7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6}));
 }
 
+TEST(DecodeRle4, CommandsMayReachTheStoredRowsWidth) {
+  // A stored row of 6 pixels at 4 bits holds 8: a run and a block of 8, the
+  // last two pixels dropped.
+  EXPECT_EQ(decode4({8, 0x12, 0, 0, 0, 8, 0x34, 0x56, 0x78, 0x9A, 0, 1}),
+            (test::Bytes{3, 4, 5, 6, 7, 8, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(decode4({0, 2, 8, 0, 0, 1}), (test::Bytes(12, 0))) << "a delta to the stored row's end";
+}
+
 TEST(DecodeRle4, DamagedDataAreRejected) {
   const std::vector<test::Bytes> damaged = {
-      {7, 0x11, 0, 1},           // run past the end of the row
-      {0, 7, 1, 2, 3, 4, 0, 1},  // absolute block past the end of the row
-      {0, 5, 0x12, 0x34},        // absolute block cut short
-      {0, 2, 7, 0, 0, 1},        // delta right of the picture
+      {9, 0x11, 0, 1},                 // run past the end of the stored row
+      {0, 9, 1, 2, 3, 4, 5, 0, 0, 1},  // absolute block past the end of the stored row
+      {0, 5, 0x12, 0x34},              // absolute block cut short
+      {0, 2, 9, 0, 0, 1},              // delta right of the stored row
       {6, 0x11, 0},              // ends inside a command
   };
   for (const test::Bytes& data : damaged) EXPECT_FALSE(decode4(data).has_value()) << ::testing::PrintToString(data);
