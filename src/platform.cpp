@@ -326,14 +326,14 @@ bool remove_file(const std::string& path) { return is_file_name(path) && std::re
 
 std::FILE* create_pending_temporary(const std::string& path) {
   if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
-  const SignalsHeld held;
+  [[maybe_unused]] const SignalsHeld held;
   std::FILE* file = open_for_writing(path);
   if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
   return file;
 }
 
 void forget_pending_temporary() {
-  const SignalsHeld held;
+  [[maybe_unused]] const SignalsHeld held;
   pending_temporary[0] = '\0';
 }
 
