@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/checked_source.h"
-#include "bitmap/source_bitmap.h"
 #include "bmp_builder.h"
 #include "output/fr_layout.h"
 #include "output/out_stream.h"
+#include "output/output_modes.h"
+#include "source/bmp_rows.h"
+#include "source/source_bitmap.h"
 
 namespace fs = std::filesystem;
 using tileconv::test::BmpRecipe;

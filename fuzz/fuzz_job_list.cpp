@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "driver/run_jobs.h"
+#include "output/output_modes.h"
+#include "records/job_list.h"
 
 namespace {
 

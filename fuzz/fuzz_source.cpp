@@ -10,24 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "driver/run.h"
-#include "platform.h"
+#include "driver/process_record.h"
+#include "output/output_modes.h"
+#include "records/job_list.h"
+#include "records/record.h"
+#include "source/source_bitmap.h"
 
 namespace {
 
 // Regions beyond this many pixels would only test the fuzzer's memory and time limits.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
 constexpr int kMaxRecords = 16;
-
-tileconv::SourceBitmap bitmap_of(const std::uint8_t* data, std::size_t size) {
-  tileconv::SourceBitmap bitmap;
-  bitmap.bytes.reset(tileconv::platform::allocate_block(size + 1, false));
-  if (size != 0) std::memcpy(bitmap.bytes.get(), data, size);
-  bitmap.length = static_cast<std::int64_t>(size);
-  return bitmap;
-}
 
 }  // namespace
 
@@ -58,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < kMaxRecords && tileconv::read_job_record(stream, record) == 7; ++n) {
       if (std::int64_t{record.width} * record.height > kMaxPixels) continue;
       tileconv::ListingWriter listing(listing_stream, record.target);
-      tileconv::SourceBitmap bitmap = bitmap_of(source, source_size);
-      const tileconv::OutputMode mode = tileconv::output_mode_of(record.target);
-      tileconv::process_record(record, mode, bitmap, &listing, &fr_stream, palette);
+      tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
+      const tileconv::RecordPlan plan = tileconv::plan_record(record);
+      tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
+      tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
     }
   }
   std::fclose(list);

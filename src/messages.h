@@ -7,38 +7,11 @@
 
 #include <string>
 
+#include "failure.h"
+
 namespace tileconv {
 
 enum class MessageForm { ShiftJis, Utf8, English };
-
-// What went wrong; each has one message.
-enum class Failure {
-  JobListMissing,          // "format.txtが見つかりません", naming the job list
-  SourceMissing,           // "%sが見つかりません"
-  RecordIncomplete,        // "format.txtのN番目のデータが足りません", naming the job list
-  NotABmp,                 // "%s は BMP fileではありません"
-  Not256Colours,           // "２５６色ではありません"
-  NotMultipleOf8,          // "画像が８の倍数ではありません"
-  RegionOutside,           // "%s の範囲が画像からはみ出しています"
-  DataShort,               // "%s のデータが足りません"
-  CompressionUnsupported,  // "%s の圧縮形式には対応していません"
-  CompressedDataDamaged,   // "%s の圧縮データが壊れています"
-  OutputTooLarge,          // "%s の出力が大きすぎます"
-  CannotRead,              // "%s を読み込めません"
-  OutOfMemory,             // "%s のメモリが足りません"
-  CannotCreate,            // "%sを作成できません"
-  CannotWrite,             // "%sに書き込めません"
-  HeaderDamaged,           // "%s のヘッダが壊れています": the pixel data would begin inside the headers
-};
-
-// A failure and what it is about: the path the message names (the source,
-// the output file, or the job list), and for RecordIncomplete the number
-// of the record, counting from 1.
-struct FailureReport {
-  Failure failure = Failure::NotABmp;
-  std::string subject;
-  long record_number = 0;
-};
 
 // The one place where a failure becomes its message: the line, "\n"
 // included, and the text alone.

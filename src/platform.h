@@ -1,9 +1,10 @@
-// The few things that differ between Windows and POSIX systems. Everything
-// else in the program opens its files in binary mode and does the text-mode
-// work (CR LF line ends, Ctrl-Z as end of input) itself, so that it behaves
-// the same everywhere. Paths go to the system as bytes (on Windows: the ANSI
-// code page, so Shift_JIS paths work on a Japanese system); a path holding a
-// zero byte names no file.
+// The few things that differ between Windows and POSIX systems, one file for
+// each (platform_posix.cpp, platform_windows.cpp), chosen by the build.
+// Everything else in the program opens its files in binary mode and does
+// the text-mode work (CR LF line ends, Ctrl-Z as end of input) itself, so
+// that it behaves the same everywhere. Paths go to the system as bytes (on
+// Windows: the ANSI code page, so Shift_JIS paths work on a Japanese
+// system); a path holding a zero byte names no file.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,12 @@
 #include <string>
 
 namespace tileconv::platform {
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // Run once at the start: opens standard input, output and error on the null
 // device where they are closed (so that no output file gets their numbers),
@@ -74,6 +81,14 @@ bool lock_file(std::FILE* file);
 // Empties an open file and moves to its start.
 bool empty_file(std::FILE* file);
 
+// The temporary file beside `path`, for process `id`: in the same directory,
+// ".NAME.ID.tileconv-tmp".
+inline std::string temporary_name_beside(const std::string& path, unsigned long id) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, name) + "." + path.substr(name) + "." + std::to_string(id) + ".tileconv-tmp";
+}
+
 // Where a complete output replaces `target` when it is written through a
 // temporary file: the file the target names once symbolic links are
 // followed (the link itself stays), and the temporary file beside it, whose
@@ -114,14 +129,6 @@ struct FreeBlock {
 };
 
 using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
-
-// Writes text to standard output with every "\n" as CR LF and flushes it.
-// Returns the number of bytes of `text` written, the line ends counted as
-// one byte each, or -1 when the write failed.
-long write_console(const std::string& text);
-
-// The same for standard error.
-long write_error_console(const std::string& text);
 
 // Makes `path` the current directory; false when it cannot.
 bool change_directory(const std::string& path);

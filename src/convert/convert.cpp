@@ -21,10 +21,10 @@ ColourEntry colour_of_palette_word(std::uint16_t word) {
   return {widen(word & 15), widen((word >> 4) & 15), widen((word >> 8) & 15), 0};
 }
 
-void fill_palette(const CheckedSource& source, Palette& palette) {
+void fill_palette(const PictureFacts& picture, Palette& palette) {
   for (int i = 0; i < 16; ++i) {
     palette.words[static_cast<std::size_t>(i)] =
-        i < source.colour_count ? palette_word_of(source.colours[static_cast<std::size_t>(i)]) : 0;
+        i < picture.colour_count ? palette_word_of(picture.colours[static_cast<std::size_t>(i)]) : 0;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bitmap/checked_source.h"
+#include "source/source.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -100,9 +100,9 @@ inline void tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::
 #endif
 }
 
-// Overwrites the palette from the source's colours 0 to 15; colours the
+// Overwrites the palette from the picture's colours 0 to 15; colours the
 // palette does not hold give 0.
-void fill_palette(const CheckedSource& source, Palette& palette);
+void fill_palette(const PictureFacts& picture, Palette& palette);
 
 // What a conversion met: the tiles it made, and whether any pixel index was
 // 16 or more, which 4-bit tiles cannot hold (its upper bits mix into the
@@ -124,11 +124,11 @@ concept TakesTileRows = requires(Sink& sink, const std::uint32_t* rows) { sink.p
 // before any event: a sink that stores bytes could otherwise make the
 // compiler read all of it again after every word.
 template <typename Sink>
-ConversionStats send_tiles(BandReader& bands, Sink& sink) {
+ConversionStats send_tiles(Source& source, Sink& sink) {
   ConversionStats stats;
   std::uint64_t all_pixels = 0;  // every pixel OR-ed together, eight at a time
   Band band;
-  while (next_band(bands, band)) {
+  while (next_band(source, band)) {
     const std::uint8_t* const top_left = band.top_left;
     const std::int64_t row_step = band.row_step;
     for (std::int64_t tx = 0; tx < band.width; tx += 8) {
@@ -156,17 +156,17 @@ ConversionStats send_tiles(BandReader& bands, Sink& sink) {
 // pixel) produces no event and leaves the palette alone. A template, so that
 // the per-word events inline when the sink's type is known.
 template <typename Sink>
-ConversionStats convert_source(CheckedSource& source, Palette& palette, Sink& sink) {
-  if (!source.converts) return {};
-  fill_palette(source, palette);
+ConversionStats convert_source(Source& source, Palette& palette, Sink& sink) {
+  if (!source.picture.converts) return {};
+  fill_palette(source.picture, palette);
   sink.begin_palette();
   for (int i = 0; i < 16; ++i) sink.put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
   sink.end_palette();
   sink.begin_tiles();
-  return send_tiles(source.bands, sink);
+  return send_tiles(source, sink);
 }
 
-inline ConversionStats convert_source(CheckedSource& source, Palette& palette, ConversionSink& sink) {
+inline ConversionStats convert_source(Source& source, Palette& palette, ConversionSink& sink) {
   return convert_source<ConversionSink>(source, palette, sink);
 }
 

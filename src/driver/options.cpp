@@ -1,23 +1,20 @@
 #include "driver/options.h"
 
+#include "command_line.h"
+
 namespace tileconv {
 namespace {
 
-struct Parser {
-  explicit Parser(const std::vector<std::string>& all) : arguments(all) {}
+enum OptionId { kDirectory, kFile, kMessages, kVerbose, kStrict, kHelp, kVersion };
 
-  const std::vector<std::string>& arguments;
-  std::size_t next = 0;
-  ParsedOptions result;
-
-  bool failed() const { return !result.error.empty(); }
-  void fail(const std::string& error) {
-    if (!failed()) result.error = error;
-  }
+const std::vector<OptionSpec> kSpecs = {
+    {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
+    {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
+    {kVersion, 0, "version", false},
 };
 
-bool set_form(Parser& parser, const std::string& value) {
-  Options& options = parser.result.options;
+// False, with the error, for an unknown form.
+bool set_form(Options& options, const std::string& value, std::string& error) {
   if (value == "sjis") {
     options.form = MessageForm::ShiftJis;
   } else if (value == "utf8") {
@@ -25,98 +22,67 @@ bool set_form(Parser& parser, const std::string& value) {
   } else if (value == "en") {
     options.form = MessageForm::English;
   } else {
-    parser.fail("unknown message form '" + value + "' (sjis, utf8 or en)");
+    error = "unknown message form '" + value + "' (sjis, utf8 or en)";
     return false;
   }
   return true;
 }
 
-// Stores the value of an option that takes one: -C, -f, --messages.
-void set_value(Parser& parser, const std::string& name, const std::string& value) {
-  Options& options = parser.result.options;
-  if (name == "C" || name == "directory") {
-    options.directories.push_back(value);
-  } else if (name == "f" || name == "file") {
-    options.job_list = value;
-  } else {
-    set_form(parser, value);
+bool set_option(Options& options, const ParsedOption& option, std::string& error) {
+  switch (option.id) {
+    case kDirectory:
+      options.directories.push_back(option.value);
+      break;
+    case kFile:
+      options.job_list = option.value;
+      break;
+    case kMessages:
+      return set_form(options, option.value, error);
+    case kVerbose:
+      options.verbose = true;
+      break;
+    case kStrict:
+      options.strict = true;
+      break;
+    case kHelp:
+      options.help = true;
+      break;
+    case kVersion:
+      options.version = true;
+      break;
   }
-}
-
-// The value written after the option in the next argument.
-bool take_value(Parser& parser, const std::string& spelled, std::string& value) {
-  if (parser.next >= parser.arguments.size()) {
-    parser.fail("option '" + spelled + "' needs a value");
-    return false;
-  }
-  value = parser.arguments[parser.next++];
   return true;
 }
 
-void set_flag(Parser& parser, const std::string& name) {
-  Options& options = parser.result.options;
-  if (name == "h" || name == "help") options.help = true;
-  if (name == "v" || name == "verbose") options.verbose = true;
-  if (name == "strict") options.strict = true;
-  if (name == "version") options.version = true;
-}
-
-void long_option(Parser& parser, const std::string& argument) {
-  const std::size_t equals = argument.find('=');
-  const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-  const std::string spelled = "--" + name;
-  if (name == "directory" || name == "file" || name == "messages") {
-    std::string value;
-    if (equals != std::string::npos) {
-      set_value(parser, name, argument.substr(equals + 1));
-    } else if (take_value(parser, spelled, value)) {
-      set_value(parser, name, value);
-    }
-  } else if (name == "help" || name == "verbose" || name == "strict" || name == "version") {
-    if (equals != std::string::npos) parser.fail("option '" + spelled + "' takes no value");
-    set_flag(parser, name);
-  } else {
-    parser.fail("unknown option '" + spelled + "'");
+std::string error_text(const ArgumentList& list) {
+  switch (list.error) {
+    case ArgumentError::UnknownOption:
+      return "unknown option '" + list.spelled + "'";
+    case ArgumentError::MissingValue:
+      return "option '" + list.spelled + "' needs a value";
+    case ArgumentError::UnexpectedValue:
+      return "option '" + list.spelled + "' takes no value";
+    case ArgumentError::UnexpectedArgument:
+      return "unexpected argument '" + list.spelled + "'";
+    case ArgumentError::None:
+      break;
   }
-}
-
-// A group of short options, "-vh" or "-C DIR" or "-CDIR".
-void short_options(Parser& parser, const std::string& argument) {
-  for (std::size_t i = 1; i < argument.size() && !parser.failed(); ++i) {
-    const std::string name(1, argument[i]);
-    if (name == "C" || name == "f") {
-      std::string value = argument.substr(i + 1);
-      if (!value.empty() || take_value(parser, "-" + name, value)) set_value(parser, name, value);
-      return;
-    }
-    if (name == "h" || name == "v") {
-      set_flag(parser, name);
-    } else {
-      parser.fail("unknown option '-" + name + "'");
-    }
-  }
+  return "";
 }
 
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
-  Parser parser(arguments);
-  while (parser.next < arguments.size() && !parser.failed()) {
-    const std::string& argument = arguments[parser.next++];
-    if (argument == "--") {  // the end of the options; no other arguments follow
-      if (parser.next < arguments.size()) parser.fail("unexpected argument '" + arguments[parser.next] + "'");
-      break;
-    }
-    if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
-      long_option(parser, argument);
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      short_options(parser, argument);
-    } else {
-      parser.fail("unexpected argument '" + argument + "'");
-    }
+  ParsedOptions parsed;
+  const ArgumentList list = parse_arguments(arguments, kSpecs, Positional::Refused);
+  // The options before an error are taken first, so that the first thing
+  // wrong on the command line is the one reported.
+  for (const ParsedOption& option : list.options) {
+    if (!set_option(parsed.options, option, parsed.error)) return parsed;
   }
-  parser.result.ok = !parser.failed();
-  return parser.result;
+  parsed.error = error_text(list);
+  parsed.ok = parsed.error.empty();
+  return parsed;
 }
 
 std::string usage_text() {

@@ -2,11 +2,13 @@
 
 #include <memory>
 
-#include "bitmap/checked_source.h"
+#include "console.h"
 #include "driver/outputs.h"
+#include "driver/process_record.h"
+#include "driver/run_jobs.h"
 #include "messages.h"
-#include "output/fr_file.h"
 #include "platform.h"
+#include "records/record.h"
 
 #ifndef TILECONV_VERSION
 #define TILECONV_VERSION "unknown"
@@ -15,13 +17,11 @@
 namespace tileconv {
 namespace {
 
-const std::string kListingName = "output.txt";
-
 struct RunState {
   explicit RunState(const Options& chosen) : options(chosen) {}
 
   const Options& options;
-  std::unique_ptr<std::FILE, CloseFile> job_list_file;  // closed however the run ends
+  platform::File job_list_file;  // closed however the run ends
   JobListStream job_list;
   Inputs inputs;
   OutStream listing;
@@ -40,7 +40,7 @@ void report_failure(RunState& state, const FailureReport& failure) { report(fail
 
 // A line about the current record on standard error: "JOBLIST:N: text".
 void write_record_line(const RunState& state, const std::string& text) {
-  platform::write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text +
+  write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text +
                                 "\n");
 }
 
@@ -98,27 +98,24 @@ void fail_record(RunState& state, const FailureReport& failure) {
 // Handles the record just read; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
-  const OutputMode mode = output_mode_of(record.target);
-  if (mode == OutputMode::FrFile && !open_fr_output(record.target, record.source_path, state.inputs, state.fr_file)) {
+  const RecordPlan plan = plan_record(record);
+  if (plan.mode == OutputMode::FrFile &&
+      !open_fr_output(record.target, record.source_path, state.inputs, state.fr_file)) {
     fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
-  const LoadResult loaded = load_source(record.source_path, state.bitmap);
-  if (loaded == LoadResult::CannotOpen) {
+  RecordSource source = check_record_source(record, plan, state.bitmap);
+  if (source.missing) {
     fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
   }
-  RecordResult result;
-  if (loaded == LoadResult::Loaded) {
-    ListingWriter writer(state.listing, record.target);
-    result = process_record(record, mode, state.bitmap, state.listing_created ? &writer : nullptr,
-                            mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette,
-                            state.options.form);
-  } else {
-    result.failure = {loaded == LoadResult::CannotRead ? Failure::CannotRead : Failure::OutOfMemory,
-                      record.source_path};
-    report_failure(state, result.failure);
-  }
+  ListingWriter writer(state.listing, record.target);
+  const RecordResult result =
+      process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
+                     plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette,
+                     state.options.form);
+  source = RecordSource{};  // the view reads from the bitmap
+  state.bitmap = SourceBitmap{};
   log_result(state, result);
   // A record turned away leaves its FR file empty, as it was made.
   if (!result.accepted) abandon_fr_output(state.fr_file);
@@ -129,81 +126,15 @@ bool handle_record(RunState& state) {
   return true;
 }
 
-RecordResult accepted(const CheckedSource& source) {
-  RecordResult result;
-  result.accepted = true;
-  result.converted = source.converts;
-  return result;
-}
-
-RecordResult write_fr_record(const JobRecord& record, CheckedSource& source, OutStream* fr_file, Palette& palette) {
-  const Region region{record.x, record.y, record.width, record.height};
-  RecordResult result = accepted(source);
-  if (fr_file == nullptr) return result;
-  const auto output_size = static_cast<std::int32_t>(source.output_size);
-  const std::int64_t block_length = fr_data_block_length(output_size);
-  FrFileWriter writer(*fr_file, fr_header_of(output_size, region.width, region.height, record.mode_letter),
-                      block_length, palette);
-  if (fr_block_holds(block_length, region)) {
-    const ConversionStats stats = convert_source(source, palette, writer);
-    result.tiles = stats.tiles;
-    result.high_indices = stats.high_indices;
-  }
-  writer.finish();
-  return result;
-}
-
-RecordResult write_listing_record(CheckedSource& source, ListingWriter* listing, Palette& palette) {
-  RecordResult result = accepted(source);
-  if (listing == nullptr) {
-    // No listing to write to, but the palette still follows the record.
-    if (source.converts) fill_palette(source, palette);
-    result.written = false;
-    return result;
-  }
-  const ConversionStats stats = convert_source(source, palette, *listing);
-  result.tiles = stats.tiles;
-  result.high_indices = stats.high_indices;
-  listing->close_tile_array();
-  return result;
-}
-
 // Writes `text` to standard output for --help and --version.
-int print(const std::string& text) { return platform::write_console(text) < 0 ? kStatusFailed : 0; }
+int print(const std::string& text) { return write_console(text) < 0 ? kStatusFailed : 0; }
 
 int usage_error(const std::string& error) {
-  platform::write_error_console("tileconv: " + error + "\n" + usage_text());
+  write_error_console("tileconv: " + error + "\n" + usage_text());
   return kStatusUsage;
 }
 
 }  // namespace
-
-long report(const FailureReport& failure, MessageForm form) {
-  return platform::write_console(message_line(failure, form));
-}
-
-RecordResult process_record(const JobRecord& record, OutputMode mode, SourceBitmap& bitmap, ListingWriter* listing,
-                            OutStream* fr_file, Palette& palette, MessageForm form) {
-  const std::int64_t limit = mode == OutputMode::FrFile ? kMaxFrOutputSize : kNoOutputLimit;
-  SourceCheck check = check_source(bitmap, {record.x, record.y, record.width, record.height}, limit);
-  RecordResult result;
-  if (!check.accepted) {
-    result.failure = {check.failure, record.source_path};
-  } else if (mode == OutputMode::FrFile) {
-    result = write_fr_record(record, check.source, fr_file, palette);
-  } else {
-    result = write_listing_record(check.source, listing, palette);
-  }
-  if (check.accepted && check.source.bands.read_failed) {
-    // The file lost rows between the checks and the conversion.
-    result.accepted = false;
-    result.failure = {Failure::CannotRead, record.source_path};
-  }
-  if (!result.accepted) report(result.failure, form);
-  check = SourceCheck{};  // the view points into the bitmap
-  bitmap = SourceBitmap{};
-  return result;
-}
 
 int run(const Options& options) {
   RunState state(options);
@@ -245,7 +176,7 @@ int run_command_line(const std::vector<std::string>& arguments) {
   if (options.version) return print("tileconv " TILECONV_VERSION "\n");
   for (const std::string& directory : options.directories) {
     if (!platform::change_directory(directory)) {
-      platform::write_error_console("tileconv: cannot change to the directory '" + directory + "'\n");
+      write_error_console("tileconv: cannot change to the directory '" + directory + "'\n");
       return kStatusUsage;
     }
   }

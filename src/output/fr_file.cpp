@@ -4,12 +4,6 @@
 
 namespace tileconv {
 
-bool fr_block_holds(std::int64_t length, const Region& region) {
-  if (region.width <= 0 || region.height <= 0) return true;
-  const std::int64_t tiles = (std::int64_t{region.width} / 8) * (region.height / 8);
-  return tiles * kFrTileSize <= length;
-}
-
 void FrFileWriter::write_start() {
   if (started_) return;
   started_ = true;

@@ -8,15 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bitmap/region.h"
 #include "convert/convert.h"
 #include "output/fr_layout.h"
 #include "output/out_stream.h"
 
 namespace tileconv {
-
-// Whether a data block of `length` bytes holds every tile of `region`.
-bool fr_block_holds(std::int64_t length, const Region& region);
 
 class FrFileWriter final : public ConversionSink {
  public:

@@ -1,5 +1,7 @@
 #include "output/fr_layout.h"
 
+#include "output/output_modes.h"
+
 namespace tileconv {
 namespace {
 
@@ -22,7 +24,7 @@ FrHeader fr_header_of(std::int32_t output_size, std::int32_t width, std::int32_t
   header.size_paragraphs = fr_size_paragraphs(output_size);
   header.tiles_across = static_cast<std::uint8_t>(width / 8);
   header.tiles_down = static_cast<std::uint8_t>(height / 8);
-  header.mode_byte = mode_letter == 0x42 ? 7 : 5;
+  header.mode_byte = mode_byte_of(mode_letter);
   return header;
 }
 

@@ -36,7 +36,7 @@ constexpr std::int64_t fr_file_length(std::int64_t output_size) { return output_
 constexpr std::int64_t fr_output_size_of_file(std::int64_t file_length) { return file_length - kFrPaletteSize; }
 
 // Every field from the record: tile counts are width / 8 and height / 8 (low
-// 8 bits), the mode byte 7 for the mode letter 'B' and 5 for any other.
+// 8 bits), the mode byte from the mode letter.
 FrHeader fr_header_of(std::int32_t output_size, std::int32_t width, std::int32_t height,
                       unsigned char mode_letter);
 

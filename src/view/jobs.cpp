@@ -6,16 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap/checked_source.h"
-#include "driver/job_list.h"
+#include "messages.h"
 #include "output/fr_layout.h"
 #include "platform.h"
+#include "records/record.h"
 #include "view/tile_data.h"
 
 namespace tileconv::view {
 namespace {
-
-const std::string kListingName = "output.txt";
 
 // What the page says of one record.
 struct RecordView {
@@ -35,7 +33,7 @@ struct JobListRecords {
 };
 
 bool read_job_list(const std::string& path, JobListRecords& list) {
-  std::unique_ptr<std::FILE, CloseFile> file(platform::open_any_for_reading(path));
+  platform::File file(platform::open_any_for_reading(path));
   if (file == nullptr) return false;
   JobListStream stream;
   stream.file = file.get();
@@ -55,7 +53,7 @@ bool read_job_list(const std::string& path, JobListRecords& list) {
 }
 
 std::string read_whole(const std::string& path, bool& exists) {
-  std::unique_ptr<std::FILE, CloseFile> file(platform::open_for_reading(path));
+  platform::File file(platform::open_for_reading(path));
   exists = file != nullptr;
   if (!exists) return {};
   const std::int64_t length = file_length(file.get());
@@ -79,16 +77,16 @@ std::string picture_name(long number, const std::string& target, const std::stri
 }
 
 // The region of the source, in the source's own colours.
-bool source_picture(CheckedSource& source, const Region& region, IndexedPicture& picture) {
+bool source_picture(Source& source, const Region& region, IndexedPicture& picture) {
   if (region.width <= 0 || region.height <= 0) return false;
   picture.width = region.width;
   picture.height = region.height;
   picture.pixels.assign(static_cast<std::size_t>(std::int64_t{region.width} * region.height), 0);
   // All 256 entries, so that every index the region holds has its colour.
-  picture.colours.assign(source.colours.begin(), source.colours.end());
+  picture.colours.assign(source.picture.colours.begin(), source.picture.colours.end());
   Band band;
   std::int64_t row = 0, column = 0;
-  while (next_band(source.bands, band)) {
+  while (next_band(source, band)) {
     for (int k = 0; k < 8; ++k) {
       std::copy(band.top_left + k * band.row_step, band.top_left + k * band.row_step + band.width,
                 picture.pixels.begin() + static_cast<std::ptrdiff_t>((row + k) * region.width + column));
@@ -171,32 +169,27 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
       view.status = "never run: the run had ended";
       continue;
     }
-    const OutputMode mode = output_mode_of(record.target);
+    const RecordPlan plan = plan_record(record);
+    const OutputMode mode = plan.mode;
     SourceBitmap bitmap;
-    const LoadResult loaded = load_source(record.source_path, bitmap);
-    if (loaded == LoadResult::CannotOpen) {
+    RecordSource checked = check_record_source(record, plan, bitmap);
+    if (checked.missing) {
       view.status = record.source_path + " not found: the run ended here";
       run_ended = true;
       continue;
     }
-    const Region region{record.x, record.y, record.width, record.height};
-    SourceCheck check;
-    if (loaded == LoadResult::Loaded) {
-      check = check_source(bitmap, region, mode == OutputMode::FrFile ? kMaxFrOutputSize : kNoOutputLimit);
-    } else {
-      check.failure = loaded == LoadResult::CannotRead ? Failure::CannotRead : Failure::OutOfMemory;
-    }
+    const SourceCheck& check = checked.check;
     if (mode == OutputMode::FrFile) last_writer[record.target] = view.number;
     if (!check.accepted) {
       view.status = "turned away: " + message_text({check.failure, record.source_path}, MessageForm::English);
       continue;
     }
-    if (!check.source.converts) {
+    if (!check.view.source.picture.converts) {
       view.status = "1-bit picture: no tiles";
       continue;
     }
     IndexedPicture source;
-    if (source_picture(check.source, region, source)) {
+    if (source_picture(checked.check.view.source, plan.region, source)) {
       drawer.write(view, enlarged(source, drawer.scale), "-source", view.source, view.source_width);
     }
     if (mode == OutputMode::FrFile) continue;  // drawn once the last writer of each file is known

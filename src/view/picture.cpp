@@ -13,10 +13,6 @@ void put_u32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t v
   for (int i = 0; i < 4; ++i) out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> encode_bmp(const IndexedPicture& picture) {
@@ -81,9 +77,22 @@ bool encode_png(const IndexedPicture& picture, std::vector<std::uint8_t>& png, s
   return true;
 }
 
+PictureFormat picture_format_of(const std::string& path) {
+  if (path.size() < 4) return PictureFormat::Unknown;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  if (end == ".png") return PictureFormat::Png;
+  return end == ".bmp" ? PictureFormat::Bmp : PictureFormat::Unknown;
+}
+
 bool write_picture(const std::string& path, const IndexedPicture& picture, std::string& error) {
   std::vector<std::uint8_t> bytes;
-  if (ends_with(path, ".png") || ends_with(path, ".PNG")) {
+  const PictureFormat format = picture_format_of(path);
+  if (format == PictureFormat::Unknown) {
+    error = "the picture's name must end in .png or .bmp: " + path;
+    return false;
+  }
+  if (format == PictureFormat::Png) {
     if (!encode_png(picture, bytes, error)) return false;
   } else {
     bytes = encode_bmp(picture);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/source_bitmap.h"
+#include "source/band.h"
 
 namespace tileconv::view {
 
@@ -31,8 +31,13 @@ bool encode_png(const IndexedPicture& picture, std::vector<std::uint8_t>& png, s
 // cannot.
 bool write_file(const std::string& path, const void* bytes, std::size_t size);
 
-// PNG when `path` ends in ".png", else BMP; false, with the reason, when the
-// file cannot be encoded or written.
+enum class PictureFormat { Png, Bmp, Unknown };
+
+// By the name's ending, ".png" or ".bmp" in any case.
+PictureFormat picture_format_of(const std::string& path);
+
+// PNG or BMP, as the name ends; false, with the reason, when the file
+// cannot be encoded or written, or its name ends otherwise.
 bool write_picture(const std::string& path, const IndexedPicture& picture, std::string& error);
 
 }  // namespace tileconv::view

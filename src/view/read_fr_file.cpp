@@ -1,5 +1,5 @@
-#include "bitmap/source_bitmap.h"
 #include "output/fr_layout.h"
+#include "output/output_modes.h"
 #include "view/tile_data.h"
 
 namespace tileconv::view {

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/source_bitmap.h"
+#include "command_line.h"
 #include "platform.h"
+#include "source/source_bitmap.h"
 #include "view/jobs.h"
+#include "view/picture.h"
 #include "view/tile_data.h"
+
+#ifndef TILECONV_VERSION
+#define TILECONV_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -20,7 +26,8 @@ constexpr const char* kUsage =
     "\n"
     "Draws the tiles of an FR file, or of the arrays pal_NAME and NAME of a\n"
     "listing (the last ones of that name), into a picture, tiles laid out row\n"
-    "by row: an indexed PNG when OUT ends in .png, else an 8-bit BMP.\n"
+    "by row: an indexed PNG when OUT ends in .png, an 8-bit BMP when it ends\n"
+    "in .bmp.\n"
     "\n"
     "With --jobs, reads the job list (format.txt, or FILE) as tileconv does\n"
     "and draws every record from what the run wrote, at the record's own\n"
@@ -28,19 +35,26 @@ constexpr const char* kUsage =
     "record and index.html, a page that shows them all.\n"
     "\n"
     "options:\n"
-    "  --across N  tiles per row (default: the FR header's tile count across\n"
-    "              where it is not 0, else 16)\n"
-    "  --scale K   draw each pixel as K x K pixels (default 1)\n"
-    "  --jobs      draw every record of a job list (see above)\n"
-    "  -C DIR      with --jobs: run in DIR, as if started there\n"
-    "  -f FILE     with --jobs: read the job list from FILE\n"
-    "  --help      show this text\n";
+    "      --across N           tiles per row (default: the FR header's tile\n"
+    "                           count across where it is not 0, else 16)\n"
+    "      --scale K            draw each pixel as K x K pixels (default 1)\n"
+    "      --jobs               draw every record of a job list (see above)\n"
+    "  -C, --directory=DIR      with --jobs: run in DIR, as if started there\n"
+    "  -f, --file=FILE          with --jobs: read the job list from FILE\n"
+    "  -h, --help               show this text and exit\n"
+    "      --version            show the version and exit\n"
+    "\n"
+    "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
+    "or drawn or an output cannot be written; 2 for a bad command line.\n";
 
 constexpr std::int64_t kMaxInputSize = std::int64_t{1} << 30;
 
-int fail(const std::string& message) {
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+int fail(const std::string& message, int status = kStatusFailed) {
   std::fprintf(stderr, "tileview: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
 // A whole number from 1 to 4096.
@@ -73,55 +87,88 @@ struct Arguments {
   int across = 0;
   int scale = 1;
   bool help = false;
+  bool version = false;
   bool jobs = false;
   std::vector<std::string> directories;
   std::string job_list = "format.txt";
   std::string error;
 };
 
-// The value of an option that takes one, from the next argument.
-bool take_value(int argc, char** argv, int& i, std::string& value) {
-  if (i + 1 >= argc) return false;
-  value = argv[++i];
+enum OptionId { kAcross, kScale, kJobs, kDirectory, kFile, kHelp, kVersion };
+
+const std::vector<tileconv::OptionSpec> kSpecs = {
+    {kAcross, 0, "across", true},         {kScale, 0, "scale", true},   {kJobs, 0, "jobs", false},
+    {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},   {kHelp, 'h', "help", false},
+    {kVersion, 0, "version", false},
+};
+
+bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
+  switch (option.id) {
+    case kAcross:
+    case kScale:
+      if (!parse_count(option.value, option.id == kAcross ? args.across : args.scale)) {
+        args.error = std::string(option.id == kAcross ? "--across" : "--scale") + " needs a whole number from 1 to 4096";
+        return false;
+      }
+      break;
+    case kJobs:
+      args.jobs = true;
+      break;
+    case kDirectory:
+      args.directories.push_back(option.value);
+      break;
+    case kFile:
+      args.job_list = option.value;
+      break;
+    case kHelp:
+      args.help = true;
+      break;
+    case kVersion:
+      args.version = true;
+      break;
+  }
   return true;
 }
 
-Arguments parse_arguments(int argc, char** argv) {
+std::string error_text(const tileconv::ArgumentList& list) {
+  switch (list.error) {
+    case tileconv::ArgumentError::UnknownOption:
+      return "unknown option " + list.spelled;
+    case tileconv::ArgumentError::MissingValue:
+      return list.spelled == "--across" || list.spelled == "--scale"
+                 ? list.spelled + " needs a whole number from 1 to 4096"
+                 : list.spelled + " needs a value";
+    case tileconv::ArgumentError::UnexpectedValue:
+      return list.spelled + " takes no value";
+    case tileconv::ArgumentError::UnexpectedArgument:
+    case tileconv::ArgumentError::None:
+      break;
+  }
+  return "";
+}
+
+// What the positional arguments must be for the form chosen.
+std::string form_error(const Arguments& args) {
+  if (args.jobs && args.files.size() != 1) return "expected --jobs [-C DIR] [-f FILE] [--scale K] OUT_DIR (see --help)";
+  if (args.jobs) return "";
+  if (!args.directories.empty() || args.job_list != "format.txt") return "-C and -f go with --jobs (see --help)";
+  if (args.files.size() != 2 && args.files.size() != 3) {
+    return "expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)";
+  }
+  if (tileconv::view::picture_format_of(args.files.back()) == tileconv::view::PictureFormat::Unknown) return "the picture's name must end in .png or .bmp: " + args.files.back();
+  return "";
+}
+
+Arguments parse_arguments(const std::vector<std::string>& arguments) {
   Arguments args;
-  for (int i = 1; i < argc && args.error.empty(); ++i) {
-    const std::string arg = argv[i];
-    std::string value;
-    if (arg == "--help" || arg == "-h") {
-      args.help = true;
-    } else if (arg == "--jobs") {
-      args.jobs = true;
-    } else if (arg == "-C" || arg == "-f") {
-      if (!take_value(argc, argv, i, value)) {
-        args.error = arg + " needs a value";
-      } else if (arg == "-C") {
-        args.directories.push_back(value);
-      } else {
-        args.job_list = value;
-      }
-    } else if (arg == "--across" || arg == "--scale") {
-      int& count = arg == "--across" ? args.across : args.scale;
-      if (!take_value(argc, argv, i, value) || !parse_count(value, count)) {
-        args.error = arg + " needs a whole number from 1 to 4096";
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      args.error = "unknown option " + arg;
-    } else {
-      args.files.push_back(arg);
-    }
+  const tileconv::ArgumentList list = tileconv::parse_arguments(arguments, kSpecs, tileconv::Positional::Anywhere);
+  for (const tileconv::ParsedOption& option : list.options) {
+    if (!set_option(args, option)) return args;
   }
-  if (!args.error.empty() || args.help) return args;
-  if (args.jobs && args.files.size() != 1) {
-    args.error = "expected --jobs [-C DIR] [-f FILE] [--scale K] OUT_DIR (see --help)";
-  } else if (!args.jobs && (!args.directories.empty() || args.job_list != "format.txt")) {
-    args.error = "-C and -f go with --jobs (see --help)";
-  } else if (!args.jobs && args.files.size() != 2 && args.files.size() != 3) {
-    args.error = "expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)";
-  }
+  args.error = error_text(list);
+  if (!args.error.empty() || args.help || args.version) return args;
+  args.files = list.positional;
+  args.error = form_error(args);
   return args;
 }
 
@@ -145,16 +192,22 @@ int draw_one(const Arguments& args) {
   return 0;
 }
 
-int run(int argc, char** argv) {
-  const Arguments args = parse_arguments(argc, argv);
+int run(const std::vector<std::string>& arguments) {
+  const Arguments args = parse_arguments(arguments);
+  if (!args.error.empty()) return fail(args.error, kStatusUsage);
   if (args.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!args.error.empty()) return fail(args.error);
+  if (args.version) {
+    std::fputs("tileview " TILECONV_VERSION "\n", stdout);
+    return 0;
+  }
   if (!args.jobs) return draw_one(args);
   for (const std::string& directory : args.directories) {
-    if (!tileconv::platform::change_directory(directory)) return fail("cannot change to the directory " + directory);
+    if (!tileconv::platform::change_directory(directory)) {
+      return fail("cannot change to the directory " + directory, kStatusUsage);
+    }
   }
   std::string error;
   if (!tileconv::view::draw_jobs(args.job_list, args.files[0], args.scale, error)) return fail(error);
@@ -167,7 +220,7 @@ int main(int argc, char** argv) {
   // Binary standard streams: the same bytes on every system.
   tileconv::platform::init_console();
   try {
-    return run(argc, argv);
+    return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {
     return fail(error.what());
   }

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "png_builder.h"
 #include "run_tool.h"
 
 namespace fs = std::filesystem;
@@ -45,54 +47,108 @@ struct Picture {
   std::string changed_on_purpose;
 };
 
-Picture picture(Generator& g) {
+// Pixels of one of four styles: up to 16 indices, any byte (indices of 16
+// and more), stretches of zeros, a zero margin.
+std::function<std::uint8_t(int, int)> pixels(Generator& g, int limit) {
+  const int style = g.below(4);
+  const unsigned salt = g.random();
+  return [style, salt, limit](int k, int r) {
+    const unsigned v = static_cast<unsigned>(k * 7 + r * 13) ^ salt;
+    const unsigned most = static_cast<unsigned>(limit);
+    if (style == 0) return static_cast<std::uint8_t>(v % std::min(16u, most));
+    if (style == 1) return static_cast<std::uint8_t>(v % most);
+    if (style == 2) return static_cast<std::uint8_t>((k / 5 + r / 3) % 3 == 0 ? 0 : (salt >> (k % 8)) % std::min(16u, most));
+    return static_cast<std::uint8_t>(k < 8 ? 0 : v % std::min(16u, most));
+  };
+}
+
+std::vector<Colour> random_colours(Generator& g, int count) {
+  std::vector<Colour> colours;
+  for (int i = 0; i < count; ++i) {
+    colours.push_back({static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256)),
+                       static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256))});
+  }
+  return colours;
+}
+
+// RLE data of the recipe's picture, its rows sometimes encoded out to the
+// stored row's width, as ImageMagick writes them, or a pixel further.
+Bytes rle_data(Generator& g, const BmpRecipe& recipe, std::string& changed) {
+  const int step = recipe.depth == 8 ? 4 : 8;
+  const int padded = (recipe.width + step - 1) / step * step + (g.chance(20) ? 1 : 0);
+  const int encoded = g.chance(30) ? padded : recipe.width;
+  if (encoded != recipe.width) changed = "RLE rows padded to the stored width";
+  const auto pixel = recipe.pixel;
+  const int width = recipe.width;
+  const auto padded_pixel = [pixel, width](int k, int r) {
+    return k < width ? pixel(k, r) : static_cast<std::uint8_t>(5 + k);
+  };
+  return recipe.depth == 8 ? encode_rle8(encoded, recipe.height, padded_pixel)
+                           : encode_rle4(encoded, recipe.height, padded_pixel);
+}
+
+// Cuts, flips a byte or spoils the signature now and then.
+void damage(Generator& g, Bytes& file, int signature_byte) {
+  if (g.chance(10)) file.resize(static_cast<std::size_t>(g.below(static_cast<int>(file.size()) + 1)));
+  if (g.chance(8) && !file.empty()) file[static_cast<std::size_t>(g.below(static_cast<int>(file.size())))] ^= 0xFF;
+  if (g.chance(3) && file.size() > 1) file[g.chance(50) ? 0 : static_cast<std::size_t>(signature_byte)] = 'b';
+}
+
+Picture bmp_picture(Generator& g) {
   BmpRecipe recipe;
   recipe.header_size = g.pick<std::uint32_t>({12, 16, 40, 40, 40, 40, 52, 56, 64, 108, 124});
   recipe.width = 1 + g.below(g.chance(20) ? 300 : 70);
   recipe.height = 1 + g.below(70);
   if (recipe.header_size != 12 && g.chance(25)) recipe.height = -recipe.height;
-  recipe.depth = g.chance(85) ? 8 : g.pick<std::uint16_t>({1, 1, 24, 0, 264});
+  recipe.depth = g.chance(75) ? 8 : g.pick<std::uint16_t>({4, 4, 4, 1, 1, 24, 0, 264});
+  const int indexable = recipe.depth == 4 ? 16 : 256;
   if (recipe.header_size >= 40 && g.chance(20)) {
     recipe.colours_used = g.pick<std::uint32_t>({1, 2, 16, 17, 200, 256, 1000});
     recipe.table_entries = static_cast<int>(std::min<std::uint32_t>(recipe.colours_used, 256));
   } else if (g.chance(10)) {
     recipe.table_entries = g.below(20);  // a table shorter than biClrUsed says
+  } else if (recipe.depth == 4) {
+    recipe.table_entries = 16;
   }
-  for (int i = 0; i < 16; ++i) {
-    recipe.colours.push_back({static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256)),
-                              static_cast<std::uint8_t>(g.below(256)), static_cast<std::uint8_t>(g.below(256))});
-  }
+  recipe.colours = random_colours(g, 16);
+  recipe.pixel = pixels(g, indexable);
   std::string changed;
-  const int style = g.below(4);
-  const unsigned salt = g.random();
-  recipe.pixel = [style, salt](int k, int r) {
-    const unsigned v = static_cast<unsigned>(k * 7 + r * 13) ^ salt;
-    if (style == 0) return static_cast<std::uint8_t>(v % 16);
-    if (style == 1) return static_cast<std::uint8_t>(v % 256);  // indices of 16 and more
-    if (style == 2) return static_cast<std::uint8_t>((k / 5 + r / 3) % 3 == 0 ? 0 : (salt >> (k % 8)) % 16);
-    return static_cast<std::uint8_t>(k < 8 ? 0 : v % 16);
-  };
-  if (recipe.depth == 8 && recipe.height > 0 && recipe.header_size >= 40 && g.chance(20)) {
-    recipe.compression = 1;
-    // Rows encoded out to the stored row's width, as ImageMagick writes them,
-    // or a pixel further.
-    const int padded = (recipe.width + 3) / 4 * 4 + (g.chance(20) ? 1 : 0);
-    const int encoded = g.chance(30) ? padded : recipe.width;
-    if (encoded != recipe.width) changed = "RLE rows padded to the stored width";
-    const auto pixel = recipe.pixel;
-    const int width = recipe.width;
-    recipe.rle_data = encode_rle8(encoded, recipe.height, [pixel, width](int k, int r) {
-      return k < width ? pixel(k, r) : static_cast<std::uint8_t>(5 + k);
-    });
+  const bool rle = (recipe.depth == 8 || recipe.depth == 4) && recipe.height > 0 && recipe.header_size >= 40;
+  if (rle && g.chance(20)) {
+    recipe.compression = recipe.depth == 8 ? 1 : 2;
+    recipe.rle_data = rle_data(g, recipe, changed);
   } else if (recipe.header_size >= 40 && g.chance(5)) {
-    recipe.compression = g.pick<std::uint32_t>({2, 3, 4, 7});
+    recipe.compression = g.pick<std::uint32_t>({1, 2, 3, 4, 7});
   }
   Bytes file = build_bmp(recipe);
-  if (g.chance(10)) file.resize(static_cast<std::size_t>(g.below(static_cast<int>(file.size()) + 1)));
-  if (g.chance(8) && !file.empty()) file[static_cast<std::size_t>(g.below(static_cast<int>(file.size())))] ^= 0xFF;
-  if (g.chance(3) && file.size() > 1) file[g.chance(50) ? 0 : 1] = 'b';
+  damage(g, file, 1);
   return {file, recipe.width, std::abs(recipe.height), changed};
 }
+
+Picture png_picture(Generator& g) {
+  PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(1 + g.below(g.chance(20) ? 300 : 70));
+  recipe.height = static_cast<std::uint32_t>(1 + g.below(70));
+  recipe.bit_depth = g.pick<int>({8, 8, 4, 4, 2, 1});
+  recipe.interlaced = g.chance(30);
+  if (g.chance(5)) {
+    recipe.colour_type = g.pick<int>({0, 2, 6});
+    recipe.bit_depth = 8;
+  }
+  const int indexable = 1 << recipe.bit_depth;
+  recipe.palette = random_colours(g, 1 + g.below(indexable));
+  for (Colour& colour : recipe.palette) colour[3] = 0;
+  recipe.pixel = pixels(g, indexable);
+  Bytes file = build_png(recipe);
+  std::string changed;
+  if (recipe.interlaced && recipe.height == 1) changed = "an interlaced PNG one row high";
+  const std::size_t length = file.size();
+  damage(g, file, 1);
+  if (file.size() < length && file.size() + 4 >= length) changed = "a PNG cut inside IEND's checksum";
+  return {file, static_cast<int>(recipe.width), static_cast<int>(recipe.height), changed};
+}
+
+Picture picture(Generator& g) { return g.chance(80) ? bmp_picture(g) : png_picture(g); }
 
 std::string number(Generator& g, int near, bool valid) {
   int value = near;

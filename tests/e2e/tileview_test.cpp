@@ -116,25 +116,33 @@ TEST(Tileview, WarnsAboutWrappedTileCounts) {
   EXPECT_FALSE(dir.exists("out.bmp"));
 }
 
-TEST(Tileview, BadInputGivesMessageAndStatusOne) {
+// Inputs that cannot be read or drawn give status 1; a bad command line,
+// as for tileconv, status 2; nothing is written for either.
+TEST(Tileview, BadInputGivesMessageAndStatus) {
   struct Case {
     std::vector<std::string> arguments;
     std::string error;
+    int status;
   };
   const std::vector<Case> cases = {
-      {{"text.txt", "out.bmp"}, "tileview: text.txt: not an FR file: it does not begin with \"FRBM\"\n"},
-      {{"none.fr", "out.bmp"}, "tileview: cannot read none.fr\n"},
-      {{"output.txt", "missing", "out.bmp"}, "tileview: output.txt: no array pal_missing in the listing\n"},
-      {{"broken.txt", "t", "out.bmp"}, "tileview: broken.txt: line 3: malformed number \"0xZZ\"\n"},
-      {{"odd.txt", "t", "out.bmp"}, "tileview: odd.txt: t holds 3 words, not a multiple of 16\n"},
-      {{"chr.fr"}, "tileview: expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)\n"},
-      {{"--scale", "0", "chr.fr", "out.bmp"}, "tileview: --scale needs a whole number from 1 to 4096\n"},
-      {{"--across", "x", "chr.fr", "out.bmp"}, "tileview: --across needs a whole number from 1 to 4096\n"},
-      {{"--colour", "chr.fr", "out.bmp"}, "tileview: unknown option --colour\n"},
-      {{"chr.fr", "no/such/dir/out.bmp"}, "tileview: cannot write no/such/dir/out.bmp\n"},
+      {{"text.txt", "out.bmp"}, "tileview: text.txt: not an FR file: it does not begin with \"FRBM\"\n", 1},
+      {{"none.fr", "out.bmp"}, "tileview: cannot read none.fr\n", 1},
+      {{"output.txt", "missing", "out.bmp"}, "tileview: output.txt: no array pal_missing in the listing\n", 1},
+      {{"broken.txt", "t", "out.bmp"}, "tileview: broken.txt: line 3: malformed number \"0xZZ\"\n", 1},
+      {{"odd.txt", "t", "out.bmp"}, "tileview: odd.txt: t holds 3 words, not a multiple of 16\n", 1},
+      {{"chr.fr", "no/such/dir/out.bmp"}, "tileview: cannot write no/such/dir/out.bmp\n", 1},
+      {{"chr.fr"}, "tileview: expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)\n", 2},
+      {{"--scale", "0", "chr.fr", "out.bmp"}, "tileview: --scale needs a whole number from 1 to 4096\n", 2},
+      {{"--across", "x", "chr.fr", "out.bmp"}, "tileview: --across needs a whole number from 1 to 4096\n", 2},
+      {{"chr.fr", "out.bmp", "--across"}, "tileview: --across needs a whole number from 1 to 4096\n", 2},
+      {{"--colour", "chr.fr", "out.bmp"}, "tileview: unknown option --colour\n", 2},
+      {{"--jobs=yes", "pages"}, "tileview: --jobs takes no value\n", 2},
+      {{"-C", "sub", "chr.fr", "out.bmp"}, "tileview: -C and -f go with --jobs (see --help)\n", 2},
+      {{"chr.fr", "out.gif"}, "tileview: the picture's name must end in .png or .bmp: out.gif\n", 2},
+      {{"--jobs", "-C", "none", "pages"}, "tileview: cannot change to the directory none\n", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempDir dir;
     dir.write("chr.bmp", example_bmp());
     dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
@@ -145,11 +153,30 @@ TEST(Tileview, BadInputGivesMessageAndStatusOne) {
     for (int i = 0; i < 16; ++i) palette += "0x0000, ";
     dir.write("odd.txt", "short pal_t[]={\n" + palette + "\n};\nshort t[]={\n0x1,0x2,0x3\n};\n");
     const RunResult result = run_tileview(dir, c.arguments);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.errors, c.error);
     EXPECT_EQ(result.console, "");
     EXPECT_FALSE(dir.exists("out.bmp"));
+    EXPECT_FALSE(dir.exists("out.gif"));
+    EXPECT_FALSE(dir.exists("pages"));
   }
+}
+
+TEST(Tileview, VersionHelpAndTheLongFormsOfTheJobListOptions) {
+  TempDir dir;
+  const RunResult version = run_tileview(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.console, "tileview " TILECONV_VERSION "\n");
+  const RunResult help = run_tileview(dir, {"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.console.rfind("usage: tileview", 0), 0u);
+  std::filesystem::create_directory(dir.path() / "sub");
+  dir.write("sub/chr.bmp", example_bmp());
+  dir.write("sub/list.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  ASSERT_EQ(run_tileconv(dir, {"-C", "sub", "-f", "list.txt"}).status, 0);
+  const RunResult jobs = run_tileview(dir, {"--jobs", "--directory=sub", "--file=list.txt", "pages"});
+  EXPECT_EQ(jobs.status, 0) << jobs.errors;
+  EXPECT_TRUE(dir.exists("sub/pages/0001-chr.png"));
 }
 
 TEST(Tileview, DirectoriesAndHugeInputsAreReadFailures) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/source_bitmap.h"
+#include "source/source_bitmap.h"
 
 namespace tileconv::test {
 

@@ -7,6 +7,8 @@
 #include "bmp_builder.h"
 #include "convert/convert.h"
 #include "output/fr_file.h"
+#include "output/output_modes.h"
+#include "records/record.h"
 #include "run_tool.h"
 
 namespace tileconv {
@@ -39,7 +41,7 @@ void convert(const Bytes& file, const Region& region, Palette& palette, Conversi
   SourceBitmap bitmap = test::source_bitmap_of(file);
   SourceCheck check = check_source(bitmap, region, kMaxFrOutputSize);
   ASSERT_TRUE(check.accepted) << static_cast<int>(check.failure);
-  convert_source(check.source, palette, sink);
+  convert_source(check.view.source, palette, sink);
 }
 
 // The FR data block of `length` bytes that the conversion of `region`

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/job_list.h"
+#include "records/job_list.h"
 
 namespace tileconv {
 namespace {
@@ -188,19 +188,6 @@ TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStored) {
     JobRecord record;
     EXPECT_EQ(list.read(record), c.result) << c.text;
   }
-}
-
-TEST(OutputModeOf, FrAnywhereInTheTargetCaseSensitive) {
-  struct Case {
-    const char* target;
-    OutputMode mode;
-  };
-  const Case cases[] = {
-      {"chr.fr", OutputMode::FrFile},     {"chr.frx", OutputMode::FrFile}, {"a.fr.txt", OutputMode::FrFile},
-      {".fr", OutputMode::FrFile},        {"CHR.FR", OutputMode::Listing}, {"chr.Fr", OutputMode::Listing},
-      {"chr_fr", OutputMode::Listing},    {"fr", OutputMode::Listing},     {"chr", OutputMode::Listing},
-  };
-  for (const Case& c : cases) EXPECT_EQ(output_mode_of(c.target), c.mode) << c.target;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "bmp_builder.h"
-#include "bitmap/source_bitmap.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
+#include "output/output_modes.h"
 #include "run_tool.h"
 
 namespace tileconv {
@@ -17,6 +17,38 @@ using test::Bytes;
 
 FrHeader header_of(std::int32_t output_size, int width, int height, char mode = 'A') {
   return fr_header_of(output_size, width, height, static_cast<unsigned char>(mode));
+}
+
+TEST(OutputModeOf, FrAnywhereInTheTargetCaseSensitive) {
+  struct Case {
+    const char* target;
+    OutputMode mode;
+  };
+  const Case cases[] = {
+      {"chr.fr", OutputMode::FrFile},     {"chr.frx", OutputMode::FrFile}, {"a.fr.txt", OutputMode::FrFile},
+      {".fr", OutputMode::FrFile},        {"CHR.FR", OutputMode::Listing}, {"chr.Fr", OutputMode::Listing},
+      {"chr_fr", OutputMode::Listing},    {"fr", OutputMode::Listing},     {"chr", OutputMode::Listing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(output_mode_of(c.target), c.mode) << c.target;
+}
+
+TEST(OutputSize, SizesAndSentinels) {
+  struct Case {
+    std::uint16_t depth;
+    std::int32_t width, height;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {8, 16, 8, 144},     {8, 8, 8, 112},   {8, 320, 240, 39408}, {8, 0, 0, 48},      {8, 0, 8, 80},
+      {8, 2040, 1024, 1048624}, {1, 16, 8, 40}, {1, 2048, 8, 2072}, {1, 0, 0, 16},
+      {8, 12, 8, -1},      {8, 16, 4, -1},   {1, 9, 8, -1},
+      {4, 16, 8, 144},     {4, 12, 8, -1},   {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
+      {24, 12, 8, 0},      // depth and size both wrong: the depth sentinel
+      {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(output_size(c.depth, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
+  }
 }
 
 TEST(FrHeaderOf, SizeInParagraphsWrapsAtSixteenBits) {
@@ -87,12 +119,6 @@ TEST(FrFileWriter, WithoutConversionTheCurrentPaletteAndAnEmptyBlock) {
   EXPECT_EQ(file[10], 5);
   EXPECT_EQ(file[47], 0x0F);
   EXPECT_EQ(Bytes(file.begin() + 48, file.end()), Bytes(24, 0));
-}
-
-TEST(FrBlockHolds, RoomForEveryTile) {
-  EXPECT_TRUE(fr_block_holds(fr_data_block_length(output_size(8, 16, 8)), {0, 0, 16, 8}));
-  EXPECT_TRUE(fr_block_holds(0, {0, 0, 0, 8}));
-  EXPECT_FALSE(fr_block_holds(63, {0, 0, 16, 8}));
 }
 
 TEST(OutStream, BlocksOfEverySizeArriveInOrder) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "bitmap/rle.h"
+#include "source/rle.h"
 #include "bmp_builder.h"
 
 namespace tileconv {
@@ -16,7 +16,7 @@ using test::Bytes;
 // (x, y); nothing when the data are damaged.
 std::optional<Bytes> decode(const Bytes& data, std::int64_t x = 0, std::int64_t y = 0, std::int64_t w = 4,
                             std::int64_t h = 3, RlePicture picture = {4, 3, 8}) {
-  const RleRegion region{x, y, w, 8};
+  const Region region{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w), 8};
   RleIndex index;
   const auto size = static_cast<std::int64_t>(data.size());
   if (!index_rle(data.data(), size, picture, region, index)) return std::nullopt;
@@ -97,7 +97,7 @@ TEST(DecodeRle, EveryBandOfATallRegionFromItsNote) {
     data.insert(data.end(), {8, static_cast<std::uint8_t>(39 - stored), 0, 0});
   }
   const RlePicture picture{8, 40, 8};
-  const RleRegion region{0, 0, 8, 40};
+  const Region region{0, 0, 8, 40};
   const auto size = static_cast<std::int64_t>(data.size());
   for (const std::int64_t notes : {std::int64_t{5}, std::int64_t{2}}) {
     RleIndex index;

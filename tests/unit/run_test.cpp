@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run.h"
+#include "driver/run_jobs.h"
 #include "run_tool.h"
 
 namespace tileconv {

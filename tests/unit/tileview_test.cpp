@@ -6,6 +6,7 @@
 #include "bmp_builder.h"
 #include "example_sheet.h"
 #include "output/fr_layout.h"
+#include "output/output_modes.h"
 #include "view/tile_data.h"
 
 namespace tileconv {

@@ -1,9 +1,8 @@
-#include "bitmap/rle.h"
+#include "source/rle.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "bitmap/source_bitmap.h"
 
 namespace tileconv {
 namespace {
@@ -117,15 +116,15 @@ bool step(Walk& walk, const Window& window) {
 }
 
 // The bottom stored row of band `band` (0 the top band) of the region.
-std::int64_t band_bottom_row(const RlePicture& picture, const RleRegion& region, std::int64_t band) {
-  return picture.height - 1 - (region.y + 8 * band + 7);
+std::int64_t band_bottom_row(const RlePicture& picture, const Region& region, std::int64_t band) {
+  return picture.height - 1 - (std::int64_t{region.y} + 8 * band + 7);
 }
 
 }  // namespace
 
-bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
                RleIndex& index) {
-  const std::int64_t bands = region.height / 8;
+  const std::int64_t bands = std::int64_t{region.height} / 8;
   index.stride = std::max<std::int64_t>(1, (bands + kMaxRleNotes - 1) / kMaxRleNotes);
   const std::int64_t notes = (bands + index.stride - 1) / index.stride;
   index.states.clear();
@@ -146,20 +145,61 @@ bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& pi
   }
 }
 
-void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
                      const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
                      std::uint8_t* pixels) {
   if (width <= 0) return;
   std::memset(pixels, 0, static_cast<std::size_t>(8 * width));
-  const std::int64_t from_bottom = region.height / 8 - 1 - band;
+  const std::int64_t from_bottom = std::int64_t{region.height} / 8 - 1 - band;
   const auto note = static_cast<std::size_t>(from_bottom / index.stride);
   if (note >= index.states.size()) return;
   Walk walk{data, size, picture, index.states[note]};
   const Window window{region.y + 8 * band, region.x + first, width, pixels};
-  const std::int64_t top_row = picture.height - 1 - (region.y + 8 * band);
+  const std::int64_t top_row = picture.height - 1 - (std::int64_t{region.y} + 8 * band);
   while (!walk.state.ended && walk.state.stored_row <= top_row) {
     if (!step(walk, window)) return;  // cannot happen: the first pass found no damage
   }
+}
+
+RleReader rle_reader(const BmpHeader& header) {
+  RleReader reader;
+  reader.header = header;
+  return reader;
+}
+
+std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
+
+std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture) {
+  const BmpHeader& header = reader.header;
+  if (header.depth == 1) return std::nullopt;  // never converted
+  if (!colour_table_in_file(bitmap, header)) return Failure::DataShort;
+  const LoadResult loaded = load_whole(bitmap);
+  if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
+  if (loaded != LoadResult::Loaded) return Failure::CannotRead;
+  const std::int64_t start = pixel_data(header);
+  if (start > bitmap.length) return Failure::DataShort;
+  reader.picture = {header.width, picture_height(header), header.depth};
+  reader.data = bitmap.bytes.get() + start;
+  reader.size = bitmap.length - start;
+  reader.region = region;
+  if (!index_rle(reader.data, reader.size, reader.picture, region, reader.index)) {
+    return Failure::CompressedDataDamaged;
+  }
+  reader.cursor = cursor_of(region);
+  read_colours(bitmap, header, picture);
+  return std::nullopt;
+}
+
+bool next_band(RleReader& reader, Band& band) {
+  std::int64_t column = 0, width = 0;
+  if (!next_piece(reader.cursor, column, width)) return false;
+  reader.pixels.resize(static_cast<std::size_t>(8 * width));
+  decode_rle_band(reader.data, reader.size, reader.picture, reader.region, reader.index, reader.cursor.next_row / 8,
+                  column, width, reader.pixels.data());
+  band = {reader.pixels.data(), width, width};
+  advance(reader.cursor, width);
+  return true;
 }
 
 }  // namespace tileconv

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "bitmap/checked_source.h"
-#include "bitmap/source_bitmap.h"
 #include "bmp_builder.h"
+#include "source/band.h"
+#include "source/bmp_header.h"
 
 namespace tileconv {
 namespace {
@@ -39,7 +39,6 @@ TEST(ExampleFile, HeaderBytesAndGeometry) {
   const BmpHeader header = header_of(picture(20, 16));
   EXPECT_EQ(row_stride(header), 20);
   EXPECT_EQ(pixel_data(header), 1078);
-  EXPECT_EQ(output_size(header.depth, 16, 8), 144);
 }
 
 TEST(ExampleFile, PixelOffsets) {
@@ -60,25 +59,6 @@ TEST(PixelOffset, TopDownRowsAreStoredInPictureOrder) {
   EXPECT_EQ(pixel_offset(header, 0, 0), 0);
   EXPECT_EQ(pixel_offset(header, 2, 4), 82);
   EXPECT_EQ(pixel_offset(header, 19, 15), 319);
-}
-
-TEST(OutputSize, SizesAndSentinels) {
-  struct Case {
-    std::uint16_t depth;
-    std::int32_t width, height;
-    std::int64_t size;
-  };
-  const Case cases[] = {
-      {8, 16, 8, 144},     {8, 8, 8, 112},   {8, 320, 240, 39408}, {8, 0, 0, 48},      {8, 0, 8, 80},
-      {8, 2040, 1024, 1048624}, {1, 16, 8, 40}, {1, 2048, 8, 2072}, {1, 0, 0, 16},
-      {8, 12, 8, -1},      {8, 16, 4, -1},   {1, 9, 8, -1},
-      {4, 16, 8, 144},     {4, 12, 8, -1},   {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
-      {24, 12, 8, 0},      // depth and size both wrong: the depth sentinel
-      {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(output_size(c.depth, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
-  }
 }
 
 TEST(RowStride, RoundsUpToFourBytesOverTheWholeWidth) {

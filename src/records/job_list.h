@@ -18,8 +18,6 @@ struct JobRecord {
   std::string target;
 };
 
-enum class OutputMode { Listing, FrFile };
-
 // The job list as Windows text mode reads it: CR LF comes out as LF, and a
 // byte 0x1A ends the input for good. The file itself is opened in binary mode.
 struct JobListStream {
@@ -51,8 +49,5 @@ constexpr std::size_t kMaxFieldLength = 32 * 1024;
 // or lies outside the signed 32-bit range, a field is longer than
 // kMaxFieldLength), and -1 when the job list holds no further field.
 int read_job_record(JobListStream& stream, JobRecord& record);
-
-// `FrFile` when the target contains ".fr" (case-sensitive), else `Listing`.
-OutputMode output_mode_of(const std::string& target);
 
 }  // namespace tileconv

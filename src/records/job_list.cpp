@@ -1,4 +1,4 @@
-#include "driver/job_list.h"
+#include "records/job_list.h"
 
 #include <limits>
 
@@ -113,10 +113,6 @@ int read_job_record(JobListStream& stream, JobRecord& record) {
   }
   if (read_text_field(stream, record.target) != FieldRead::Stored) return stored;
   return 7;
-}
-
-OutputMode output_mode_of(const std::string& target) {
-  return target.find(".fr") != std::string::npos ? OutputMode::FrFile : OutputMode::Listing;
 }
 
 }  // namespace tileconv

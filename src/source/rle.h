@@ -15,7 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "failure.h"
+#include "source/band.h"
+#include "source/bmp_header.h"
+#include "source/source_bitmap.h"
 
 namespace tileconv {
 
@@ -41,14 +47,6 @@ struct RleIndex {
   std::int64_t stride = 1;
 };
 
-// The region whose bands are decoded: picture rows counted from the top.
-struct RleRegion {
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;  // a multiple of 8
-};
-
 // At most this many notes are kept; a region of more bands notes every few.
 constexpr std::int64_t kMaxRleNotes = std::int64_t{1} << 16;
 
@@ -57,14 +55,40 @@ constexpr std::int64_t kMaxRleNotes = std::int64_t{1} << 16;
 // a command that would leave the picture, or data that end inside a
 // command. Data that end between commands without the end-of-bitmap escape
 // are accepted, as lenient readers do.
-bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
                RleIndex& index);
 
 // Decodes band `band` of the region (0 the top band), columns `first` to
 // `first` + `width` - 1 of the region, into `pixels`: eight rows of `width`
 // bytes, top row first. The data must have passed index_rle.
-void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const RleRegion& region,
+void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
                      const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
                      std::uint8_t* pixels);
+
+// The reader of an RLE8 or RLE4 source: the whole file is read and walked
+// once when the bands start, then each band is decoded from its note.
+struct RleReader {
+  BmpHeader header;
+  const std::uint8_t* data = nullptr;  // the RLE data, in the loaded file
+  std::int64_t size = 0;
+  RlePicture picture;
+  Region region;
+  RleIndex index;
+  BandCursor cursor;
+  std::vector<std::uint8_t> pixels;  // one band piece
+};
+
+RleReader rle_reader(const BmpHeader& header);
+
+std::optional<Failure> layout_failure(const RleReader& reader);
+
+// Reads the whole file and checks its data: the colour table and the data
+// must lie in it, and no command may be damaged.
+std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture);
+
+bool next_band(RleReader& reader, Band& band);
+
+inline bool rows_lost(const RleReader&) { return false; }
 
 }  // namespace tileconv

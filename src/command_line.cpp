@@ -1,0 +1,100 @@
+#include "command_line.h"
+
+namespace tileconv {
+namespace {
+
+struct Parser {
+  const std::vector<std::string>& arguments;
+  const std::vector<OptionSpec>& specs;
+  std::size_t next = 0;
+  ArgumentList list;
+
+  bool failed() const { return list.error != ArgumentError::None; }
+  void fail(ArgumentError error, const std::string& spelled) {
+    if (failed()) return;
+    list.error = error;
+    list.spelled = spelled;
+  }
+};
+
+const OptionSpec* find_short(const std::vector<OptionSpec>& specs, char name) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* find_long(const std::vector<OptionSpec>& specs, const std::string& name) {
+  for (const OptionSpec& spec : specs) {
+    if (spec.long_name != nullptr && name == spec.long_name) return &spec;
+  }
+  return nullptr;
+}
+
+// The value written after the option in the next argument.
+void take_next_value(Parser& parser, const OptionSpec& spec, const std::string& spelled) {
+  if (parser.next >= parser.arguments.size()) return parser.fail(ArgumentError::MissingValue, spelled);
+  parser.list.options.push_back({spec.id, parser.arguments[parser.next++]});
+}
+
+void long_option(Parser& parser, const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+  const std::string spelled = "--" + name;
+  const OptionSpec* spec = find_long(parser.specs, name);
+  if (spec == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
+  if (!spec->takes_value) {
+    if (equals != std::string::npos) return parser.fail(ArgumentError::UnexpectedValue, spelled);
+    parser.list.options.push_back({spec->id, {}});
+  } else if (equals != std::string::npos) {
+    parser.list.options.push_back({spec->id, argument.substr(equals + 1)});
+  } else {
+    take_next_value(parser, *spec, spelled);
+  }
+}
+
+// A group of short options, "-vh" or "-C DIR" or "-CDIR".
+void short_options(Parser& parser, const std::string& argument) {
+  for (std::size_t i = 1; i < argument.size() && !parser.failed(); ++i) {
+    const std::string spelled = {'-', argument[i]};
+    const OptionSpec* spec = find_short(parser.specs, argument[i]);
+    if (spec == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
+    if (!spec->takes_value) {
+      parser.list.options.push_back({spec->id, {}});
+    } else if (i + 1 < argument.size()) {
+      parser.list.options.push_back({spec->id, argument.substr(i + 1)});
+      return;
+    } else {
+      return take_next_value(parser, *spec, spelled);
+    }
+  }
+}
+
+void positional_argument(Parser& parser, Positional positional, const std::string& argument) {
+  if (positional == Positional::Refused) return parser.fail(ArgumentError::UnexpectedArgument, argument);
+  parser.list.positional.push_back(argument);
+}
+
+}  // namespace
+
+ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+                             Positional positional) {
+  Parser parser{arguments, specs, 0, {}};
+  while (parser.next < arguments.size() && !parser.failed()) {
+    const std::string& argument = arguments[parser.next++];
+    if (argument == "--") {  // the end of the options
+      while (parser.next < arguments.size() && !parser.failed()) {
+        positional_argument(parser, positional, arguments[parser.next++]);
+      }
+    } else if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
+      long_option(parser, argument);
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      short_options(parser, argument);
+    } else {
+      positional_argument(parser, positional, argument);
+    }
+  }
+  return parser.list;
+}
+
+}  // namespace tileconv

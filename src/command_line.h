@@ -1,0 +1,43 @@
+// The command lines of tileconv and tileview, taken apart the same way:
+// short options (grouped, "-vh"; a value attached or next, "-fFILE",
+// "-f FILE"), long options ("--file=FILE", "--file FILE"), and "--" for the
+// end of the options. Each program says which options it has and what an
+// error reads like.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tileconv {
+
+struct OptionSpec {
+  int id = 0;
+  char short_name = 0;              // 0: none
+  const char* long_name = nullptr;  // null: none
+  bool takes_value = false;
+};
+
+enum class ArgumentError { None, UnknownOption, MissingValue, UnexpectedValue, UnexpectedArgument };
+
+// What to do with arguments that are not options.
+enum class Positional {
+  Refused,  // the first one is an error
+  Anywhere,  // kept, wherever they stand among the options
+};
+
+struct ParsedOption {
+  int id = 0;
+  std::string value;
+};
+
+struct ArgumentList {
+  std::vector<ParsedOption> options;  // in the order given, up to an error
+  std::vector<std::string> positional;
+  ArgumentError error = ArgumentError::None;
+  std::string spelled;  // the option ("-x", "--name") or the argument the error is about
+};
+
+ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+                             Positional positional);
+
+}  // namespace tileconv

@@ -1,0 +1,68 @@
+#include "driver/process_record.h"
+
+#include "console.h"
+#include "output/fr_file.h"
+
+namespace tileconv {
+namespace {
+
+RecordResult accepted(const CheckedSource& view) {
+  RecordResult result;
+  result.accepted = true;
+  result.converted = view.source.picture.converts;
+  return result;
+}
+
+void count(const ConversionStats& stats, RecordResult& result) {
+  result.tiles = stats.tiles;
+  result.high_indices = stats.high_indices;
+}
+
+RecordResult write_fr_record(const JobRecord& record, CheckedSource& view, OutStream* fr_file, Palette& palette) {
+  RecordResult result = accepted(view);
+  if (fr_file == nullptr) return result;
+  const auto output_size = static_cast<std::int32_t>(view.output_size);
+  FrFileWriter writer(*fr_file, fr_header_of(output_size, record.width, record.height, record.mode_letter),
+                      fr_data_block_length(output_size), palette);
+  count(convert_source(view.source, palette, writer), result);
+  writer.finish();
+  return result;
+}
+
+RecordResult write_listing_record(CheckedSource& view, ListingWriter* listing, Palette& palette) {
+  RecordResult result = accepted(view);
+  if (listing == nullptr) {
+    // No listing to write to, but the palette still follows the record.
+    if (view.source.picture.converts) fill_palette(view.source.picture, palette);
+    result.written = false;
+    return result;
+  }
+  count(convert_source(view.source, palette, *listing), result);
+  listing->close_tile_array();
+  return result;
+}
+
+}  // namespace
+
+long report(const FailureReport& failure, MessageForm form) { return write_console(message_line(failure, form)); }
+
+RecordResult process_record(const JobRecord& record, const RecordPlan& plan, SourceCheck& check,
+                            ListingWriter* listing, OutStream* fr_file, Palette& palette, MessageForm form) {
+  RecordResult result;
+  if (!check.accepted) {
+    result.failure = {check.failure, record.source_path};
+  } else if (plan.mode == OutputMode::FrFile) {
+    result = write_fr_record(record, check.view, fr_file, palette);
+  } else {
+    result = write_listing_record(check.view, listing, palette);
+  }
+  if (check.accepted && rows_lost(check.view.source)) {
+    // The file lost rows between the checks and the conversion.
+    result.accepted = false;
+    result.failure = {Failure::CannotRead, record.source_path};
+  }
+  if (!result.accepted) report(result.failure, form);
+  return result;
+}
+
+}  // namespace tileconv

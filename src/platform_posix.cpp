@@ -1,0 +1,225 @@
+// The platform layer on POSIX systems.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform.h"
+
+namespace tileconv::platform {
+namespace {
+
+// A zero byte would end the name early and open another file.
+bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+// The temporary file to remove on SIGINT or SIGTERM, as a C string that the
+// signal handler can use as it is.
+char pending_temporary[4096];
+
+extern "C" void remove_pending_and_stop(int signal_number) {
+  if (pending_temporary[0] != '\0') unlink(pending_temporary);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// SIGINT, SIGTERM and SIGHUP held back for the life of the object, so that
+// the handler never sees the pending name half changed, nor a temporary file
+// created but not yet named.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    sigprocmask(SIG_BLOCK, &signals, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+bool is_null_device(const struct stat& status) {
+  struct stat null_status {};
+  return S_ISCHR(status.st_mode) && stat("/dev/null", &null_status) == 0 && status.st_rdev == null_status.st_rdev;
+}
+
+FileIdentity identity_of_status(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::FILE* stream_of(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, mode);
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+}  // namespace
+
+void init_console() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor) break;
+  }
+  std::signal(SIGINT, remove_pending_and_stop);
+  std::signal(SIGTERM, remove_pending_and_stop);
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
+  // Without blocking, so that a FIFO is never waited for before it is seen.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  // O_NONBLOCK has no effect on the reads of a regular file; it stays.
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  return stream_of(descriptor, "rb");
+}
+
+std::FILE* open_any_for_reading(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat status {};
+  if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::int64_t file_size(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool read_at(std::FILE* file, std::int64_t offset, void* bytes, std::size_t count) {
+  auto* out = static_cast<char*>(bytes);
+  const int descriptor = fileno(file);
+  while (count > 0) {
+    const ssize_t got = pread(descriptor, out, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    offset += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::FILE* open_for_writing(const std::string& path) {
+  return is_file_name(path) ? std::fopen(path.c_str(), "wb") : nullptr;
+}
+
+std::FILE* open_for_writing_unemptied(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
+  return stream_of(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), "wb");
+}
+
+PathInfo path_info(const std::string& path) {
+  PathInfo info;
+  if (!is_file_name(path)) return info;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return info;
+  info.link = S_ISLNK(status.st_mode);
+  if (info.link && stat(path.c_str(), &status) != 0) return info;
+  if (S_ISREG(status.st_mode)) {
+    info.kind = PathKind::Regular;
+    info.identity = identity_of_status(status);
+    info.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+  } else {
+    info.kind = is_null_device(status) ? PathKind::NullDevice : PathKind::Other;
+  }
+  return info;
+}
+
+bool identity_of(std::FILE* file, FileIdentity& identity) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return false;
+  identity = identity_of_status(status);
+  return true;
+}
+
+bool lock_file(std::FILE* file) {
+  int result = 0;
+  do {
+    result = flock(fileno(file), LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool empty_file(std::FILE* file) { return ftruncate(fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+
+Replacement replacement_for(const std::string& target, const PathInfo& target_info) {
+  Replacement replacement{target, {}};
+  char* resolved = target_info.link ? realpath(target.c_str(), nullptr) : nullptr;
+  if (resolved != nullptr) {
+    replacement.final_path = resolved;
+    std::free(resolved);
+  }
+  replacement.temporary_path = temporary_name_beside(replacement.final_path, static_cast<unsigned long>(getpid()));
+  return replacement;
+}
+
+bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info) {
+  if (!is_file_name(from) || !is_file_name(to)) return false;
+  // The replacement keeps the permissions of the file it replaces, where
+  // they are not those a new file gets anyway.
+  static const mode_t new_file_mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  if (to_info.kind == PathKind::Regular && to_info.mode != new_file_mode) chmod(from.c_str(), to_info.mode);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
+
+std::FILE* create_pending_temporary(const std::string& path) {
+  if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
+  const SignalsHeld held;
+  std::FILE* file = open_for_writing(path);
+  if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+  return file;
+}
+
+void forget_pending_temporary() {
+  const SignalsHeld held;
+  pending_temporary[0] = '\0';
+}
+
+std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
+  const std::size_t bytes = size == 0 ? 1 : size;
+  void* block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+#ifdef __linux__
+  // Large blocks are backed by huge pages, which makes touching fresh memory
+  // several times cheaper.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (block != nullptr && bytes >= 2 * kHugePage) {
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (first + bytes) & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return static_cast<std::uint8_t*>(block);
+}
+
+bool change_directory(const std::string& path) { return is_file_name(path) && chdir(path.c_str()) == 0; }
+
+}  // namespace tileconv::platform

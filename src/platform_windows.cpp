@@ -1,0 +1,166 @@
+// The platform layer on Windows. Paths are bytes of the ANSI code page.
+#include <windows.h>
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform.h"
+
+namespace tileconv::platform {
+namespace {
+
+// A zero byte would end the name early and open another file.
+bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
+
+// The temporary file to remove on SIGINT or SIGTERM, as a C string that the
+// signal handler can use as it is. (Windows runs its console handler on a
+// thread of its own; there is no signal mask to hold while it changes.)
+char pending_temporary[4096];
+
+extern "C" void remove_pending_and_stop(int signal_number) {
+  if (pending_temporary[0] != '\0') std::remove(pending_temporary);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+HANDLE handle_of(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+bool identity_of_handle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// "NUL", in any case, with any extension, in any directory.
+bool names_null_device(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  name = name.substr(0, name.find('.'));
+  return name.size() == 3 && (name[0] | 0x20) == 'n' && (name[1] | 0x20) == 'u' && (name[2] | 0x20) == 'l';
+}
+
+bool is_disk_file(std::FILE* file) { return GetFileType(handle_of(file)) == FILE_TYPE_DISK; }
+
+std::FILE* stream_of(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = _fdopen(descriptor, mode);
+  if (file == nullptr) _close(descriptor);
+  return file;
+}
+
+}  // namespace
+
+void init_console() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::signal(SIGINT, remove_pending_and_stop);
+  std::signal(SIGTERM, remove_pending_and_stop);
+}
+
+std::FILE* open_for_reading(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr && !is_disk_file(file)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::FILE* open_any_for_reading(const std::string& path) {
+  return is_file_name(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+}
+
+std::int64_t file_size(std::FILE* file) {
+  struct _stati64 status {};
+  if (_fstati64(_fileno(file), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool read_at(std::FILE* file, std::int64_t offset, void* bytes, std::size_t count) {
+  auto* out = static_cast<char*>(bytes);
+  const int descriptor = _fileno(file);
+  if (_lseeki64(descriptor, offset, SEEK_SET) != offset) return false;
+  while (count > 0) {
+    const int chunk = count > (1u << 30) ? (1 << 30) : static_cast<int>(count);
+    const int got = _read(descriptor, out, static_cast<unsigned>(chunk));
+    if (got <= 0) return false;
+    out += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::FILE* open_for_writing(const std::string& path) {
+  return is_file_name(path) ? std::fopen(path.c_str(), "wb") : nullptr;
+}
+
+std::FILE* open_for_writing_unemptied(const std::string& path) {
+  if (!is_file_name(path)) return nullptr;
+  return stream_of(_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE), "wb");
+}
+
+PathInfo path_info(const std::string& path) {
+  PathInfo info;
+  if (!is_file_name(path)) return info;
+  if (names_null_device(path)) {
+    info.kind = PathKind::NullDevice;
+    return info;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+  info.kind = PathKind::Other;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return info;
+  const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return info;
+  if (GetFileType(handle) == FILE_TYPE_DISK && identity_of_handle(handle, info.identity)) info.kind = PathKind::Regular;
+  CloseHandle(handle);
+  return info;
+}
+
+bool identity_of(std::FILE* file, FileIdentity& identity) { return identity_of_handle(handle_of(file), identity); }
+
+bool lock_file(std::FILE* file) {
+  OVERLAPPED whole{};
+  return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+bool empty_file(std::FILE* file) { return _chsize(_fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+
+// A symbolic link target is replaced as a link: it is not resolved here.
+Replacement replacement_for(const std::string& target, const PathInfo&) {
+  return {target, temporary_name_beside(target, static_cast<unsigned long>(_getpid()))};
+}
+
+bool replace_file(const std::string& from, const std::string& to, const PathInfo&) {
+  if (!is_file_name(from) || !is_file_name(to)) return false;
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
+
+std::FILE* create_pending_temporary(const std::string& path) {
+  if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
+  std::FILE* file = open_for_writing(path);
+  if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+  return file;
+}
+
+void forget_pending_temporary() { pending_temporary[0] = '\0'; }
+
+std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
+  const std::size_t bytes = size == 0 ? 1 : size;
+  return static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+}
+
+bool change_directory(const std::string& path) { return is_file_name(path) && _chdir(path.c_str()) == 0; }
+
+}  // namespace tileconv::platform

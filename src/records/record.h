@@ -1,0 +1,58 @@
+// What a record of the job list comes to, in one place for tileconv and
+// tileview alike: its output mode, region and size limit, and its source
+// checked, in the order of the checks, into a view that conversion reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "failure.h"
+#include "output/output_modes.h"
+#include "records/job_list.h"
+#include "source/source.h"
+#include "source/source_bitmap.h"
+
+namespace tileconv {
+
+struct RecordPlan {
+  OutputMode mode = OutputMode::Listing;
+  Region region;
+  std::int64_t max_output_size = kNoOutputLimit;
+};
+
+RecordPlan plan_record(const JobRecord& record);
+
+// A source that passed every check: its reader, ready to hand out the
+// region's bands, and the record's output size.
+struct CheckedSource {
+  Source source;
+  std::int64_t output_size = 0;
+};
+
+struct SourceCheck {
+  bool accepted = false;
+  Failure failure = Failure::NotABmp;  // why, when not accepted
+  CheckedSource view;
+};
+
+// Decides whether `region` of the loaded source can be converted: its kind
+// and header, the region (a multiple of 8, inside the picture), the size of
+// its output against `max_output_size`, then what the region needs of the
+// file's data. Compressed data (RLE, PNG) are read and checked whole here,
+// so that damage is found before anything is written. The view reads from
+// `bitmap`, which must outlive it.
+SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size);
+
+// The failure of a source that was opened but could not be loaded.
+std::optional<Failure> load_failure(LoadResult loaded);
+
+// Loads the record's source and checks it. `missing` when it cannot be
+// opened at all, which ends a run.
+struct RecordSource {
+  bool missing = false;
+  SourceCheck check;
+};
+
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap);
+
+}  // namespace tileconv

@@ -1,0 +1,79 @@
+// What every reader of a source shares: the region a record converts, the
+// picture facts a reader gives, the bands of eight rows it hands out, and
+// the unpacking of packed rows into one byte per pixel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tileconv {
+
+// Pixels; (x, y) is the top-left pixel, y counts rows from the top of the
+// picture. Width and height are multiples of 8 once a record is accepted.
+struct Region {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+bool has_tiles(const Region& region);
+
+// (x, y) to (x + width, y + height) lies inside a picture of this size.
+bool region_inside(const Region& region, std::int64_t picture_width, std::int64_t picture_height);
+
+struct ColourEntry {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+};
+
+// What a reader tells of its picture once it has read the header (the
+// size) and the colours (once the bands are started).
+struct PictureFacts {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  // False for a 1-bit BMP, which passes the checks but is not converted.
+  bool converts = true;
+  std::array<ColourEntry, 256> colours{};  // those the palette holds; the rest are zero
+  int colour_count = 0;
+};
+
+// Eight rows of the region, or of a part of it that is a whole number of
+// tiles wide: the top-left pixel, how many bytes lie from one row to the
+// next one down (negative for rows stored bottom-up), and the width in
+// pixels, one byte per pixel index. A band wider than kBandSegmentWidth
+// comes as several pieces, left to right, so that unpacked rows never need
+// more than a small buffer.
+struct Band {
+  const std::uint8_t* top_left = nullptr;
+  std::int64_t row_step = 0;
+  std::int64_t width = 0;
+};
+
+constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
+
+// Where a reader stands in the region: the region row of the next band and
+// the region column of its next piece.
+struct BandCursor {
+  std::int64_t width = 0;   // of the region
+  std::int64_t height = 0;  // of the region, a multiple of 8
+  std::int64_t next_row = 0;
+  std::int64_t next_column = 0;
+};
+
+BandCursor cursor_of(const Region& region);
+
+// The next piece's region column and width; false after the last band, or
+// at once for a region without tiles.
+bool next_piece(const BandCursor& cursor, std::int64_t& column, std::int64_t& width);
+
+// Moves past the piece next_piece gave.
+void advance(BandCursor& cursor, std::int64_t width);
+
+// Unpacks `count` pixels of `bits` each (1, 2, 4 or 8, leftmost in the upper
+// bits), starting at pixel `first` of `row`, into one byte per pixel.
+void unpack_pixels(const std::uint8_t* row, int bits, std::int64_t first, std::int64_t count, std::uint8_t* out);
+
+}  // namespace tileconv

@@ -1,0 +1,173 @@
+#include "source/bmp_header.h"
+
+#include <algorithm>
+
+namespace tileconv {
+namespace {
+
+constexpr std::uint32_t kSignature = 0x4D42;  // "BM"
+constexpr std::int64_t kFileHeaderSize = 14;
+// Info header sizes: OS/2 1.x, the smallest and largest OS/2 2.x,
+// BITMAPV4HEADER and BITMAPV5HEADER; 40, 52 and 56 lie between.
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kOs2SmallestHeaderSize = 16;
+constexpr std::uint32_t kOs2LargestHeaderSize = 64;
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
+
+// Little-endian fields of bytes [0, end), read in file order. A field that
+// does not lie wholly before `end` reads as 0: the fields a short header
+// leaves out.
+struct FieldReader {
+  const std::uint8_t* bytes;
+  std::int64_t end;
+  std::int64_t at = 0;
+
+  std::uint32_t take(int size) {
+    std::uint32_t value = 0;
+    if (at + size <= end) {
+      for (int i = 0; i < size; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+    }
+    at += size;
+    return value;
+  }
+  std::uint32_t u16() { return take(2); }
+  std::uint32_t u32() { return take(4); }
+  std::int64_t i32() { return static_cast<std::int32_t>(take(4)); }
+  void skip(std::int64_t size) { at += size; }
+};
+
+bool is_known_header_size(std::uint32_t size) {
+  return size == kCoreHeaderSize || (size >= kOs2SmallestHeaderSize && size <= kOs2LargestHeaderSize) ||
+         size == kV4HeaderSize || size == kV5HeaderSize;
+}
+
+// Colour table entries: biClrUsed of them, 0 meaning all that the depth can
+// index, never more than 256.
+std::int64_t colour_count_of(std::uint32_t colours_used, std::uint16_t depth) {
+  if (colours_used != 0) return std::min<std::int64_t>(colours_used, 256);
+  return depth <= 8 ? std::int64_t{1} << depth : 256;
+}
+
+// BITMAPCOREHEADER after its size: 16-bit width and height, planes, depth.
+void read_core_header(FieldReader& info, BmpHeader& header) {
+  header.width = info.u16();
+  header.stored_height = info.u16();
+  info.skip(2);  // planes
+  header.depth = static_cast<std::uint16_t>(info.u16());
+  header.colour_entry_size = 3;
+  header.colour_count = colour_count_of(0, header.depth);
+}
+
+// BITMAPINFOHEADER and its larger and OS/2 forms after their size.
+void read_info_header(FieldReader& info, BmpHeader& header) {
+  header.width = info.i32();
+  header.stored_height = info.i32();
+  info.skip(2);  // planes
+  header.depth = static_cast<std::uint16_t>(info.u16());
+  header.compression = info.u32();
+  info.skip(4 + 4 + 4);  // image size, horizontal and vertical resolution
+  const std::uint32_t colours_used = info.u32();
+  header.colour_entry_size = 4;
+  header.colour_count = colour_count_of(colours_used, header.depth);
+}
+
+// The end of the file header and the info header: pixel data cannot begin
+// before it. (They may overlap a colour table written shorter than declared.)
+std::int64_t headers_end(const BmpHeader& header) { return kFileHeaderSize + std::int64_t{header.header_size}; }
+
+bool compression_supported(const BmpHeader& header) {
+  if (header.compression == kCompressionNone) return true;
+  const std::uint32_t rle = header.depth == 8 ? kCompressionRle8 : kCompressionRle4;
+  return header.compression == rle && !is_top_down(header);
+}
+
+}  // namespace
+
+bool has_bmp_signature(const SourceBitmap& bitmap) {
+  return bitmap.length >= 2 && FieldReader{bitmap.bytes.get(), bitmap.length}.u16() == kSignature;
+}
+
+std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap) {
+  if (bitmap.length < kFileHeaderSize + 4 || !has_bmp_signature(bitmap)) return std::nullopt;
+  FieldReader file{bitmap.bytes.get(), bitmap.length};
+  BmpHeader header;
+  file.skip(2 + 4 + 2 + 2);  // signature, file size, two reserved fields
+  header.pixel_data_offset = file.u32();
+  header.header_size = file.u32();
+  if (!is_known_header_size(header.header_size) || bitmap.length < headers_end(header)) return std::nullopt;
+  FieldReader info{bitmap.bytes.get(), headers_end(header), file.at};
+  if (header.header_size == kCoreHeaderSize) {
+    read_core_header(info, header);
+  } else {
+    read_info_header(info, header);
+  }
+  header.colour_table_offset = headers_end(header);
+  return header;
+}
+
+std::int64_t picture_height(const BmpHeader& header) {
+  return header.stored_height < 0 ? -header.stored_height : header.stored_height;
+}
+
+bool is_top_down(const BmpHeader& header) { return header.stored_height < 0; }
+
+bool is_rle(const BmpHeader& header) {
+  return header.compression == kCompressionRle8 || header.compression == kCompressionRle4;
+}
+
+std::int64_t row_stride_of(std::int64_t depth, std::int64_t width) {
+  const std::int64_t bits = depth * width;
+  return ((bits + 31) & ~std::int64_t{31}) / 8;
+}
+
+std::int64_t row_stride(const BmpHeader& header) { return row_stride_of(header.depth, header.width); }
+
+std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y) {
+  const std::int64_t stored_row = is_top_down(header) ? y : header.stored_height - y - 1;
+  return x + row_stride(header) * stored_row;
+}
+
+std::int64_t pixel_data(const BmpHeader& header) { return header.pixel_data_offset; }
+
+PictureFacts facts_of(const BmpHeader& header) {
+  PictureFacts picture;
+  picture.width = header.width;
+  picture.height = picture_height(header);
+  picture.converts = header.depth != 1;
+  return picture;
+}
+
+std::optional<Failure> depth_failure(const BmpHeader& header) {
+  if (header.depth != 1 && header.depth != 4 && header.depth != 8) return Failure::Not256Colours;
+  return std::nullopt;
+}
+
+std::optional<Failure> layout_failure(const BmpHeader& header) {
+  if (header.depth == 1) return std::nullopt;
+  if (pixel_data(header) < headers_end(header)) return Failure::HeaderDamaged;
+  if (!compression_supported(header)) return Failure::CompressionUnsupported;
+  return std::nullopt;
+}
+
+ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index) {
+  const std::int64_t offset = header.colour_table_offset + index * header.colour_entry_size;
+  if (index < 0 || index >= header.colour_count || offset + header.colour_entry_size > bitmap.length) return {};
+  const std::uint8_t* entry = bitmap.bytes.get() + offset;
+  return {entry[0], entry[1], entry[2], header.colour_entry_size == 4 ? entry[3] : std::uint8_t{0}};
+}
+
+bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
+  const std::int64_t needed = std::min<std::int64_t>(16, header.colour_count);
+  return header.colour_table_offset + needed * header.colour_entry_size <= bitmap.length;
+}
+
+void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture) {
+  const std::int64_t room = std::max<std::int64_t>(0, bitmap.length - header.colour_table_offset);
+  picture.colour_count = static_cast<int>(std::min(header.colour_count, room / header.colour_entry_size));
+  for (int i = 0; i < picture.colour_count; ++i) {
+    picture.colours[static_cast<std::size_t>(i)] = colour_entry(bitmap, header, i);
+  }
+}
+
+}  // namespace tileconv

@@ -1,0 +1,127 @@
+#include "source/bmp_rows.h"
+
+#include <algorithm>
+
+namespace tileconv {
+namespace {
+
+// File offset of the first byte of picture row y.
+std::int64_t row_start(const BmpHeader& header, std::int64_t y) { return pixel_data(header) + pixel_offset(header, 0, y); }
+
+// Every byte of every stored row that the region touches lies in the file.
+bool region_rows_in_file(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region) {
+  if (!has_tiles(region)) return true;
+  const std::int64_t farthest_row = is_top_down(header) ? std::int64_t{region.y} + region.height - 1 : region.y;
+  const std::int64_t row_end = (std::int64_t{region.x} + region.width) * header.depth;
+  return row_start(header, farthest_row) + (row_end + 7) / 8 <= bitmap.file_length;
+}
+
+// Reads the rows of as many bands from region row `row` on as one read of at
+// most kMaxBandRead bytes holds (a small region: all of it at once), or
+// false when not even one band's rows lie that close together.
+bool read_bands(BmpRowsReader& reader, std::int64_t row, std::int64_t byte_first, std::int64_t row_bytes) {
+  const std::int64_t stride = reader.row_step < 0 ? -reader.row_step : reader.row_step;
+  if (7 * stride + row_bytes > kMaxBandRead) return false;
+  const std::int64_t height = reader.cursor.height;
+  const std::int64_t most = stride == 0 ? height : ((kMaxBandRead - row_bytes) / stride + 1) / 8 * 8;
+  const std::int64_t rows = std::min(height - row, std::max<std::int64_t>(8, most));
+  const std::int64_t first = reader.rows_offset + row * reader.row_step + byte_first;
+  const std::int64_t last = first + (rows - 1) * reader.row_step;
+  reader.read_lowest = std::min(first, last);
+  const std::int64_t span = (rows - 1) * stride + row_bytes;
+  reader.read.resize(static_cast<std::size_t>(span));
+  if (!read_source(*reader.bitmap, reader.read_lowest, span, reader.read.data())) {
+    // The file has shrunk since it was checked: these rows are zero.
+    reader.read_failed = true;
+    std::fill(reader.read.begin(), reader.read.end(), std::uint8_t{0});
+  }
+  reader.read_first_row = row;
+  reader.read_rows = rows;
+  return true;
+}
+
+// The eight rows of band row `row`, one positioned read each, for rows that
+// lie too far apart to read many at once.
+void read_rows_one_by_one(BmpRowsReader& reader, std::int64_t row, std::int64_t byte_first, std::int64_t row_bytes) {
+  reader.read_rows = 0;
+  reader.read.resize(static_cast<std::size_t>(8 * row_bytes));
+  for (int k = 0; k < 8; ++k) {
+    const std::int64_t offset = reader.rows_offset + (row + k) * reader.row_step + byte_first;
+    std::uint8_t* out = reader.read.data() + k * row_bytes;
+    if (!read_source(*reader.bitmap, offset, row_bytes, out)) {
+      reader.read_failed = true;
+      std::fill(out, out + row_bytes, std::uint8_t{0});
+    }
+  }
+}
+
+// One band piece: from the bands last read, or read now, many bands at once
+// where they lie close together, else row by row. 8-bit rows are handed over
+// as read, others unpacked.
+Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
+  const int bits = reader.header.depth;
+  const std::int64_t first_pixel = reader.first_column + column;
+  const std::int64_t byte_first = first_pixel * bits / 8;
+  const std::int64_t row_bytes = ((first_pixel + width) * bits + 7) / 8 - byte_first;
+  const std::int64_t row = reader.cursor.next_row;
+  const bool held = reader.read_rows > 0 && reader.read_column == column && reader.read_width == width &&
+                    row >= reader.read_first_row && row + 8 <= reader.read_first_row + reader.read_rows;
+  const std::uint8_t* rows = nullptr;
+  std::int64_t step = reader.row_step;
+  if (held || read_bands(reader, row, byte_first, row_bytes)) {
+    reader.read_column = column;
+    reader.read_width = width;
+    const std::int64_t top = reader.rows_offset + row * reader.row_step + byte_first;
+    rows = reader.read.data() + (top - reader.read_lowest);
+  } else {
+    read_rows_one_by_one(reader, row, byte_first, row_bytes);
+    rows = reader.read.data();
+    step = row_bytes;
+  }
+  if (bits == 8) return {rows, step, width};
+  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
+  const std::int64_t first_in_row = first_pixel - byte_first * 8 / bits;
+  for (int k = 0; k < 8; ++k) {
+    unpack_pixels(rows + k * step, bits, first_in_row, width, reader.unpacked.data() + k * width);
+  }
+  return {reader.unpacked.data(), width, width};
+}
+
+}  // namespace
+
+BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
+  BmpRowsReader reader;
+  reader.header = header;
+  return reader;
+}
+
+std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
+
+std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture) {
+  const BmpHeader& header = reader.header;
+  if (header.depth == 1) return std::nullopt;  // never converted
+  if (!colour_table_in_file(bitmap, header) || !region_rows_in_file(bitmap, header, region)) {
+    return Failure::DataShort;
+  }
+  read_colours(bitmap, header, picture);
+  const std::int64_t stride = row_stride(header);
+  reader.bitmap = &bitmap;
+  reader.cursor = cursor_of(region);
+  reader.first_column = region.x;
+  reader.rows_offset = row_start(header, region.y);
+  reader.row_step = is_top_down(header) ? stride : -stride;
+  return std::nullopt;
+}
+
+bool next_band(BmpRowsReader& reader, Band& band) {
+  std::int64_t column = 0, width = 0;
+  if (!next_piece(reader.cursor, column, width)) return false;
+  band = read_band(reader, column, width);
+  advance(reader.cursor, width);
+  return true;
+}
+
+bool rows_lost(const BmpRowsReader& reader) { return reader.read_failed; }
+
+}  // namespace tileconv

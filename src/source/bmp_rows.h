@@ -1,0 +1,51 @@
+// The reader of uncompressed BMP rows (8, 4 and 1 bits per pixel): the rows
+// a region touches are read where they lie in the file, band by band, many
+// bands in one read where they lie close together.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "failure.h"
+#include "source/band.h"
+#include "source/bmp_header.h"
+#include "source/source_bitmap.h"
+
+namespace tileconv {
+
+struct BmpRowsReader {
+  BmpHeader header;
+  const SourceBitmap* bitmap = nullptr;
+  BandCursor cursor;
+  // The region's first column, the file offset of its top row and the step
+  // to the next row down (negative for rows stored bottom-up).
+  std::int64_t first_column = 0;
+  std::int64_t rows_offset = 0;
+  std::int64_t row_step = 0;
+  std::vector<std::uint8_t> read;   // the bytes of the bands last read
+  std::int64_t read_first_row = 0;  // ... their first region row
+  std::int64_t read_rows = 0;       // ... how many rows they hold (0: none)
+  std::int64_t read_column = 0;     // ... and the region column and width they begin at
+  std::int64_t read_width = 0;
+  std::int64_t read_lowest = 0;        // the file offset of read[0]
+  std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit rows, one byte per pixel
+  bool read_failed = false;            // the file no longer held rows the checks found in it
+};
+
+// At most this much of a file is read at once for one band piece.
+constexpr std::int64_t kMaxBandRead = std::int64_t{1} << 18;
+
+BmpRowsReader bmp_rows_reader(const BmpHeader& header);
+
+std::optional<Failure> layout_failure(const BmpRowsReader& reader);
+
+// The colour table and every row the region touches must lie in the file.
+std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture);
+
+bool next_band(BmpRowsReader& reader, Band& band);
+
+bool rows_lost(const BmpRowsReader& reader);
+
+}  // namespace tileconv

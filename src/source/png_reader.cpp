@@ -1,0 +1,186 @@
+#include "source/png_reader.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace tileconv {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Ancillary chunks that libspng keeps (text, colour profiles) are held to
+// a few megabytes; the image data are never cached.
+constexpr std::size_t kMaxChunkSize = std::size_t{16} << 20;
+constexpr std::size_t kMaxChunkCache = std::size_t{64} << 20;
+
+// libspng reads the file through this callback, which notes a read past the
+// end: libspng itself takes a file cut inside IEND's checksum for whole.
+int read_png_input(spng_ctx*, void* user, void* destination, std::size_t length) {
+  PngInput& input = *static_cast<PngInput*>(user);
+  if (length > input.size - input.offset) {
+    input.ran_out = true;
+    return SPNG_IO_EOF;
+  }
+  std::memcpy(destination, input.bytes + input.offset, length);
+  input.offset += length;
+  return 0;
+}
+
+// A decoder over the loaded file, with its limits set, and a bad checksum in
+// any chunk counting as damage; no context when one cannot be had.
+PngDecoder open_decoder(const SourceBitmap& bitmap) {
+  PngDecoder decoder;
+  decoder.input.reset(new (std::nothrow) PngInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0, false});
+  if (decoder.input == nullptr) return decoder;
+  decoder.context.reset(spng_ctx_new(0));
+  spng_ctx* ctx = decoder.context.get();
+  if (ctx == nullptr || spng_set_image_limits(ctx, kPngMaxWidth, std::numeric_limits<std::int32_t>::max()) != 0 ||
+      spng_set_chunk_limits(ctx, kMaxChunkSize, kMaxChunkCache) != 0 ||
+      spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0 ||
+      spng_set_png_stream(ctx, read_png_input, decoder.input.get()) != 0) {
+    decoder.context.reset();
+  }
+  return decoder;
+}
+
+bool start_rows(spng_ctx* ctx) { return spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) == 0; }
+
+// The first pass: decodes every row, and the chunks after them up to IEND.
+// The rows of the region go to `kept` (region rows of `row_bytes` each,
+// zeroed, for an interlaced picture whose passes fill them in turn); all
+// others to a scratch row.
+bool decode_whole(PngDecoder& decoder, std::int64_t row_bytes, const Region& region, std::uint8_t* kept) {
+  spng_ctx* ctx = decoder.context.get();
+  if (!start_rows(ctx)) return false;
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
+  int result = 0;
+  do {
+    spng_row_info info{};
+    result = spng_get_row_info(ctx, &info);
+    // An interlaced picture whose last pass is empty (one row high) ends
+    // after a row that gave no SPNG_EOI.
+    if (result == SPNG_EOI) break;
+    if (result != 0) return false;
+    const std::int64_t row = info.row_num;
+    std::uint8_t* out = scratch.data();
+    if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
+      out = kept + (row - region.y) * row_bytes;
+    }
+    result = spng_decode_row(ctx, out, static_cast<std::size_t>(row_bytes));
+  } while (result == 0);
+  return result == SPNG_EOI && spng_decode_chunks(ctx) == 0 && !decoder.input->ran_out;
+}
+
+void read_palette(const spng_plte& plte, PictureFacts& picture) {
+  picture.colour_count = static_cast<int>(std::min<std::uint32_t>(plte.n_entries, 256));
+  for (int i = 0; i < picture.colour_count; ++i) {
+    const spng_plte_entry& entry = plte.entries[i];
+    picture.colours[static_cast<std::size_t>(i)] = {entry.blue, entry.green, entry.red, 0};
+  }
+}
+
+// The rows of an interlaced picture's region, decoded in the first pass.
+std::optional<Failure> keep_interlaced_rows(PngReader& reader) {
+  const std::int64_t bytes = reader.row_bytes * reader.region.height;
+  if (bytes > kPngMaxInterlacedBytes) return Failure::OutOfMemory;
+  reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
+  if (reader.region_rows == nullptr) return Failure::OutOfMemory;
+  if (!decode_whole(reader.header, reader.row_bytes, reader.region, reader.region_rows.get())) {
+    return Failure::CompressedDataDamaged;
+  }
+  return std::nullopt;
+}
+
+// A second decoder for the bands, once the first pass found no damage.
+std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
+  reader.rows = open_decoder(bitmap);
+  if (reader.rows.context == nullptr || !start_rows(reader.rows.context.get())) return Failure::OutOfMemory;
+  reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
+  return std::nullopt;
+}
+
+// Decodes picture rows up to `first_row` + 7 and keeps those eight rows. The
+// picture has been decoded whole once before, so this cannot meet damage;
+// should it fail all the same, the rows are zero.
+void decode_band_rows(PngReader& reader, std::int64_t first_row) {
+  const auto row_bytes = static_cast<std::size_t>(reader.row_bytes);
+  bool ok = true;
+  for (; ok && reader.next_row < first_row + 8; ++reader.next_row) {
+    // Rows above the band go to the band's first row, which is decoded again.
+    const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
+    const int result =
+        spng_decode_row(reader.rows.context.get(), reader.band_rows.data() + slot * reader.row_bytes, row_bytes);
+    ok = result == 0 || result == SPNG_EOI;  // the picture's last row ends the image
+  }
+  if (!ok) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+}
+
+}  // namespace
+
+void SpngContextFree::operator()(spng_ctx* context) const { spng_ctx_free(context); }
+
+bool is_png(const SourceBitmap& bitmap) {
+  return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
+}
+
+std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture) {
+  const LoadResult loaded = load_whole(bitmap);
+  if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
+  if (loaded != LoadResult::Loaded) return Failure::CannotRead;
+  reader.header = open_decoder(bitmap);
+  if (reader.header.context == nullptr) return Failure::OutOfMemory;
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(reader.header.context.get(), &ihdr) != 0) return Failure::CompressedDataDamaged;
+  if (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED) return Failure::Not256Colours;
+  reader.width = ihdr.width;
+  reader.height = ihdr.height;
+  reader.bits = ihdr.bit_depth;
+  reader.interlaced = ihdr.interlace_method != 0;
+  reader.row_bytes = (reader.width * reader.bits + 7) / 8;
+  picture.width = reader.width;
+  picture.height = reader.height;
+  picture.converts = true;
+  return std::nullopt;
+}
+
+std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture) {
+  spng_plte plte{};
+  if (spng_get_plte(reader.header.context.get(), &plte) != 0) return Failure::CompressedDataDamaged;
+  reader.region = region;
+  reader.cursor = cursor_of(region);
+  if (reader.interlaced) {
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader)) return failure;
+  } else {
+    if (!decode_whole(reader.header, reader.row_bytes, region, nullptr)) return Failure::CompressedDataDamaged;
+    if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
+  }
+  read_palette(plte, picture);
+  return std::nullopt;
+}
+
+bool next_band(PngReader& reader, Band& band) {
+  std::int64_t column = 0, width = 0;
+  if (!next_piece(reader.cursor, column, width)) return false;
+  const std::int64_t row = reader.cursor.next_row;
+  const std::uint8_t* rows = nullptr;
+  if (reader.interlaced) {
+    rows = reader.region_rows.get() + row * reader.row_bytes;
+  } else {
+    if (column == 0) decode_band_rows(reader, reader.region.y + row);
+    rows = reader.band_rows.data();
+  }
+  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
+  for (int k = 0; k < 8; ++k) {
+    unpack_pixels(rows + k * reader.row_bytes, reader.bits, reader.region.x + column, width,
+                  reader.unpacked.data() + k * width);
+  }
+  band = {reader.unpacked.data(), width, width};
+  advance(reader.cursor, width);
+  return true;
+}
+
+}  // namespace tileconv

@@ -1,0 +1,85 @@
+// The reader of indexed PNG sources (colour type 3, bit depths 1, 2, 4 and
+// 8, interlaced or not), decoded by libspng: the pixels are the palette
+// indices, and the palette is the PLTE chunk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "failure.h"
+#include "source/band.h"
+#include "source/source_bitmap.h"
+
+struct spng_ctx;
+
+namespace tileconv {
+
+struct SpngContextFree {
+  void operator()(spng_ctx* context) const;
+};
+
+using SpngContext = std::unique_ptr<spng_ctx, SpngContextFree>;
+
+// The loaded file as libspng reads it, and whether it asked for more than
+// the file holds.
+struct PngInput {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t offset = 0;
+  bool ran_out = false;
+};
+
+// A decoder and the input it reads; the input stays where the decoder finds
+// it however the reader moves.
+struct PngDecoder {
+  std::unique_ptr<PngInput> input;
+  SpngContext context;
+};
+
+struct PngReader {
+  PngDecoder header;  // the first pass, which also read the header
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int bits = 8;  // per pixel, the leftmost pixel in the upper bits
+  bool interlaced = false;
+  std::int64_t row_bytes = 0;
+  Region region;
+  BandCursor cursor;
+  // Interlaced: the region's packed rows, kept from the first pass.
+  std::unique_ptr<std::uint8_t[]> region_rows;
+  // Not interlaced: a second decoder, row by row from the top, keeping only
+  // the current band's eight packed rows.
+  PngDecoder rows;
+  std::int64_t next_row = 0;  // the picture row the next decode gives
+  std::vector<std::uint8_t> band_rows;
+  std::vector<std::uint8_t> unpacked;  // one band piece, one byte per pixel
+};
+
+// The file begins with the eight bytes of the PNG signature.
+bool is_png(const SourceBitmap& bitmap);
+
+// The widest picture accepted, in pixels: a few rows of this width are all
+// that decoding keeps.
+constexpr std::uint32_t kPngMaxWidth = std::uint32_t{1} << 18;
+// The most that the rows of an interlaced picture's region may take, which
+// are all kept until the last pass has been decoded.
+constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
+
+// Reads the whole file and its header: a damaged header, or a picture that
+// is not indexed, fails here.
+std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture);
+
+inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
+
+// Decodes the whole image once, so that damage anywhere is found before
+// anything is written, and reads the palette.
+std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture);
+
+bool next_band(PngReader& reader, Band& band);
+
+inline bool rows_lost(const PngReader&) { return false; }
+
+}  // namespace tileconv
