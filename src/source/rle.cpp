@@ -17,17 +17,15 @@ struct Window {
 };
 
 struct Walk {
-  const std::uint8_t* data;
-  std::int64_t size;
-  const RlePicture& picture;
+  const RleData& rle;
   RleState state;
   // How far a command may reach along a row: the stored row's width.
-  std::int64_t row_width = row_stride_of(picture.bits, picture.width) * 8 / picture.bits;
+  std::int64_t row_width = row_stride_of(rle.bits, rle.width) * 8 / rle.bits;
 };
 
 bool take(Walk& walk, std::int64_t count, const std::uint8_t*& bytes) {
-  if (walk.size - walk.state.next < count) return false;
-  bytes = walk.data + walk.state.next;
+  if (walk.rle.size - walk.state.next < count) return false;
+  bytes = walk.rle.bytes + walk.state.next;
   walk.state.next += count;
   return true;
 }
@@ -49,7 +47,7 @@ std::uint8_t block_pixel(int bits, const std::uint8_t* block, std::int64_t i) {
 void keep_pixels(const Walk& walk, const Window& window, std::int64_t count, const std::uint8_t* block,
                  std::uint8_t value) {
   if (window.pixels == nullptr) return;
-  const std::int64_t picture_row = walk.picture.height - 1 - walk.state.stored_row;
+  const std::int64_t picture_row = walk.rle.height - 1 - walk.state.stored_row;
   if (picture_row < window.first_row || picture_row >= window.first_row + 8) return;
   const std::int64_t column = walk.state.column;
   const std::int64_t first = std::max(column, window.first_column);
@@ -58,17 +56,17 @@ void keep_pixels(const Walk& walk, const Window& window, std::int64_t count, con
   for (std::int64_t at = first; at < end; ++at) {
     const std::int64_t i = at - column;
     out[at - window.first_column] =
-        block == nullptr ? run_pixel(walk.picture.bits, value, i) : block_pixel(walk.picture.bits, block, i);
+        block == nullptr ? run_pixel(walk.rle.bits, value, i) : block_pixel(walk.rle.bits, block, i);
   }
 }
 
 bool fits_in_row(const Walk& walk, std::int64_t count) {
-  return walk.state.stored_row < walk.picture.height && walk.state.column + count <= walk.row_width;
+  return walk.state.stored_row < walk.rle.height && walk.state.column + count <= walk.row_width;
 }
 
 // An absolute block of `count` pixels, padded to an even number of bytes.
 bool absolute_block(Walk& walk, const Window& window, std::int64_t count) {
-  const std::int64_t bytes = walk.picture.bits == 8 ? count : (count + 1) / 2;
+  const std::int64_t bytes = walk.rle.bits == 8 ? count : (count + 1) / 2;
   const std::uint8_t* block = nullptr;
   if (!fits_in_row(walk, count)) return false;
   const std::int64_t column = walk.state.column;
@@ -83,13 +81,13 @@ bool delta(Walk& walk) {
   if (!take(walk, 2, step)) return false;
   walk.state.column += step[0];
   walk.state.stored_row += step[1];
-  return walk.state.column <= walk.row_width && walk.state.stored_row <= walk.picture.height;
+  return walk.state.column <= walk.row_width && walk.state.stored_row <= walk.rle.height;
 }
 
 // One command; false for damage. Sets `ended` at the end of the bitmap or
 // when the data end between commands.
 bool step(Walk& walk, const Window& window) {
-  if (walk.state.next == walk.size) {
+  if (walk.state.next == walk.rle.size) {
     walk.state.ended = true;
     return true;
   }
@@ -105,7 +103,7 @@ bool step(Walk& walk, const Window& window) {
   }
   if (value == 0) {  // end of line
     walk.state.column = 0;
-    return ++walk.state.stored_row <= walk.picture.height;
+    return ++walk.state.stored_row <= walk.rle.height;
   }
   if (value == 1) {  // end of bitmap
     walk.state.ended = true;
@@ -116,27 +114,26 @@ bool step(Walk& walk, const Window& window) {
 }
 
 // The bottom stored row of band `band` (0 the top band) of the region.
-std::int64_t band_bottom_row(const RlePicture& picture, const Region& region, std::int64_t band) {
-  return picture.height - 1 - (std::int64_t{region.y} + 8 * band + 7);
+std::int64_t band_bottom_row(const RleData& rle, const Region& region, std::int64_t band) {
+  return rle.height - 1 - (std::int64_t{region.y} + 8 * band + 7);
 }
 
 }  // namespace
 
-bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
-               RleIndex& index) {
+bool index_rle(const RleData& rle, const Region& region, RleIndex& index) {
   const std::int64_t bands = std::int64_t{region.height} / 8;
   index.stride = std::max<std::int64_t>(1, (bands + kMaxRleNotes - 1) / kMaxRleNotes);
   const std::int64_t notes = (bands + index.stride - 1) / index.stride;
   index.states.clear();
   index.states.reserve(static_cast<std::size_t>(notes));
-  Walk walk{data, size, picture, {}};
+  Walk walk{rle, {}};
   const Window none;
   while (true) {
     // Counted from the bottom band, which the walk meets first.
     while (static_cast<std::int64_t>(index.states.size()) < notes &&
            (walk.state.ended ||
             walk.state.stored_row >=
-                band_bottom_row(picture, region, bands - 1 - static_cast<std::int64_t>(index.states.size()) *
+                band_bottom_row(rle, region, bands - 1 - static_cast<std::int64_t>(index.states.size()) *
                                                                  index.stride))) {
       index.states.push_back(walk.state);
     }
@@ -145,17 +142,16 @@ bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& pi
   }
 }
 
-void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
-                     const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
-                     std::uint8_t* pixels) {
+void decode_rle_band(const RleData& rle, const Region& region, const RleIndex& index, std::int64_t band,
+                     std::int64_t first, std::int64_t width, std::uint8_t* pixels) {
   if (width <= 0) return;
   std::memset(pixels, 0, static_cast<std::size_t>(8 * width));
   const std::int64_t from_bottom = std::int64_t{region.height} / 8 - 1 - band;
   const auto note = static_cast<std::size_t>(from_bottom / index.stride);
   if (note >= index.states.size()) return;
-  Walk walk{data, size, picture, index.states[note]};
+  Walk walk{rle, index.states[note]};
   const Window window{region.y + 8 * band, region.x + first, width, pixels};
-  const std::int64_t top_row = picture.height - 1 - (std::int64_t{region.y} + 8 * band);
+  const std::int64_t top_row = rle.height - 1 - (std::int64_t{region.y} + 8 * band);
   while (!walk.state.ended && walk.state.stored_row <= top_row) {
     if (!step(walk, window)) return;  // cannot happen: the first pass found no damage
   }
@@ -179,11 +175,9 @@ std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, cons
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   const std::int64_t start = pixel_data(header);
   if (start > bitmap.length) return Failure::DataShort;
-  reader.picture = {header.width, picture_height(header), header.depth};
-  reader.data = bitmap.bytes.get() + start;
-  reader.size = bitmap.length - start;
+  reader.rle = {bitmap.bytes.get() + start, bitmap.length - start, header.width, picture_height(header), header.depth};
   reader.region = region;
-  if (!index_rle(reader.data, reader.size, reader.picture, region, reader.index)) {
+  if (!index_rle(reader.rle, region, reader.index)) {
     return Failure::CompressedDataDamaged;
   }
   reader.cursor = cursor_of(region);
@@ -195,8 +189,8 @@ bool next_band(RleReader& reader, Band& band) {
   std::int64_t column = 0, width = 0;
   if (!next_piece(reader.cursor, column, width)) return false;
   reader.pixels.resize(static_cast<std::size_t>(8 * width));
-  decode_rle_band(reader.data, reader.size, reader.picture, reader.region, reader.index, reader.cursor.next_row / 8,
-                  column, width, reader.pixels.data());
+  decode_rle_band(reader.rle, reader.region, reader.index, reader.cursor.next_row / 8, column, width,
+                  reader.pixels.data());
   band = {reader.pixels.data(), width, width};
   advance(reader.cursor, width);
   return true;

@@ -25,7 +25,10 @@
 
 namespace tileconv {
 
-struct RlePicture {
+// The RLE data of a picture, and the picture's size.
+struct RleData {
+  const std::uint8_t* bytes = nullptr;
+  std::int64_t size = 0;
   std::int64_t width = 0;
   std::int64_t height = 0;
   int bits = 8;  // 8 for RLE8, 4 for RLE4
@@ -55,23 +58,19 @@ constexpr std::int64_t kMaxRleNotes = std::int64_t{1} << 16;
 // a command that would leave the picture, or data that end inside a
 // command. Data that end between commands without the end-of-bitmap escape
 // are accepted, as lenient readers do.
-bool index_rle(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
-               RleIndex& index);
+bool index_rle(const RleData& rle, const Region& region, RleIndex& index);
 
 // Decodes band `band` of the region (0 the top band), columns `first` to
 // `first` + `width` - 1 of the region, into `pixels`: eight rows of `width`
 // bytes, top row first. The data must have passed index_rle.
-void decode_rle_band(const std::uint8_t* data, std::int64_t size, const RlePicture& picture, const Region& region,
-                     const RleIndex& index, std::int64_t band, std::int64_t first, std::int64_t width,
-                     std::uint8_t* pixels);
+void decode_rle_band(const RleData& rle, const Region& region, const RleIndex& index, std::int64_t band,
+                     std::int64_t first, std::int64_t width, std::uint8_t* pixels);
 
 // The reader of an RLE8 or RLE4 source: the whole file is read and walked
 // once when the bands start, then each band is decoded from its note.
 struct RleReader {
   BmpHeader header;
-  const std::uint8_t* data = nullptr;  // the RLE data, in the loaded file
-  std::int64_t size = 0;
-  RlePicture picture;
+  RleData rle;  // in the loaded file
   Region region;
   RleIndex index;
   BandCursor cursor;

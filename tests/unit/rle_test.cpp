@@ -11,17 +11,24 @@ namespace {
 
 using test::Bytes;
 
+// A picture's size and depth, for the cases.
+struct RlePicture {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int bits = 8;
+};
+
 // Decodes columns x to x + w - 1 of rows y to y + h - 1 (h at most 8) of a
 // picture, 4 x 3 unless said otherwise, as the top band of a region at
 // (x, y); nothing when the data are damaged.
 std::optional<Bytes> decode(const Bytes& data, std::int64_t x = 0, std::int64_t y = 0, std::int64_t w = 4,
                             std::int64_t h = 3, RlePicture picture = {4, 3, 8}) {
+  const RleData rle{data.data(), static_cast<std::int64_t>(data.size()), picture.width, picture.height, picture.bits};
   const Region region{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w), 8};
   RleIndex index;
-  const auto size = static_cast<std::int64_t>(data.size());
-  if (!index_rle(data.data(), size, picture, region, index)) return std::nullopt;
+  if (!index_rle(rle, region, index)) return std::nullopt;
   Bytes band(static_cast<std::size_t>(8 * w), 0xEE);
-  decode_rle_band(data.data(), size, picture, region, index, 0, 0, w, band.data());
+  decode_rle_band(rle, region, index, 0, 0, w, band.data());
   return Bytes(band.begin(), band.begin() + h * w);
 }
 
@@ -96,19 +103,18 @@ TEST(DecodeRle, EveryBandOfATallRegionFromItsNote) {
   for (int stored = 0; stored < 40; ++stored) {
     data.insert(data.end(), {8, static_cast<std::uint8_t>(39 - stored), 0, 0});
   }
-  const RlePicture picture{8, 40, 8};
+  const RleData rle{data.data(), static_cast<std::int64_t>(data.size()), 8, 40, 8};
   const Region region{0, 0, 8, 40};
-  const auto size = static_cast<std::int64_t>(data.size());
   for (const std::int64_t notes : {std::int64_t{5}, std::int64_t{2}}) {
     RleIndex index;
-    ASSERT_TRUE(index_rle(data.data(), size, picture, region, index));
+    ASSERT_TRUE(index_rle(rle, region, index));
     if (notes == 2) {  // every third band noted, as for regions of very many bands
       index.stride = 3;
       index.states = {index.states[0], index.states[3]};
     }
     for (std::int64_t band = 0; band < 5; ++band) {
       Bytes pixels(64, 0xEE);
-      decode_rle_band(data.data(), size, picture, region, index, band, 2, 4, pixels.data());
+      decode_rle_band(rle, region, index, band, 2, 4, pixels.data());
       for (int row = 0; row < 8; ++row) {
         EXPECT_EQ(pixels[static_cast<std::size_t>(row * 4)], 8 * band + row) << "band " << band << ", " << notes;
       }
