@@ -97,9 +97,9 @@ struct Job {
     const long long record_tiles = static_cast<long long>(w / 8) * (h / 8);
     tiles += record_tiles;
     if (target.find(".fr") != std::string::npos) {
-      const std::string temporary = "." + target + ".floor-tmp";
-      floor += "create " + target + "\ntemp " + temporary + "\n" + source_reads(p, x, y, w, h) + "write " +
-               std::to_string(fr_file_size(w, h)) + "\nfinish " + temporary + " " + target + "\n";
+      const std::string temporary = ".floor-data-tmp", empty = ".floor-empty-tmp";
+      floor += "temp " + temporary + "\nempty " + empty + " " + target + "\n" + source_reads(p, x, y, w, h) +
+               "write " + std::to_string(fr_file_size(w, h)) + "\nfinish " + temporary + " " + target + "\n";
     } else {
       floor += source_reads(p, x, y, w, h) + "flush " +
                std::to_string(listing_size(static_cast<long long>(target.size()), record_tiles)) + "\n";

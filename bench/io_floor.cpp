@@ -6,8 +6,8 @@
 //   open PATH            open a source (and measure it)
 //   read OFFSET COUNT    a positioned read from the open source
 //   close                close the source
-//   create PATH          create or empty an FR target and close it
-//   temp PATH            create a temporary file for writing
+//   temp PATH            create a new temporary file for writing
+//   empty TEMP PATH      create a new empty file and rename it over PATH
 //   write COUNT          write COUNT bytes to the temporary file, in FR blocks
 //   finish TEMP PATH     close the temporary file and rename it over PATH
 //   flush COUNT          write COUNT bytes to the listing, in listing blocks
@@ -71,13 +71,13 @@ int main(int argc, char** argv) {
       ok = ::pread(source, buffer.data(), static_cast<std::size_t>(count), offset) == count;
     } else if (verb == "close") {
       ::close(source);
-    } else if (verb == "create") {
-      fields >> path;
-      const int target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      ok = target >= 0 && ::close(target) == 0;
+    } else if (verb == "empty") {
+      fields >> other >> path;
+      const int empty = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      ok = empty >= 0 && ::close(empty) == 0 && std::rename(other.c_str(), path.c_str()) == 0;
     } else if (verb == "temp") {
       fields >> path;
-      temporary = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      temporary = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
       ok = temporary >= 0;
     } else if (verb == "write" || verb == "flush") {
       long long count = 0;

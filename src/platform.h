@@ -25,7 +25,10 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // Run once at the start: opens standard input, output and error on the null
 // device where they are closed (so that no output file gets their numbers),
 // and puts standard output and error into binary mode, so that the CR LF the
-// program writes is not turned into CR CR LF by the C runtime.
+// program writes is not turned into CR CR LF by the C runtime. SIGINT,
+// SIGTERM and SIGHUP remove the temporary files before the program ends;
+// SIGPIPE and SIGXFSZ are ignored, so that a closed pipe or a file-size
+// limit make a write fail instead of ending the program unseen.
 void init_console();
 
 // Opens an existing regular file for reading in binary mode. Anything else
@@ -78,44 +81,42 @@ bool identity_of(std::FILE* file, FileIdentity& identity);
 // it keeps until the file is closed; false when the file cannot be locked.
 bool lock_file(std::FILE* file);
 
-// Empties an open file and moves to its start.
-bool empty_file(std::FILE* file);
+// Empties an open file, or cuts it back to its first `length` bytes, and
+// moves to its end.
+bool truncate_file(std::FILE* file, std::int64_t length);
 
-// The temporary file beside `path`, for process `id`: in the same directory,
-// ".NAME.ID.tileconv-tmp".
-inline std::string temporary_name_beside(const std::string& path, unsigned long id) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, name) + "." + path.substr(name) + "." + std::to_string(id) + ".tileconv-tmp";
-}
+// An existing file that the runner may write: not read-only.
+bool is_writable(const std::string& path);
 
-// Where a complete output replaces `target` when it is written through a
-// temporary file: the file the target names once symbolic links are
-// followed (the link itself stays), and the temporary file beside it, whose
-// name begins with a dot, holds the process id and does not end in ".fr".
-struct Replacement {
-  std::string final_path;
-  std::string temporary_path;
-};
+// The file that an output named `target` replaces: the one the target names
+// once symbolic links are followed, so that a link stays a link. `info` is
+// path_info(target).
+std::string resolved_target(const std::string& target, const PathInfo& info);
 
-// `target` as path_info described it before it was created.
-Replacement replacement_for(const std::string& target, const PathInfo& target_info);
+// The directory part of a path, with its last separator ("" for none).
+std::string directory_part(const std::string& path);
+
+// Creates a new, empty file for writing in `directory` (a directory part as
+// directory_part gives it), under an unpredictable name that begins
+// ".tileconv-", exclusively and without following a link planted under that
+// name; and makes it a file that SIGINT, SIGTERM or SIGHUP removes before the
+// program ends, as one step for the signal handler, so that no signal can
+// leave it behind. `path` receives its name. Null when none can be created.
+std::FILE* create_temporary(const std::string& directory, std::string& path);
+
+// `path`, from create_temporary, is no longer removed by a signal.
+void forget_temporary(const std::string& path);
+
+// The name's beginning of every temporary file.
+constexpr const char* kTemporaryPrefix = ".tileconv-";
 
 // Moves `from` over `to`, replacing it, with the permissions `to` had
-// (`to_info` as path_info described it); false when it cannot (on Windows
-// also when another program holds `to` open).
+// (`to_info` as path_info described it); false when it cannot (a file in a
+// sticky directory that belongs to another user; on Windows also a read-only
+// file, or one that another program holds open).
 bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info);
 
 bool remove_file(const std::string& path);
-
-// Creates or empties the temporary file `path` for writing and makes it the
-// one that SIGINT or SIGTERM removes before the program ends, as one step for
-// the signal handler: no signal can come between the two and leave the file
-// behind. Null when it cannot be created (nothing is then pending).
-std::FILE* create_pending_temporary(const std::string& path);
-
-// No temporary file is pending any more.
-void forget_pending_temporary();
 
 // A block of `size` bytes (at least one), zeroed if asked, from std::malloc
 // or std::calloc, so std::free gives it back; null when it cannot be had.

@@ -5,11 +5,13 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <sys/random.h>
 #endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "platform.h"
 
@@ -19,12 +21,15 @@ namespace {
 // A zero byte would end the name early and open another file.
 bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
 
-// The temporary file to remove on SIGINT or SIGTERM, as a C string that the
-// signal handler can use as it is.
-char pending_temporary[4096];
+// The temporary files to remove on SIGINT, SIGTERM or SIGHUP, as C strings
+// that the signal handler can use as they are: at most two at a time (an FR
+// file's data, and the empty file that replaces its target).
+char pending_temporaries[2][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
-  if (pending_temporary[0] != '\0') unlink(pending_temporary);
+  for (const char* pending : pending_temporaries) {
+    if (pending[0] != '\0') unlink(pending);
+  }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -50,6 +55,43 @@ class SignalsHeld {
   sigset_t before_{};
 };
 
+// Ten letters and digits no other process can guess: from the system's
+// random source, or, should it fail, from the clock, the process and a
+// count (the file is created exclusively whatever its name).
+std::string random_letters() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[10] = {};
+#ifdef __linux__
+  const bool random = getrandom(bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+#else
+  bool random = false;
+  if (const int source = open("/dev/urandom", O_RDONLY | O_CLOEXEC); source >= 0) {
+    random = read(source, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    close(source);
+  }
+#endif
+  if (!random) {
+    static unsigned long count = 0;
+    unsigned long long mix = static_cast<unsigned long long>(time(nullptr)) * 6364136223846793005ULL ^
+                             static_cast<unsigned long long>(getpid()) << 20 ^ ++count * 1442695040888963407ULL;
+    for (unsigned char& byte : bytes) {
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string letters;
+  for (const unsigned char byte : bytes) letters += kLetters[byte % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// A slot for one more pending temporary file; signals must be held.
+char* free_slot() {
+  for (char* pending : pending_temporaries) {
+    if (pending[0] == '\0') return pending;
+  }
+  return nullptr;
+}
+
 bool is_null_device(const struct stat& status) {
   struct stat null_status {};
   return S_ISCHR(status.st_mode) && stat("/dev/null", &null_status) == 0 && status.st_rdev == null_status.st_rdev;
@@ -72,8 +114,9 @@ void init_console() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor) break;
   }
-  std::signal(SIGINT, remove_pending_and_stop);
-  std::signal(SIGTERM, remove_pending_and_stop);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, remove_pending_and_stop);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::FILE* open_for_reading(const std::string& path) {
@@ -162,17 +205,50 @@ bool lock_file(std::FILE* file) {
   return result == 0;
 }
 
-bool empty_file(std::FILE* file) { return ftruncate(fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+bool truncate_file(std::FILE* file, std::int64_t length) {
+  return ftruncate(fileno(file), static_cast<off_t>(length)) == 0 && std::fseek(file, 0, SEEK_END) == 0;
+}
 
-Replacement replacement_for(const std::string& target, const PathInfo& target_info) {
-  Replacement replacement{target, {}};
-  char* resolved = target_info.link ? realpath(target.c_str(), nullptr) : nullptr;
-  if (resolved != nullptr) {
-    replacement.final_path = resolved;
-    std::free(resolved);
+bool is_writable(const std::string& path) { return is_file_name(path) && access(path.c_str(), W_OK) == 0; }
+
+std::string resolved_target(const std::string& target, const PathInfo& info) {
+  char* resolved = info.link ? realpath(target.c_str(), nullptr) : nullptr;
+  if (resolved == nullptr) return target;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::FILE* create_temporary(const std::string& directory, std::string& path) {
+  if (!is_file_name(directory)) return nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = directory + kTemporaryPrefix + random_letters();
+    if (name.size() >= sizeof pending_temporaries[0]) return nullptr;  // too long to keep for the handler
+    const SignalsHeld held;
+    char* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;  // planted, or taken by chance: another name
+      return nullptr;
+    }
+    std::memcpy(slot, name.c_str(), name.size() + 1);
+    path = name;
+    return stream_of(descriptor, "wb");
   }
-  replacement.temporary_path = temporary_name_beside(replacement.final_path, static_cast<unsigned long>(getpid()));
-  return replacement;
+  return nullptr;
+}
+
+void forget_temporary(const std::string& path) {
+  const SignalsHeld held;
+  for (char* pending : pending_temporaries) {
+    if (path == pending) pending[0] = '\0';
+  }
 }
 
 bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info) {
@@ -189,19 +265,6 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
 }
 
 bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
-
-std::FILE* create_pending_temporary(const std::string& path) {
-  if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
-  const SignalsHeld held;
-  std::FILE* file = open_for_writing(path);
-  if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
-  return file;
-}
-
-void forget_pending_temporary() {
-  const SignalsHeld held;
-  pending_temporary[0] = '\0';
-}
 
 std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
   const std::size_t bytes = size == 0 ? 1 : size;

@@ -1,4 +1,6 @@
 // The platform layer on Windows. Paths are bytes of the ANSI code page.
+#define _CRT_RAND_S  // rand_s, the system's random numbers, from stdlib.h
+#include <stdlib.h>
 #include <windows.h>
 #include <direct.h>
 #include <fcntl.h>
@@ -17,15 +19,33 @@ namespace {
 // A zero byte would end the name early and open another file.
 bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
 
-// The temporary file to remove on SIGINT or SIGTERM, as a C string that the
-// signal handler can use as it is. (Windows runs its console handler on a
-// thread of its own; there is no signal mask to hold while it changes.)
-char pending_temporary[4096];
+// The temporary files to remove on SIGINT or SIGTERM, as C strings that the
+// signal handler can use as they are: at most two at a time (an FR file's
+// data, and the empty file that replaces its target). Windows runs its
+// console handler on a thread of its own; there is no signal mask to hold
+// while they change.
+char pending_temporaries[2][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
-  if (pending_temporary[0] != '\0') std::remove(pending_temporary);
+  for (const char* pending : pending_temporaries) {
+    if (pending[0] != '\0') std::remove(pending);
+  }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// Ten letters and digits from the system's random numbers (the file is
+// created exclusively whatever its name).
+std::string random_letters() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned count = 0;
+  std::string letters;
+  for (int i = 0; i < 10; ++i) {
+    unsigned value = 0;
+    if (rand_s(&value) != 0) value = static_cast<unsigned>(GetTickCount() * 2654435761u + ++count * 40503u + i);
+    letters += kLetters[value % (sizeof kLetters - 1)];
+  }
+  return letters;
 }
 
 HANDLE handle_of(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
@@ -133,11 +153,58 @@ bool lock_file(std::FILE* file) {
   return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
 }
 
-bool empty_file(std::FILE* file) { return _chsize(_fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0; }
+bool truncate_file(std::FILE* file, std::int64_t length) {
+  LARGE_INTEGER at{};
+  at.QuadPart = length;
+  const HANDLE handle = handle_of(file);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0 &&
+         _lseeki64(_fileno(file), 0, SEEK_END) == length && std::fseek(file, 0, SEEK_END) == 0;
+}
+
+bool is_writable(const std::string& path) {
+  if (!is_file_name(path)) return false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
 
 // A symbolic link target is replaced as a link: it is not resolved here.
-Replacement replacement_for(const std::string& target, const PathInfo&) {
-  return {target, temporary_name_beside(target, static_cast<unsigned long>(_getpid()))};
+std::string resolved_target(const std::string& target, const PathInfo&) { return target; }
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::FILE* create_temporary(const std::string& directory, std::string& path) {
+  if (!is_file_name(directory)) return nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = directory + kTemporaryPrefix + random_letters();
+    char* slot = pending_temporaries[pending_temporaries[0][0] == '\0' ? 0 : 1];
+    if (name.size() >= sizeof pending_temporaries[0] || slot[0] != '\0') return nullptr;
+    // CREATE_NEW: never a file or link that is already there.
+    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;  // planted, or taken by chance: another name
+      return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+      CloseHandle(handle);
+      DeleteFileA(name.c_str());
+      return nullptr;
+    }
+    std::memcpy(slot, name.c_str(), name.size() + 1);
+    path = name;
+    return stream_of(descriptor, "wb");
+  }
+  return nullptr;
+}
+
+void forget_temporary(const std::string& path) {
+  for (char* pending : pending_temporaries) {
+    if (path == pending) pending[0] = '\0';
+  }
 }
 
 bool replace_file(const std::string& from, const std::string& to, const PathInfo&) {
@@ -146,15 +213,6 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
 }
 
 bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
-
-std::FILE* create_pending_temporary(const std::string& path) {
-  if (path.size() >= sizeof pending_temporary) return nullptr;  // too long to keep for the handler
-  std::FILE* file = open_for_writing(path);
-  if (file != nullptr) std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
-  return file;
-}
-
-void forget_pending_temporary() { pending_temporary[0] = '\0'; }
 
 std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
   const std::size_t bytes = size == 0 ? 1 : size;

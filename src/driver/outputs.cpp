@@ -1,9 +1,15 @@
 #include "driver/outputs.h"
 
+#include <algorithm>
+
 namespace tileconv {
 namespace {
 
 using platform::PathKind;
+
+bool is_source(const platform::FileIdentity& identity, const Inputs& inputs) {
+  return std::find(inputs.sources.begin(), inputs.sources.end(), identity) != inputs.sources.end();
+}
 
 bool clashes_with_inputs(const platform::FileIdentity& identity, const std::string& source_path,
                          const Inputs& inputs) {
@@ -13,7 +19,37 @@ bool clashes_with_inputs(const platform::FileIdentity& identity, const std::stri
   return source.kind == PathKind::Regular && identity == source.identity;
 }
 
+// The new empty file that replaces the target now; false, with nothing
+// touched, when it cannot be made or put in place.
+bool empty_target(const FrOutput& output, const std::string& directory) {
+  std::string empty_path;
+  std::FILE* empty = platform::create_temporary(directory, empty_path);
+  if (empty == nullptr) return false;
+  const bool closed = std::fclose(empty) == 0;
+  if (closed && platform::replace_file(empty_path, output.final_path, output.target_info)) {
+    platform::forget_temporary(empty_path);
+    return true;
+  }
+  platform::remove_file(empty_path);
+  platform::forget_temporary(empty_path);
+  return false;
+}
+
+void drop_temporary(FrOutput& output) {
+  platform::remove_file(output.temporary_path);
+  platform::forget_temporary(output.temporary_path);
+}
+
 }  // namespace
+
+std::vector<platform::FileIdentity> source_identities(const std::vector<std::string>& paths) {
+  std::vector<platform::FileIdentity> identities;
+  for (const std::string& path : paths) {
+    const platform::PathInfo info = platform::path_info(path);
+    if (info.kind == PathKind::Regular) identities.push_back(info.identity);
+  }
+  return identities;
+}
 
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
   const PathKind kind = platform::path_info(path).kind;
@@ -24,14 +60,15 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
     platform::FileIdentity identity;
     inputs.listing_known = platform::identity_of(file, identity);
     inputs.listing = identity;
-    if (inputs.listing_known && inputs.job_list_known && identity == inputs.job_list) {
+    if (inputs.listing_known &&
+        ((inputs.job_list_known && identity == inputs.job_list) || is_source(identity, inputs))) {
       inputs.listing_known = false;
       std::fclose(file);
       return false;
     }
     // Where the file system has no locks the run goes on without one.
     platform::lock_file(file);
-    if (!platform::empty_file(file)) {
+    if (!platform::truncate_file(file, 0)) {
       std::fclose(file);
       return false;
     }
@@ -43,19 +80,27 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
 bool open_fr_output(const std::string& target, const std::string& source_path, const Inputs& inputs,
                     FrOutput& output) {
   output.target = target;
-  output.replacement = {};
+  output.temporary_path.clear();
   output.target_info = platform::path_info(target);
   const platform::PathInfo& info = output.target_info;
   output.in_place = info.kind == PathKind::NullDevice;
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);
   if (info.kind == PathKind::Other) return false;
-  if (info.kind == PathKind::Regular && clashes_with_inputs(info.identity, source_path, inputs)) return false;
-  std::FILE* emptied = platform::open_for_writing(target);
-  if (emptied == nullptr) return false;
-  std::fclose(emptied);
-  output.replacement = platform::replacement_for(target, info);
-  std::FILE* temporary = platform::create_pending_temporary(output.replacement.temporary_path);
+  if (info.kind == PathKind::Regular &&
+      (clashes_with_inputs(info.identity, source_path, inputs) || !platform::is_writable(target))) {
+    return false;
+  }
+  output.final_path = platform::resolved_target(target, info);
+  const std::string directory = platform::directory_part(output.final_path);
+  // The data's temporary file first: where none can be made, the target
+  // keeps what it holds.
+  std::FILE* temporary = platform::create_temporary(directory, output.temporary_path);
   if (temporary == nullptr) return false;
+  if (!empty_target(output, directory)) {
+    std::fclose(temporary);
+    drop_temporary(output);
+    return false;
+  }
   attach_out_stream(output.stream, temporary, kFrBufferSize);
   return true;
 }
@@ -66,10 +111,12 @@ bool finish_fr_output(FrOutput& output) {
   if (!is_open(output)) return true;
   bool ok = close_out_stream(output.stream);
   if (!output.in_place) {
-    ok = ok && platform::replace_file(output.replacement.temporary_path, output.replacement.final_path,
-                                      output.target_info);
-    if (!ok) platform::remove_file(output.replacement.temporary_path);
-    platform::forget_pending_temporary();
+    ok = ok && platform::replace_file(output.temporary_path, output.final_path, output.target_info);
+    if (ok) {
+      platform::forget_temporary(output.temporary_path);
+    } else {
+      drop_temporary(output);
+    }
   }
   return ok;
 }
@@ -77,10 +124,7 @@ bool finish_fr_output(FrOutput& output) {
 void abandon_fr_output(FrOutput& output) {
   if (!is_open(output)) return;
   close_out_stream(output.stream);
-  if (!output.in_place) {
-    platform::remove_file(output.replacement.temporary_path);
-    platform::forget_pending_temporary();
-  }
+  if (!output.in_place) drop_temporary(output);
 }
 
 }  // namespace tileconv

@@ -1,44 +1,52 @@
 // Opening and finishing the run's output files so that they never destroy an
-// input and a killed run leaves nothing that looks whole but is not.
+// input, never write through a file someone else planted, and a killed run
+// leaves nothing that looks whole but is not.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "output/out_stream.h"
 #include "platform.h"
 
 namespace tileconv {
 
-// The files an output must never be: the job list, the listing, and the
-// source of the record at hand.
+// The files an output must never be: the job list, the listing, and every
+// source the run names.
 struct Inputs {
   bool job_list_known = false;
   platform::FileIdentity job_list;
   bool listing_known = false;
   platform::FileIdentity listing;
+  std::vector<platform::FileIdentity> sources;
 };
 
+// The identities of the sources at these paths, as far as they exist.
+std::vector<platform::FileIdentity> source_identities(const std::vector<std::string>& paths);
+
 // Opens output.txt without emptying it, takes an exclusive lock on it (a
-// second run in the same directory waits here), and then empties it. False,
-// with nothing emptied, when it cannot be created: it is not a regular file
-// or the null device, or it is the job list itself.
+// second run in the same directory waits here), and then empties it in
+// place. False, with nothing emptied, when it cannot be created: it is not a
+// regular file or the null device, or it is the job list or a source.
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream);
 
-// One record's FR file. The target is created empty when the record is read,
-// as ever, but the data go to a temporary file beside it that replaces it
-// once complete; the null device is written in place.
+// One record's FR file. When its record is read the target is replaced by a
+// new empty file, so that other names of the old file keep its data; the
+// data go to a temporary file beside it that replaces it once complete. The
+// null device is written in place.
 struct FrOutput {
   OutStream stream;
-  std::string target;  // as the job list names it
-  platform::PathInfo target_info;  // before the record created it
-  platform::Replacement replacement;
+  std::string target;             // as the job list names it
+  platform::PathInfo target_info;  // before the record replaced it
+  std::string final_path;         // the file the target names, links followed
+  std::string temporary_path;
   bool in_place = false;
 };
 
 // False, with nothing created or emptied, when the target cannot be created:
-// it is not a regular file or the null device, it is the job list, the
-// listing or the record's source, or it or its temporary file cannot be
-// created.
+// it is not a regular file or the null device, it is read-only, it is the
+// job list, the listing or the record's source, its temporary file cannot
+// be created, or it cannot be replaced.
 bool open_fr_output(const std::string& target, const std::string& source_path, const Inputs& inputs,
                     FrOutput& output);
 
@@ -47,8 +55,8 @@ bool open_fr_output(const std::string& target, const std::string& source_path, c
 // and the target stays empty. Does nothing when no FR file is open.
 bool finish_fr_output(FrOutput& output);
 
-// Removes the temporary file of a record that wrote nothing; the target stays
-// empty.
+// Removes the temporary file of a record that wrote nothing, or whose
+// writing is rolled back; the target stays empty.
 void abandon_fr_output(FrOutput& output);
 
 bool is_open(const FrOutput& output);

@@ -61,7 +61,7 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
     result.accepted = false;
     result.failure = {Failure::CannotRead, record.source_path};
   }
-  if (!result.accepted) report(result.failure, form);
+  if (!result.accepted) result.printed_failed = report(result.failure, form) < 0;
   return result;
 }
 

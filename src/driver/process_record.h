@@ -21,6 +21,7 @@ struct RecordResult {
   bool written = true;     // false: a Listing record without a listing
   std::int64_t tiles = 0;
   bool high_indices = false;  // the region holds pixel indices of 16 and more
+  bool printed_failed = false;  // the message of a record turned away could not be written
 };
 
 // Converts and writes one record whose source has been checked, reporting

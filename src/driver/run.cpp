@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "console.h"
 #include "driver/outputs.h"
@@ -21,8 +23,7 @@ struct RunState {
   explicit RunState(const Options& chosen) : options(chosen) {}
 
   const Options& options;
-  platform::File job_list_file;  // closed however the run ends
-  JobListStream job_list;
+  JobList job_list;
   Inputs inputs;
   OutStream listing;
   bool listing_created = false;
@@ -34,14 +35,17 @@ struct RunState {
   SourceBitmap bitmap;
   int status = 0;
   bool suspect_record = false;  // --strict: some record was turned away or suspect
+  bool console_failed = false;  // a message could not be written: the run fails in the end
 };
 
-void report_failure(RunState& state, const FailureReport& failure) { report(failure, state.options.form); }
+void report_failure(RunState& state, const FailureReport& failure) {
+  if (report(failure, state.options.form) < 0) state.console_failed = true;
+}
 
 // A line about the current record on standard error: "JOBLIST:N: text".
-void write_record_line(const RunState& state, const std::string& text) {
-  write_error_console(state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text +
-                                "\n");
+void write_record_line(RunState& state, const std::string& text) {
+  const std::string line = state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text + "\n";
+  if (write_error_console(line) < 0) state.console_failed = true;
 }
 
 // The per-record line of --verbose, and of --strict for a record it counts:
@@ -52,9 +56,10 @@ void log_record(RunState& state, const std::string& what, bool suspect) {
   write_record_line(state, state.record.source_path + " -> " + state.record.target + ": " + what);
 }
 
-void log_result(RunState& state, const RecordResult& result) {
+void log_result(RunState& state, const RecordResult& result, const std::optional<FailureReport>& write_failure) {
   const MessageForm form = state.options.form;
   if (!result.accepted) return log_record(state, message_text(result.failure, form), true);
+  if (write_failure) return log_record(state, message_text(*write_failure, form), true);
   if (!result.converted) return log_record(state, note_text(RecordNote::OneBitPicture, form), true);
   if (!result.written) return log_record(state, note_text(RecordNote::NoListing, form, kListingName), false);
   std::string what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles));
@@ -71,19 +76,38 @@ void check_listing(RunState& state) {
   }
 }
 
-void close_fr_file(RunState& state) {
+// Puts the record's FR file in place, or, for a Listing record, its text into
+// the file, whatever ends the run later; the failure to, if there was one.
+std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
+  std::optional<FailureReport> failure;
   if (!finish_fr_output(state.fr_file)) {
-    report_failure(state, {Failure::CannotWrite, state.record.target});
+    failure = FailureReport{Failure::CannotWrite, state.record.target};
+    report_failure(state, *failure);
     state.status = kStatusFailed;
   }
+  flush_out_stream(state.listing);
+  check_listing(state);
+  if (mode == OutputMode::Listing && state.listing_created && state.listing.failed) {
+    failure = FailureReport{Failure::CannotWrite, kListingName};
+  }
+  return failure;
 }
+
+// Takes back all that a record turned away wrote: its part of the listing,
+// its FR file's data (the target stays empty), and the palette as it was.
+void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palette) {
+  if (state.listing_created && !cut_back(state.listing, listing_mark)) check_listing(state);
+  abandon_fr_output(state.fr_file);
+  state.palette = palette;
+}
+
+int end_run(RunState& state);
 
 // Writes out everything that is still buffered before the run ends early;
 // the FR file of the record that ends it stays empty.
 int end_early(RunState& state) {
   abandon_fr_output(state.fr_file);
-  close_out_stream(state.listing);
-  check_listing(state);
+  end_run(state);
   return kStatusFailed;
 }
 
@@ -95,7 +119,7 @@ void fail_record(RunState& state, const FailureReport& failure) {
   state.status = kStatusFailed;
 }
 
-// Handles the record just read; false when the run must end at once.
+// Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   const RecordPlan plan = plan_record(record);
@@ -109,20 +133,19 @@ bool handle_record(RunState& state) {
     fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
   }
+  const std::int64_t listing_mark = stream_position(state.listing);
+  const Palette palette_before = state.palette;
   ListingWriter writer(state.listing, record.target);
   const RecordResult result =
       process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
                      plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette,
                      state.options.form);
+  if (result.printed_failed) state.console_failed = true;
   source = RecordSource{};  // the view reads from the bitmap
   state.bitmap = SourceBitmap{};
-  log_result(state, result);
-  // A record turned away leaves its FR file empty, as it was made.
-  if (!result.accepted) abandon_fr_output(state.fr_file);
-  close_fr_file(state);
-  // Whatever ends the run later, this record's text is in the file.
-  flush_out_stream(state.listing);
-  check_listing(state);
+  if (!result.accepted) roll_back(state, listing_mark, palette_before);
+  const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
+  log_result(state, result, write_failure);
   return true;
 }
 
@@ -134,35 +157,45 @@ int usage_error(const std::string& error) {
   return kStatusUsage;
 }
 
+// The ending of a run, whichever way it ends: what is buffered is written
+// out, and a run that could not tell the user something fails.
+int end_run(RunState& state) {
+  if (!close_out_stream(state.listing)) check_listing(state);
+  if (state.console_failed) state.status = kStatusFailed;
+  return state.status;
+}
+
 }  // namespace
 
 int run(const Options& options) {
   RunState state(options);
-  state.job_list_file.reset(platform::open_any_for_reading(options.job_list));
-  state.job_list.file = state.job_list_file.get();
-  if (state.job_list.file == nullptr) {
+  if (!read_job_list(options.job_list, state.job_list)) {
     return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
   }
-  state.inputs.job_list_known = platform::identity_of(state.job_list.file, state.inputs.job_list);
-  skip_byte_order_mark(state.job_list);
+  state.inputs.job_list_known = state.job_list.identity_known;
+  state.inputs.job_list = state.job_list.identity;
+  std::vector<std::string> sources;
+  for (const JobRecord& record : state.job_list.records) sources.push_back(record.source_path);
+  state.inputs.sources = source_identities(sources);
   state.listing_created = open_listing(kListingName, state.inputs, state.listing);
   if (!state.listing_created) {
     report_failure(state, {Failure::CannotCreate, kListingName});
     state.status = kStatusFailed;
   }
-  for (state.record_number = 1;; ++state.record_number) {
-    const int fields = read_job_record(state.job_list, state.record);
-    if (fields == -1) break;
-    if (fields != 7) {
-      const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number};
-      report_failure(state, failure);
-      if (options.verbose) write_record_line(state, message_text(failure, options.form));
-      return end_early(state);
-    }
+  for (const JobRecord& record : state.job_list.records) {
+    state.record = record;
+    ++state.record_number;
     if (!handle_record(state)) return end_early(state);
   }
-  if (!close_out_stream(state.listing)) check_listing(state);
-  if (std::fclose(state.job_list_file.release()) != 0) state.status = kStatusFailed;
+  if (state.job_list.incomplete) {
+    ++state.record_number;
+    const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number};
+    report_failure(state, failure);
+    if (options.verbose) write_record_line(state, message_text(failure, options.form));
+    return end_early(state);
+  }
+  if (!state.job_list.closed) state.status = kStatusFailed;
+  end_run(state);
   if (state.status == 0 && options.strict && state.suspect_record) return kStatusStrict;
   return state.status;
 }

@@ -1,13 +1,19 @@
 #include "output/out_stream.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 namespace tileconv {
 namespace {
 
 void write_through(OutStream& stream, const void* bytes, std::size_t count) {
-  if (count == 0 || stream.file == nullptr) return;
-  if (std::fwrite(bytes, 1, count, stream.file) != count) stream.failed = true;
+  if (count == 0 || stream.file == nullptr || stream.failed) return;
+  if (std::fwrite(bytes, 1, count, stream.file) != count) {
+    stream.failed = true;
+  } else {
+    stream.written += static_cast<std::int64_t>(count);
+  }
 }
 
 }  // namespace
@@ -36,6 +42,7 @@ void attach_out_stream(OutStream& stream, std::FILE* file, std::size_t buffer_si
     stream.capacity = buffer_size;
   }
   stream.used = 0;
+  stream.written = 0;
 }
 
 bool is_open(const OutStream& stream) { return stream.file != nullptr; }
@@ -61,6 +68,24 @@ void put_large(OutStream& stream, const void* bytes, std::size_t count) {
   } else {
     write_through(stream, bytes, count);
   }
+}
+
+std::int64_t stream_position(const OutStream& stream) {
+  return stream.written + static_cast<std::int64_t>(stream.used);
+}
+
+bool cut_back(OutStream& stream, std::int64_t position) {
+  if (position >= stream.written) {
+    stream.used = static_cast<std::size_t>(std::min(position - stream.written, static_cast<std::int64_t>(stream.used)));
+    return true;
+  }
+  stream.used = 0;
+  if (stream.file == nullptr || !platform::truncate_file(stream.file, position)) {
+    stream.failed = true;
+    return false;
+  }
+  stream.written = position;
+  return true;
 }
 
 }  // namespace tileconv

@@ -1,9 +1,11 @@
 // A binary output file with one large buffer of its own. Writes go into the
 // buffer and reach the file in big blocks; a failed write or close is
-// remembered so that the run can report it.
+// remembered so that the run can report it, and once a write has failed
+// nothing more reaches the file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@ struct OutStream {
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;
   std::size_t used = 0;
+  std::int64_t written = 0;  // bytes that have reached the file
   bool failed = false;
 
   OutStream() = default;
@@ -44,6 +47,14 @@ void flush_out_stream(OutStream& stream);
 bool close_out_stream(OutStream& stream);
 
 void put_large(OutStream& stream, const void* bytes, std::size_t count);
+
+// How many bytes have been put into the stream since it was opened.
+std::int64_t stream_position(const OutStream& stream);
+
+// Takes back everything put into the stream after `position`, from the
+// buffer or, where it has reached the file already, from the file; false
+// when the file cannot be cut back.
+bool cut_back(OutStream& stream, std::int64_t position);
 
 // Room for `count` bytes (at most the buffer's capacity) at the end of the
 // buffer, for the caller to fill at once.

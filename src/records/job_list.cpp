@@ -115,4 +115,25 @@ int read_job_record(JobListStream& stream, JobRecord& record) {
   return 7;
 }
 
+bool read_job_list(const std::string& path, JobList& list) {
+  list = JobList{};
+  std::FILE* file = platform::open_any_for_reading(path);
+  if (file == nullptr) return false;
+  list.identity_known = platform::identity_of(file, list.identity);
+  JobListStream stream;
+  stream.file = file;
+  skip_byte_order_mark(stream);
+  for (JobRecord record;;) {
+    const int fields = read_job_record(stream, record);
+    if (fields == -1) break;
+    if (fields != 7) {
+      list.incomplete = true;
+      break;
+    }
+    list.records.push_back(record);
+  }
+  list.closed = std::fclose(file) == 0;
+  return true;
+}
+
 }  // namespace tileconv

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 namespace tileconv {
 
@@ -49,5 +52,21 @@ constexpr std::size_t kMaxFieldLength = 32 * 1024;
 // or lies outside the signed 32-bit range, a field is longer than
 // kMaxFieldLength), and -1 when the job list holds no further field.
 int read_job_record(JobListStream& stream, JobRecord& record);
+
+// A whole job list, read before its first record runs, so that the run
+// knows every source before it empties the listing. Its memory is the size
+// of its text: a job list from a pipe is held the same way.
+struct JobList {
+  std::vector<JobRecord> records;
+  bool incomplete = false;  // the records are followed by one that is cut short
+  bool identity_known = false;
+  platform::FileIdentity identity;
+  bool closed = true;  // false when closing the file failed
+};
+
+// Opens the job list (a file that need not be regular: a pipe, a device),
+// skips a byte-order mark, reads every record up to the end or the first
+// incomplete one, and closes it; false when it cannot be opened.
+bool read_job_list(const std::string& path, JobList& list);
 
 }  // namespace tileconv

@@ -24,7 +24,7 @@ namespace {
 std::vector<std::string> temporary_files(const fs::path& dir) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename().string().find(".tileconv-tmp") != std::string::npos) {
+    if (entry.path().filename().string().rfind(".tileconv-", 0) == 0) {
       found.push_back(entry.path().string());
     }
   }
@@ -256,7 +256,7 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
   std::size_t three_records = 0;  // the text of records 1, 3 and 5: up to the fourth palette array
   for (int i = 0; i < 3; ++i) three_records = listing.find("short pal_", three_records + 1);
   const std::uintmax_t fr_size = whole.read("f6.fr").size();
-  for (const int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+  for (const int signal_number : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     // A loaded machine may let a run finish before the signal: then again.
     std::unique_ptr<TempDir> killed;

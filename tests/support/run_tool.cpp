@@ -1,6 +1,7 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,17 +39,29 @@ std::vector<std::string> command_words(const char* variable = "TILECONV_EXE",
   int out = ::open(console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int null = ::open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || null < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-      ::dup2(null, 0) < 0) {
+  int unread[2] = {-1, -1};
+  if (limits.output_to_closed_pipe && (::pipe(unread) != 0 || ::close(unread[0]) != 0)) _exit(126);
+  if (out < 0 || err < 0 || null < 0 || ::chdir(dir.c_str()) != 0 ||
+      ::dup2(limits.output_to_closed_pipe ? unread[1] : out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 0) < 0) {
     _exit(126);
   }
   ::close(out);
   ::close(err);
   ::close(null);
+  if (limits.output_to_closed_pipe) ::close(unread[1]);
+  // Whatever the test process ignores, the run starts with the defaults.
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   if (limits.file_size != 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (!limits.default_sigxfsz) ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{limits.file_size, limits.file_size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (limits.unprivileged && ::geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      _exit(kCannotDropPrivileges);
+    }
   }
   if (limits.close_standard_streams) {
     ::close(0);
@@ -131,6 +144,8 @@ RunResult run_command(const std::filesystem::path& dir, const std::vector<std::s
   return result;
 }
 
+std::vector<std::string> tileconv_command() { return command_words(); }
+
 RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments, const RunLimits& limits) {
   std::vector<std::string> words = command_words();
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -188,6 +203,8 @@ Bytes written_by(const std::function<void(OutStream&)>& write, std::size_t buffe
   }
   return dir.read("out");
 }
+
+bool running_as_root() { return ::geteuid() == 0; }
 
 bool runs_behind_runner() {
   const char* runner = std::getenv("TILECONV_RUNNER");

@@ -38,13 +38,26 @@ struct RunResult {
 };
 
 // How a run is started: a limit on the size of any file it writes (with
-// SIGXFSZ ignored, so that writes beyond it fail), standard input and output
-// closed, and the time after which it is killed.
+// SIGXFSZ ignored, so that writes beyond it fail, unless the program is to
+// meet it itself), standard input and output closed, standard output a pipe
+// that nobody reads, as an unprivileged user, and the time after which it is
+// killed.
 struct RunLimits {
   std::uint64_t file_size = 0;  // 0: none
+  bool default_sigxfsz = false;
   bool close_standard_streams = false;
+  bool output_to_closed_pipe = false;
+  // Where the tests run as root: as the user nobody, so that permissions
+  // count (status 125 when the system will not let the run change users).
+  bool unprivileged = false;
   int timeout_seconds = 120;
 };
+
+// The status of a run that could not be made unprivileged.
+constexpr int kCannotDropPrivileges = 125;
+
+// True when the tests run as root.
+bool running_as_root();
 
 // Runs the program under test with `arguments` and `dir` as the current
 // directory: the executable named by TILECONV_EXE (default: this build's
@@ -52,6 +65,10 @@ struct RunLimits {
 // example "wine").
 RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& arguments = {},
                        const RunLimits& limits = {});
+
+// The words that start the program under test: the runner's, then the
+// executable.
+std::vector<std::string> tileconv_command();
 
 // Runs the command `words` (the program first) with `dir` as the current
 // directory, standard input on the null device.
@@ -73,6 +90,7 @@ class BackgroundRun {
   bool running();
   void send(int signal_number);
   RunResult wait();
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +146,55 @@ TEST(OutStream, FailedWritesAreRemembered) {
   ASSERT_TRUE(open_out_stream(stream, "/dev/full", 16));
   put_bytes(stream, "0123456789abcdef0123", 20);
   EXPECT_FALSE(close_out_stream(stream));
+}
+
+// A write that fails (a file-size limit here, a full disk for a user) and
+// room that comes back later: nothing more may follow the cut text.
+TEST(OutStream, NothingMoreReachesTheFileAfterAFailedWrite) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "out").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, RLIM_INFINITY};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    OutStream stream;
+    if (!open_out_stream(stream, path, 64)) _exit(4);
+    const std::string first(300, 'x');
+    put_bytes(stream, first.data(), first.size());
+    flush_out_stream(stream);
+    if (!stream.failed) _exit(5);
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(6);
+    put_bytes(stream, "after", 5);
+    _exit(close_out_stream(stream) ? 7 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 6) GTEST_SKIP() << "the file-size limit cannot be raised again here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Bytes written = dir.read("out");
+  EXPECT_LE(written.size(), 100u);
+  EXPECT_EQ(test::to_string(written).find("after"), std::string::npos);
+}
+
+TEST(OutStream, CutBackTakesBackFromTheBufferAndFromTheFile) {
+  const Bytes kept = test::written_by(
+      [](OutStream& stream) {
+        put_bytes(stream, "0123456789", 10);
+        const std::int64_t mark = stream_position(stream);
+        put_bytes(stream, "abc", 3);
+        EXPECT_TRUE(cut_back(stream, mark)) << "from the buffer";
+        put_bytes(stream, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);  // more than the buffer: reaches the file
+        EXPECT_EQ(stream_position(stream), 36);
+        EXPECT_TRUE(cut_back(stream, 12)) << "from the file";
+        put_bytes(stream, "!", 1);
+      },
+      16);
+  EXPECT_EQ(test::to_string(kept), "0123456789AB!");
 }
 
 TEST(OutStream, CannotCreateInAMissingDirectory) {
