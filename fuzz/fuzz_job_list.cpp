@@ -1,7 +1,9 @@
 // Arbitrary bytes as a job list: first through the reader alone, which must
 // end on every input, then as format.txt of a whole run in a directory of its
 // own that holds two small pictures, so that the driver, the checks, the
-// conversion and both outputs all see what the records say.
+// conversion and both outputs all see what the records say. The run goes
+// into that directory and comes back, so that libFuzzer's own files (its
+// logs under -jobs) stay where libFuzzer put them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +45,7 @@ std::vector<char> small_bmp() {
 const std::vector<std::string> kSources = {"a.bmp", "b.bmp"};
 int null_output = -1;
 std::filesystem::path run_directory;
+int working_directory = -1;  // where the fuzzer started, and its files are
 
 void remove_run_directory() {
   std::error_code ignored;
@@ -55,7 +58,7 @@ void write_file(const std::string& name, const char* bytes, std::size_t size) {
 
 // Everything a run left behind goes; the pictures stay.
 void clean_up() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(run_directory)) {
     const std::string name = entry.path().filename().string();
     if (name != kSources[0] && name != kSources[1]) std::filesystem::remove_all(entry.path());
   }
@@ -86,11 +89,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
   null_output = open("/dev/null", O_WRONLY);
   char directory[] = "/tmp/tileconv-fuzz-XXXXXX";
-  if (mkdtemp(directory) == nullptr || chdir(directory) != 0) std::abort();
+  if (mkdtemp(directory) == nullptr) std::abort();
   run_directory = directory;
   std::atexit(remove_run_directory);
+  working_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (working_directory < 0) std::abort();
   const std::vector<char> picture = small_bmp();
-  for (const std::string& name : kSources) write_file(name, picture.data(), picture.size());
+  for (const std::string& name : kSources) write_file((run_directory / name).string(), picture.data(), picture.size());
   return 0;
 }
 
@@ -101,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // rather than the fuzzer's limits.
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (size > 4096 || text.find_first_of("/\\") != std::string::npos) return 0;
+  if (chdir(run_directory.c_str()) != 0) std::abort();
   write_file("format.txt", text.data(), text.size());
   tileconv::Options options;
   options.verbose = size % 2 == 0;
@@ -111,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tileconv::run(options);
   dup2(error_output, 2);
   close(error_output);
+  if (fchdir(working_directory) != 0) std::abort();
   clean_up();
   return 0;
 }

@@ -30,19 +30,17 @@ DrawResult draw_tiles(const TileData& data, int across, int scale) {
                    " pixels, more than this tool writes";
     return result;
   }
-  IndexedPicture& picture = result.picture;
+  PictureRows& picture = result.picture;
   picture.width = width;
   picture.height = height;
-  picture.pixels.assign(static_cast<std::size_t>(width * height), 0);
   for (const std::uint16_t word : data.palette.words) picture.colours.push_back(colour_of_palette_word(word));
-  for (std::int64_t y = 0; y < height; ++y) {
-    std::uint8_t* row = picture.pixels.data() + y * width;
+  picture.row = [&data, across, scale, width](std::int64_t y, std::uint8_t* row) {
     const std::int64_t tile_row = y / (8 * scale);
     for (std::int64_t x = 0; x < width; ++x) {
       const std::int64_t tile = tile_row * across + x / (8 * scale);
       row[x] = pixel_of(data, tile, static_cast<int>(y / scale % 8), static_cast<int>(x / scale % 8));
     }
-  }
+  };
   result.ok = true;
   return result;
 }

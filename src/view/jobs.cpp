@@ -24,42 +24,49 @@ struct RecordView {
   std::string source;
   std::int64_t drawn_width = 0;  // of the drawing and of the source picture, in pixels
   std::int64_t source_width = 0;
+  bool converted = false;  // the run converted it: there is something to draw
 };
 
 // A run's records as the job list gives them, and where the run ended.
 struct JobListRecords {
   std::vector<RecordView> records;
   long incomplete_record = 0;  // 0: the list ends cleanly
+  bool identity_known = false;
+  platform::FileIdentity identity;
 };
 
-bool read_job_list(const std::string& path, JobListRecords& list) {
-  platform::File file(platform::open_any_for_reading(path));
-  if (file == nullptr) return false;
-  JobListStream stream;
-  stream.file = file.get();
-  skip_byte_order_mark(stream);
-  for (long number = 1;; ++number) {
-    RecordView view;
-    view.number = number;
-    const int fields = read_job_record(stream, view.record);
-    if (fields == -1) break;
-    if (fields != 7) {
-      list.incomplete_record = number;
-      break;
-    }
-    list.records.push_back(view);
-  }
+bool read_records(const std::string& path, JobListRecords& list) {
+  JobList job_list;
+  if (!read_job_list(path, job_list)) return false;
+  long number = 0;
+  for (const JobRecord& record : job_list.records) list.records.push_back({++number, record, {}, {}, {}, 0, 0, false});
+  if (job_list.incomplete) list.incomplete_record = number + 1;
+  list.identity_known = job_list.identity_known;
+  list.identity = job_list.identity;
   return true;
 }
 
-std::string read_whole(const std::string& path, bool& exists) {
-  platform::File file(platform::open_for_reading(path));
-  exists = file != nullptr;
-  if (!exists) return {};
-  const std::int64_t length = file_length(file.get());
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), '\0');
-  if (length < 0 || !platform::read_at(file.get(), 0, bytes.data(), bytes.size())) bytes.clear();
-  return bytes;
+// Every file the run read or wrote: the job list, the listing, every source
+// and FR file. No file that tileview writes may replace one of them.
+std::vector<platform::FileIdentity> inputs_of(const JobListRecords& list) {
+  std::vector<platform::FileIdentity> inputs;
+  if (list.identity_known) inputs.push_back(list.identity);
+  std::vector<std::string> paths = {kListingName};
+  for (const RecordView& view : list.records) {
+    paths.push_back(view.record.source_path);
+    if (output_mode_of(view.record.target) == OutputMode::FrFile) paths.push_back(view.record.target);
+  }
+  for (const std::string& path : paths) {
+    const platform::PathInfo info = platform::path_info(path);
+    if (info.kind == platform::PathKind::Regular) inputs.push_back(info.identity);
+  }
+  return inputs;
+}
+
+bool is_input(const std::vector<platform::FileIdentity>& inputs, const std::string& path) {
+  const platform::PathInfo info = platform::path_info(path);
+  return info.kind == platform::PathKind::Regular &&
+         std::find(inputs.begin(), inputs.end(), info.identity) != inputs.end();
 }
 
 // A file name made of the record's number and target: anything but ASCII
@@ -76,47 +83,45 @@ std::string picture_name(long number, const std::string& target, const std::stri
   return name + suffix + ".png";
 }
 
-// The region of the source, in the source's own colours.
-bool source_picture(Source& source, const Region& region, IndexedPicture& picture) {
-  if (region.width <= 0 || region.height <= 0) return false;
-  picture.width = region.width;
-  picture.height = region.height;
-  picture.pixels.assign(static_cast<std::size_t>(std::int64_t{region.width} * region.height), 0);
-  // All 256 entries, so that every index the region holds has its colour.
-  picture.colours.assign(source.picture.colours.begin(), source.picture.colours.end());
-  Band band;
-  std::int64_t row = 0, column = 0;
-  while (next_band(source, band)) {
-    for (int k = 0; k < 8; ++k) {
-      std::copy(band.top_left + k * band.row_step, band.top_left + k * band.row_step + band.width,
-                picture.pixels.begin() + static_cast<std::ptrdiff_t>((row + k) * region.width + column));
-    }
-    column += band.width;
-    if (column >= region.width) {
-      column = 0;
-      row += 8;
-    }
-  }
-  return true;
+void add_status(RecordView& view, const std::string& status) {
+  view.status += (view.status.empty() ? "" : "; ") + status;
 }
 
-// `picture` with every pixel `scale` x `scale`.
-IndexedPicture enlarged(const IndexedPicture& picture, int scale) {
-  if (scale == 1) return picture;
-  IndexedPicture big{picture.width * scale, picture.height * scale, {}, picture.colours};
-  big.pixels.resize(static_cast<std::size_t>(big.width * big.height));
-  for (std::int64_t y = 0; y < big.height; ++y) {
-    for (std::int64_t x = 0; x < big.width; ++x) {
-      big.pixels[static_cast<std::size_t>(y * big.width + x)] =
-          picture.pixels[static_cast<std::size_t>(y / scale * picture.width + x / scale)];
+// The region of the source in the source's own colours, each pixel `scale`
+// x `scale`, a band at a time: the rows must be asked for top-down.
+struct SourceRows {
+  Source* source = nullptr;
+  std::int64_t width = 0;  // of the region
+  int scale = 1;
+  std::vector<std::uint8_t> band;  // the region's current eight rows
+  std::int64_t band_row = -8;      // the region row of band[0]
+
+  void fill_band(std::int64_t row) {
+    band.assign(static_cast<std::size_t>(8 * width), 0);
+    band_row = row;
+    for (std::int64_t column = 0; column < width;) {
+      Band piece;
+      if (!next_band(*source, piece)) return;
+      for (int k = 0; k < 8; ++k) {
+        std::copy(piece.top_left + k * piece.row_step, piece.top_left + k * piece.row_step + piece.width,
+                  band.begin() + static_cast<std::ptrdiff_t>(k * width + column));
+      }
+      column += piece.width;
     }
   }
-  return big;
-}
+
+  void draw(std::int64_t y, std::uint8_t* row) {
+    const std::int64_t source_row = y / scale;
+    if (source_row >= band_row + 8) fill_band(source_row / 8 * 8);
+    const std::uint8_t* from = band.data() + (source_row - band_row) * width;
+    for (std::int64_t x = 0; x < width * scale; ++x) row[x] = from[x / scale];
+  }
+};
 
 struct Drawer {
   std::string out_dir;
   int scale = 1;
+  std::vector<platform::FileIdentity> inputs;
   std::string error;
 
   // Writes the drawing of `data` for `view`, or says in its status why not.
@@ -124,18 +129,36 @@ struct Drawer {
             std::int64_t& width) {
     const int across = view.record.width >= 8 ? view.record.width / 8 : 16;
     const DrawResult drawn = draw_tiles(data, across, scale);
-    if (!drawn.ok) {
-      view.status = drawn.error;
-      return;
-    }
+    if (!drawn.ok) return add_status(view, drawn.error);
     write(view, drawn.picture, suffix, file, width);
   }
 
-  void write(const RecordView& view, const IndexedPicture& picture, const std::string& suffix, std::string& file,
+  // Draws the region of the record's source beside its drawing.
+  void draw_source(RecordView& view, Source& source, const Region& region) {
+    if (!has_tiles(region)) return;
+    const std::int64_t width = std::int64_t{region.width} * scale;
+    const std::int64_t height = std::int64_t{region.height} * scale;
+    if (width * height > kMaxPicturePixels) {
+      return add_status(view, "the source's region is not drawn: " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels, more than tileview draws (2^30)");
+    }
+    auto rows = std::make_shared<SourceRows>();
+    rows->source = &source;
+    rows->width = region.width;
+    rows->scale = scale;
+    PictureRows picture{width, height, {source.picture.colours.begin(), source.picture.colours.end()},
+                        [rows](std::int64_t y, std::uint8_t* row) { rows->draw(y, row); }};
+    // All 256 colours, so that every index the region holds has its colour.
+    write(view, picture, "-source", view.source, view.source_width);
+  }
+
+  void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
              std::int64_t& width) {
     const std::string name = picture_name(view.number, view.record.target, suffix);
+    const std::string path = (std::filesystem::path(out_dir) / name).string();
+    if (is_input(inputs, path)) return add_status(view, name + " is not drawn: it would replace a file of the run");
     std::string why;
-    if (!write_picture((std::filesystem::path(out_dir) / name).string(), picture, why)) {
+    if (!write_picture(path, picture, why)) {
       if (error.empty()) error = why;
       return;
     }
@@ -144,23 +167,59 @@ struct Drawer {
   }
 };
 
+// The listing's arrays, read as the listing records take them.
+struct ListingArrays {
+  ListingStream stream;
+  std::string error;  // why there are none
+};
+
 // The next pair of arrays, pal_NAME and NAME, of the listing.
-bool next_arrays(const std::vector<ListingArray>& arrays, std::size_t& next, const std::string& name,
-                 ReadResult& data) {
-  if (next + 1 >= arrays.size() || arrays[next].name != "pal_" + name || arrays[next + 1].name != name) return false;
-  data = tile_data_of(arrays[next], arrays[next + 1]);
-  next += 2;
+bool next_arrays(ListingArrays& listing, const std::string& name, ReadResult& data) {
+  ListingArray palette, tiles;
+  std::string error;
+  if (!next_listing_array(listing.stream, palette, error) || !next_listing_array(listing.stream, tiles, error)) {
+    data.error = error.empty() ? "" : kListingName + ": " + error;
+    return false;
+  }
+  if (palette.name != "pal_" + name || tiles.name != name) return false;
+  data = tile_data_of(palette, tiles);
   return data.ok;
 }
 
-// Runs the checks on every record as the run did, and draws what it wrote.
+void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer) {
+  ReadResult data;
+  if (!listing.error.empty()) {
+    add_status(view, listing.error);
+  } else if (!next_arrays(listing, view.record.target, data)) {
+    add_status(view, data.error.empty() ? "the listing holds no arrays for this record" : data.error);
+  } else {
+    drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+  }
+}
+
+void draw_fr_record(RecordView& view, Drawer& drawer) {
+  const std::string& target = view.record.target;
+  Input input;
+  const std::string error = open_input(target, input);
+  if (input.file == nullptr) return add_status(view, "no FR file " + target);
+  if (!error.empty()) return add_status(view, error);
+  if (input.length == 0) return add_status(view, "the FR file is empty");
+  const ReadResult data = read_fr_file(input);
+  input = Input{};
+  if (!data.ok) return add_status(view, target + ": " + data.error);
+  drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+}
+
+// Runs the checks on every record as the run did, and draws what it wrote,
+// one input at a time.
 void draw_records(JobListRecords& list, Drawer& drawer) {
-  bool exists = false;
-  const std::string listing = read_whole(kListingName, exists);
-  std::vector<ListingArray> arrays;
-  std::string listing_error;
-  if (exists) read_listing_arrays(listing, arrays, listing_error);
-  std::size_t next_array = 0;
+  ListingArrays listing;
+  const std::string listing_error = open_listing_stream(kListingName, listing.stream);
+  if (listing.stream.input.file == nullptr) {
+    listing.error = "there is no " + kListingName;
+  } else if (!listing_error.empty()) {
+    listing.error = listing_error;
+  }
   std::map<std::string, long> last_writer;  // FR target -> the last record that wrote it
   bool run_ended = false;
   for (RecordView& view : list.records) {
@@ -170,7 +229,6 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
       continue;
     }
     const RecordPlan plan = plan_record(record);
-    const OutputMode mode = plan.mode;
     SourceBitmap bitmap;
     RecordSource checked = check_record_source(record, plan, bitmap);
     if (checked.missing) {
@@ -179,7 +237,7 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
       continue;
     }
     const SourceCheck& check = checked.check;
-    if (mode == OutputMode::FrFile) last_writer[record.target] = view.number;
+    if (plan.mode == OutputMode::FrFile) last_writer[record.target] = view.number;
     if (!check.accepted) {
       view.status = "turned away: " + message_text({check.failure, record.source_path}, MessageForm::English);
       continue;
@@ -188,41 +246,20 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
       view.status = "1-bit picture: no tiles";
       continue;
     }
-    IndexedPicture source;
-    if (source_picture(checked.check.view.source, plan.region, source)) {
-      drawer.write(view, enlarged(source, drawer.scale), "-source", view.source, view.source_width);
-    }
-    if (mode == OutputMode::FrFile) continue;  // drawn once the last writer of each file is known
-    ReadResult data;
-    if (!exists) {
-      view.status = "there is no " + kListingName;
-    } else if (!listing_error.empty()) {
-      view.status = kListingName + ": " + listing_error;
-    } else if (!next_arrays(arrays, next_array, record.target, data)) {
-      view.status = data.error.empty() ? "the listing holds no arrays for this record" : data.error;
-    } else {
-      drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
-    }
+    view.converted = true;
+    drawer.draw_source(view, checked.check.view.source, plan.region);
+    // FR files are drawn once the last writer of each file is known.
+    if (plan.mode == OutputMode::Listing) draw_listing_record(view, listing, drawer);
   }
+  listing = ListingArrays{};
   for (RecordView& view : list.records) {
-    const JobRecord& record = view.record;
-    if (output_mode_of(record.target) != OutputMode::FrFile || !view.status.empty()) continue;
-    const long last = last_writer[record.target];
+    if (output_mode_of(view.record.target) != OutputMode::FrFile || !view.converted) continue;
+    const long last = last_writer[view.record.target];
     if (last != view.number) {
       view.status = "overwritten by record " + std::to_string(last);
       continue;
     }
-    const std::string bytes = read_whole(record.target, exists);
-    const ReadResult data = read_fr_file(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    if (!exists) {
-      view.status = "no FR file " + record.target;
-    } else if (bytes.empty()) {
-      view.status = "the FR file is empty";
-    } else if (!data.ok) {
-      view.status = record.target + ": " + data.error;
-    } else {
-      drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
-    }
+    draw_fr_record(view, drawer);
   }
 }
 
@@ -282,8 +319,14 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
 
 bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, std::string& error) {
   JobListRecords list;
-  if (!read_job_list(job_list, list)) {
+  if (!read_records(job_list, list)) {
     error = "cannot read " + job_list;
+    return false;
+  }
+  Drawer drawer{out_dir, scale, inputs_of(list), {}};
+  const std::string index = (std::filesystem::path(out_dir) / "index.html").string();
+  if (is_input(drawer.inputs, index)) {
+    error = index + " would replace a file of the run: nothing is written";
     return false;
   }
   std::error_code made;
@@ -292,15 +335,13 @@ bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scal
     error = "cannot create the directory " + out_dir;
     return false;
   }
-  Drawer drawer{out_dir, scale, {}};
   draw_records(list, drawer);
   if (!drawer.error.empty()) {
     error = drawer.error;
     return false;
   }
   const std::string html = page(job_list, list);
-  const std::string index = (std::filesystem::path(out_dir) / "index.html").string();
-  if (!write_file(index, html.data(), html.size())) {
+  if (!write_file(index, [&html](const ByteSink& out) { return out(html.data(), html.size()); })) {
     error = "cannot write " + index;
     return false;
   }

@@ -2,79 +2,105 @@
 
 #include <spng.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <memory>
 
 #include "platform.h"
 
 namespace tileconv::view {
 namespace {
 
-void put_u32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+void put_u32(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encode_bmp(const IndexedPicture& picture) {
-  constexpr std::size_t kOffset = 14 + 40 + 256 * 4;
-  const std::int64_t stride = (picture.width + 3) / 4 * 4;
-  std::vector<std::uint8_t> out(kOffset + static_cast<std::size_t>(stride * picture.height), 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  put_u32(out, 2, static_cast<std::uint32_t>(out.size()));
-  put_u32(out, 10, kOffset);
-  put_u32(out, 14, 40);
-  put_u32(out, 18, static_cast<std::uint32_t>(picture.width));
-  put_u32(out, 22, static_cast<std::uint32_t>(picture.height));
-  out[26] = 1;  // planes
-  out[28] = 8;  // bits per pixel
-  put_u32(out, 34, static_cast<std::uint32_t>(stride * picture.height));
-  for (std::size_t i = 0; i < picture.colours.size() && i < 256; ++i) {
-    out[54 + 4 * i] = picture.colours[i].blue;
-    out[55 + 4 * i] = picture.colours[i].green;
-    out[56 + 4 * i] = picture.colours[i].red;
-  }
-  for (std::int64_t y = 0; y < picture.height; ++y) {
-    // Bottom-up: picture row y is stored row height - 1 - y.
-    const std::uint8_t* row = picture.pixels.data() + y * picture.width;
-    std::copy(row, row + picture.width, out.begin() + static_cast<std::ptrdiff_t>(kOffset + (picture.height - 1 - y) * stride));
-  }
-  return out;
+// libspng writes the encoded file through this callback.
+int write_png_output(spng_ctx*, void* user, void* data, std::size_t length) {
+  return (*static_cast<const ByteSink*>(user))(data, length) ? 0 : SPNG_IO_ERROR;
 }
 
-bool encode_png(const IndexedPicture& picture, std::vector<std::uint8_t>& png, std::string& error) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  if (ctx == nullptr) {
-    error = "not enough memory for a PNG encoder";
-    return false;
-  }
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+struct SpngFree {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+// The picture's header and palette for the encoder; false when refused.
+int start_png(spng_ctx* ctx, const PictureRows& picture, const ByteSink& out) {
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(picture.width);
   ihdr.height = static_cast<std::uint32_t>(picture.height);
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
   spng_plte plte{};
-  plte.n_entries = static_cast<std::uint32_t>(picture.colours.empty() ? 1 : std::min<std::size_t>(picture.colours.size(), 256));
+  plte.n_entries = static_cast<std::uint32_t>(std::clamp<std::size_t>(picture.colours.size(), 1, 256));
   for (std::size_t i = 0; i < picture.colours.size() && i < 256; ++i) {
     plte.entries[i] = {picture.colours[i].red, picture.colours[i].green, picture.colours[i].blue, 0};
   }
-  int result = spng_set_ihdr(ctx, &ihdr);
+  int result = spng_set_png_stream(ctx, write_png_output, const_cast<ByteSink*>(&out));
+  if (result == 0) result = spng_set_ihdr(ctx, &ihdr);
   if (result == 0) result = spng_set_plte(ctx, &plte);
-  if (result == 0) {
-    result = spng_encode_image(ctx, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (result == 0) result = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  return result;
+}
+
+}  // namespace
+
+bool encode_bmp(const PictureRows& picture, const ByteSink& out) {
+  constexpr std::size_t kOffset = 14 + 40 + 256 * 4;
+  const std::int64_t stride = (picture.width + 3) / 4 * 4;
+  std::uint8_t header[kOffset] = {};
+  header[0] = 'B';
+  header[1] = 'M';
+  put_u32(header + 2, static_cast<std::uint32_t>(kOffset + stride * picture.height));
+  put_u32(header + 10, kOffset);
+  put_u32(header + 14, 40);
+  put_u32(header + 18, static_cast<std::uint32_t>(picture.width));
+  put_u32(header + 22, static_cast<std::uint32_t>(picture.height));
+  header[26] = 1;  // planes
+  header[28] = 8;  // bits per pixel
+  put_u32(header + 34, static_cast<std::uint32_t>(stride * picture.height));
+  for (std::size_t i = 0; i < picture.colours.size() && i < 256; ++i) {
+    header[54 + 4 * i] = picture.colours[i].blue;
+    header[55 + 4 * i] = picture.colours[i].green;
+    header[56 + 4 * i] = picture.colours[i].red;
   }
-  std::size_t size = 0;
-  void* buffer = result == 0 ? spng_get_png_buffer(ctx, &size, &result) : nullptr;
-  spng_ctx_free(ctx);
-  if (buffer == nullptr) {
+  if (!out(header, sizeof header)) return false;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(stride), 0);
+  // Bottom-up: the last picture row is stored first.
+  for (std::int64_t y = picture.height - 1; y >= 0; --y) {
+    picture.row(y, row.data());
+    if (!out(row.data(), row.size())) return false;
+  }
+  return true;
+}
+
+bool encode_png(const PictureRows& picture, const ByteSink& out, std::string& error) {
+  const std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+  spng_ctx* ctx = context.get();
+  if (ctx == nullptr) {
+    error = "not enough memory for a PNG encoder";
+    return false;
+  }
+  int result = start_png(ctx, picture, out);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width), 0);
+  for (std::int64_t y = 0; result == 0 && y < picture.height; ++y) {
+    picture.row(y, row.data());
+    result = spng_encode_row(ctx, row.data(), row.size());
+  }
+  if (result != 0 && result != SPNG_EOI) {
     error = std::string("cannot encode the PNG: ") + spng_strerror(result);
     return false;
   }
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  png.assign(bytes, bytes + size);
-  std::free(buffer);
   return true;
+}
+
+std::vector<std::uint8_t> bmp_bytes(const PictureRows& picture) {
+  std::vector<std::uint8_t> bytes;
+  encode_bmp(picture, [&bytes](const void* data, std::size_t size) {
+    const auto* start = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), start, start + size);
+    return true;
+  });
+  return bytes;
 }
 
 PictureFormat picture_format_of(const std::string& path) {
@@ -85,30 +111,36 @@ PictureFormat picture_format_of(const std::string& path) {
   return end == ".bmp" ? PictureFormat::Bmp : PictureFormat::Unknown;
 }
 
-bool write_picture(const std::string& path, const IndexedPicture& picture, std::string& error) {
-  std::vector<std::uint8_t> bytes;
+bool write_file(const std::string& path, const std::function<bool(const ByteSink&)>& write) {
+  const platform::PathInfo info = platform::path_info(path);
+  if (info.kind == platform::PathKind::Other) return false;
+  const std::string final_path = platform::resolved_target(path, info);
+  std::string temporary_path;
+  std::FILE* file = platform::create_temporary(platform::directory_part(final_path), temporary_path);
+  if (file == nullptr) return false;
+  const ByteSink out = [file](const void* bytes, std::size_t size) {
+    return std::fwrite(bytes, 1, size, file) == size;
+  };
+  bool ok = write(out);
+  ok = std::fclose(file) == 0 && ok;
+  ok = ok && platform::replace_file(temporary_path, final_path, info);
+  if (!ok) platform::remove_file(temporary_path);
+  platform::forget_temporary(temporary_path);
+  return ok;
+}
+
+bool write_picture(const std::string& path, const PictureRows& picture, std::string& error) {
   const PictureFormat format = picture_format_of(path);
   if (format == PictureFormat::Unknown) {
     error = "the picture's name must end in .png or .bmp: " + path;
     return false;
   }
-  if (format == PictureFormat::Png) {
-    if (!encode_png(picture, bytes, error)) return false;
-  } else {
-    bytes = encode_bmp(picture);
-  }
-  if (!write_file(path, bytes.data(), bytes.size())) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
-bool write_file(const std::string& path, const void* bytes, std::size_t size) {
-  std::FILE* file = platform::open_for_writing(path);
-  bool ok = file != nullptr && std::fwrite(bytes, 1, size, file) == size;
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  return ok;
+  std::string encode_error;
+  const bool written = write_file(path, [&](const ByteSink& out) {
+    return format == PictureFormat::Png ? encode_png(picture, out, encode_error) : encode_bmp(picture, out);
+  });
+  if (!written) error = encode_error.empty() ? "cannot write " + path : encode_error;
+  return written;
 }
 
 }  // namespace tileconv::view

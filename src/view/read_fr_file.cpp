@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "output/fr_layout.h"
 #include "output/output_modes.h"
 #include "view/tile_data.h"
@@ -5,10 +9,8 @@
 namespace tileconv::view {
 namespace {
 
-std::uint16_t word_at(const std::vector<std::uint8_t>& bytes, std::int64_t offset) {
-  const auto at = static_cast<std::size_t>(offset);
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
+// Reads `count` bytes at `offset` of the FR file; false when it cannot.
+using ReadAt = std::function<bool(std::int64_t offset, std::size_t count, std::uint8_t* out)>;
 
 ReadResult failure(const std::string& error) {
   ReadResult result;
@@ -16,14 +18,36 @@ ReadResult failure(const std::string& error) {
   return result;
 }
 
-}  // namespace
+std::uint16_t word_at(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
-ReadResult read_fr_file(const std::vector<std::uint8_t>& bytes) {
-  const auto length = static_cast<std::int64_t>(bytes.size());
+std::string wrapped_counts_warning(std::int64_t block, std::int64_t tiles) {
+  return "the data block (" + std::to_string(block) + " bytes) is longer than " + std::to_string(tiles) +
+         " tiles need: the header keeps only the low 8 bits of the tile counts, so a region 2048 pixels wide or "
+         "high names fewer tiles than it has; drawing the " +
+         std::to_string(tiles) + " tiles it names";
+}
+
+// The tile words of `tiles` tiles from the data block, a block at a time.
+bool read_tile_words(const ReadAt& read_at, std::int64_t tiles, std::vector<std::uint16_t>& words) {
+  std::vector<std::uint8_t> block(std::size_t{1} << 16);
+  const std::int64_t bytes = tiles * kFrTileSize;
+  words.reserve(static_cast<std::size_t>(bytes / 2));
+  for (std::int64_t done = 0; done < bytes;) {
+    const auto now = static_cast<std::size_t>(std::min<std::int64_t>(bytes - done, static_cast<std::int64_t>(block.size())));
+    if (!read_at(kFrDataStart + done, now, block.data())) return false;
+    for (std::size_t i = 0; i < now; i += 2) words.push_back(word_at(block.data() + i));
+    done += static_cast<std::int64_t>(now);
+  }
+  return true;
+}
+
+ReadResult read_fr(std::int64_t length, const ReadAt& read_at) {
   if (length < kFrDataStart) {
     return failure("not an FR file: " + std::to_string(length) + " bytes, less than " + std::to_string(kFrDataStart));
   }
-  const FrHeader header = decode_fr_header(bytes.data());
+  std::uint8_t start[kFrDataStart];
+  if (!read_at(0, sizeof start, start)) return failure("cannot read the FR file");
+  const FrHeader header = decode_fr_header(start);
   if (header.magic != FrHeader{}.magic || header.kind != FrHeader{}.kind) {
     return failure("not an FR file: it does not begin with \"FRBM\"");
   }
@@ -40,19 +64,30 @@ ReadResult read_fr_file(const std::vector<std::uint8_t>& bytes) {
   }
   ReadResult result;
   const std::int64_t named_size = output_size(8, 8 * header.tiles_across, 8 * header.tiles_down);
-  if (block > fr_data_block_length(named_size)) {
-    result.data.warning = "the data block (" + std::to_string(block) + " bytes) is longer than " +
-                          std::to_string(tiles) +
-                          " tiles need: the header keeps only the low 8 bits of the tile counts, so a region "
-                          "2048 pixels wide or high names fewer tiles than it has; drawing the " +
-                          std::to_string(tiles) + " tiles it names";
-  }
-  for (int i = 0; i < 16; ++i) result.data.palette.words[static_cast<std::size_t>(i)] = word_at(bytes, kFrHeaderSize + 2 * i);
-  result.data.tile_words.reserve(static_cast<std::size_t>(tiles * 16));
-  for (std::int64_t i = 0; i < tiles * 16; ++i) result.data.tile_words.push_back(word_at(bytes, kFrDataStart + 2 * i));
+  if (block > fr_data_block_length(named_size)) result.data.warning = wrapped_counts_warning(block, tiles);
+  for (int i = 0; i < 16; ++i) result.data.palette.words[static_cast<std::size_t>(i)] = word_at(start + kFrHeaderSize + 2 * i);
+  if (!read_tile_words(read_at, tiles, result.data.tile_words)) return failure("cannot read the FR file");
   result.data.tiles_across = header.tiles_across;
   result.ok = true;
   return result;
+}
+
+}  // namespace
+
+ReadResult read_fr_file(const std::vector<std::uint8_t>& bytes) {
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  return read_fr(length, [&bytes, length](std::int64_t offset, std::size_t count, std::uint8_t* out) {
+    if (offset < 0 || offset + static_cast<std::int64_t>(count) > length) return false;
+    std::memcpy(out, bytes.data() + offset, count);
+    return true;
+  });
+}
+
+ReadResult read_fr_file(Input& input) {
+  std::FILE* file = input.file.get();
+  return read_fr(input.length, [file](std::int64_t offset, std::size_t count, std::uint8_t* out) {
+    return platform::read_at(file, offset, out, count);
+  });
 }
 
 }  // namespace tileconv::view

@@ -1,9 +1,12 @@
 #include <sstream>
 
+#include "source/source_bitmap.h"
 #include "view/tile_data.h"
 
 namespace tileconv::view {
 namespace {
+
+constexpr std::size_t kLineBlock = std::size_t{1} << 16;
 
 std::string trimmed(const std::string& line) {
   const std::size_t first = line.find_first_not_of(" \t\r");
@@ -57,35 +60,107 @@ bool array_start(const std::string& line, std::string& name) {
   return true;
 }
 
-}  // namespace
+ReadResult failure(const std::string& error) {
+  ReadResult result;
+  result.error = error;
+  return result;
+}
 
-bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arrays, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  ListingArray array;
-  bool inside = false;
-  for (long number = 1; std::getline(lines, line); ++number) {
-    line = trimmed(line);
-    const std::string where = "line " + std::to_string(number) + ": ";
-    if (line == "};") {
-      if (inside) arrays.push_back(array);  // outside an array: the closing line of a 1-bit record
-      inside = false;
-    } else if (inside) {
-      std::string bad;
-      if (!parse_words(line, array.words, bad)) {
-        error = where + "malformed number \"" + bad + "\"";
-        return false;
-      }
-    } else if (array_start(line, array.name)) {
-      inside = true;
-      array.words.clear();
-    } else if (!line.empty()) {
-      error = where + "expected \"short NAME[]={\" or \"};\", found \"" + line.substr(0, 40) + "\"";
-      return false;
+// The last arrays named pal_NAME and NAME among `arrays`, kept in place.
+struct LastPair {
+  ListingArray palette;
+  ListingArray tiles;
+  bool palette_seen = false;
+  bool tiles_seen = false;
+};
+
+void keep_last_pair(std::vector<ListingArray>& arrays, const std::string& name, LastPair& pair) {
+  for (ListingArray& array : arrays) {
+    if (array.name == "pal_" + name) {
+      pair.palette = std::move(array);
+      pair.palette_seen = true;
+    } else if (array.name == name) {
+      pair.tiles = std::move(array);
+      pair.tiles_seen = true;
     }
   }
-  if (inside) error = "array " + array.name + " is not closed with \"};\"";
-  return !inside;
+  arrays.clear();
+}
+
+ReadResult data_of(const LastPair& pair, const std::string& name) {
+  if (!pair.palette_seen || !pair.tiles_seen) {
+    return failure("no array " + std::string(!pair.palette_seen ? "pal_" : "") + name + " in the listing");
+  }
+  return tile_data_of(pair.palette, pair.tiles);
+}
+
+}  // namespace
+
+std::string open_input(const std::string& path, Input& input) {
+  input.file.reset(platform::open_for_reading(path));
+  if (input.file == nullptr) return "cannot read " + path;
+  input.length = file_length(input.file.get());
+  if (input.length < 0 && platform::file_size(input.file.get()) > kMaxInputSize) input.length = kMaxInputSize + 1;
+  if (input.length < 0) return "cannot read " + path;
+  if (input.length > kMaxInputSize) return path + " is larger than 1 GiB, more than this tool reads";
+  return "";
+}
+
+bool next_line(LineReader& reader, std::string& line) {
+  line.clear();
+  while (true) {
+    for (std::size_t i = reader.start; i < reader.end; ++i) {
+      if (reader.block[i] == '\n') {
+        line.append(reader.block.data() + reader.start, i - reader.start);
+        reader.start = i + 1;
+        return true;
+      }
+    }
+    line.append(reader.block.data() + reader.start, reader.end - reader.start);
+    reader.start = reader.end = 0;
+    if (reader.ended || reader.file == nullptr) return !line.empty();
+    reader.block.resize(kLineBlock);
+    reader.end = std::fread(reader.block.data(), 1, reader.block.size(), reader.file);
+    reader.ended = reader.end < reader.block.size();
+  }
+}
+
+bool parse_listing_line(ListingParser& parser, const std::string& text, std::vector<ListingArray>& done) {
+  const std::string line = trimmed(text);
+  const std::string where = "line " + std::to_string(++parser.line_number) + ": ";
+  if (line == "};") {
+    if (parser.inside) done.push_back(std::move(parser.array));  // outside an array: the closing line of a 1-bit record
+    parser.inside = false;
+  } else if (parser.inside) {
+    std::string bad;
+    if (!parse_words(line, parser.array.words, bad)) {
+      parser.error = where + "malformed number \"" + bad + "\"";
+      return false;
+    }
+  } else if (array_start(line, parser.array.name)) {
+    parser.inside = true;
+    parser.array.words.clear();
+  } else if (!line.empty()) {
+    parser.error = where + "expected \"short NAME[]={\" or \"};\", found \"" + line.substr(0, 40) + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool finish_listing(ListingParser& parser) {
+  if (parser.inside) parser.error = "array " + parser.array.name + " is not closed with \"};\"";
+  return !parser.inside;
+}
+
+bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arrays, std::string& error) {
+  ListingParser parser;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!parse_listing_line(parser, line, arrays)) break;
+  }
+  if (parser.error.empty()) finish_listing(parser);
+  error = parser.error;
+  return error.empty();
 }
 
 ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles) {
@@ -103,20 +178,52 @@ ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles) 
 }
 
 ReadResult read_listing(const std::string& text, const std::string& name) {
-  ReadResult result;
   std::vector<ListingArray> arrays;
-  if (!read_listing_arrays(text, arrays, result.error)) return result;
-  const ListingArray* palette = nullptr;
-  const ListingArray* tiles = nullptr;
-  for (const ListingArray& array : arrays) {  // the last of each name
-    if (array.name == "pal_" + name) palette = &array;
-    if (array.name == name) tiles = &array;
+  std::string error;
+  if (!read_listing_arrays(text, arrays, error)) return failure(error);
+  LastPair pair;
+  keep_last_pair(arrays, name, pair);
+  return data_of(pair, name);
+}
+
+ReadResult read_listing(Input& input, const std::string& name) {
+  LineReader lines{input.file.get(), {}, 0, 0, false};
+  ListingParser parser;
+  LastPair pair;
+  std::vector<ListingArray> done;
+  for (std::string line; next_line(lines, line);) {
+    if (!parse_listing_line(parser, line, done)) return failure(parser.error);
+    keep_last_pair(done, name, pair);
   }
-  if (palette == nullptr || tiles == nullptr) {
-    result.error = "no array " + std::string(palette == nullptr ? "pal_" : "") + name + " in the listing";
-    return result;
+  if (std::ferror(input.file.get()) != 0) return failure("cannot read the listing");
+  if (!finish_listing(parser)) return failure(parser.error);
+  return data_of(pair, name);
+}
+
+std::string open_listing_stream(const std::string& path, ListingStream& stream) {
+  const std::string error = open_input(path, stream.input);
+  stream.lines.file = stream.input.file.get();
+  return error;
+}
+
+bool next_listing_array(ListingStream& stream, ListingArray& array, std::string& error) {
+  std::string line;
+  while (stream.next_ready >= stream.ready.size() && stream.parser.error.empty() && !stream.ended) {
+    stream.ready.clear();
+    stream.next_ready = 0;
+    if (!next_line(stream.lines, line)) {
+      stream.ended = true;
+      finish_listing(stream.parser);
+    } else {
+      parse_listing_line(stream.parser, line, stream.ready);
+    }
   }
-  return tile_data_of(*palette, *tiles);
+  if (stream.next_ready < stream.ready.size()) {
+    array = std::move(stream.ready[stream.next_ready++]);
+    return true;
+  }
+  error = stream.parser.error;
+  return false;
 }
 
 }  // namespace tileconv::view

@@ -1,5 +1,7 @@
 // Reading converted data back: the arrays of a listing, or an FR file, as a
-// palette and a sequence of tiles, and drawing them into a picture.
+// palette and a sequence of tiles, and drawing them into a picture. Inputs
+// are read from their files as they are parsed, so that no input is held
+// twice, as its bytes and as its words.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +9,22 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "platform.h"
 #include "view/picture.h"
 
 namespace tileconv::view {
+
+// No input larger than this is read: it is refused before it is.
+constexpr std::int64_t kMaxInputSize = std::int64_t{1} << 30;
+
+// An input file: a regular file of at most kMaxInputSize bytes.
+struct Input {
+  platform::File file;
+  std::int64_t length = 0;
+};
+
+// Opens `path` for reading; the reason it cannot be read, or "".
+std::string open_input(const std::string& path, Input& input);
 
 struct TileData {
   Palette palette;
@@ -24,17 +39,30 @@ struct ReadResult {
   TileData data;
 };
 
-// The last arrays `pal_NAME` and `NAME` of a listing's text.
-ReadResult read_listing(const std::string& text, const std::string& name);
-
 // The palette and the tiles that the header of an FR file names.
 ReadResult read_fr_file(const std::vector<std::uint8_t>& bytes);
+ReadResult read_fr_file(Input& input);
 
 // One array of a listing: "short NAME[]={", its words, "};".
 struct ListingArray {
   std::string name;
   std::vector<std::uint16_t> words;
 };
+
+// A listing read line by line: the array being read, and where.
+struct ListingParser {
+  ListingArray array;
+  bool inside = false;
+  long line_number = 0;
+  std::string error;  // why the listing is not one, once it is known
+};
+
+// Takes one line (its line end removed or not); an array it completes goes
+// to `done`. False, with parser.error, for a listing that is not one.
+bool parse_listing_line(ListingParser& parser, const std::string& line, std::vector<ListingArray>& done);
+
+// At the end of the listing: false, with parser.error, inside an array.
+bool finish_listing(ListingParser& parser);
 
 // Every array of a listing's text, in order; false, with the reason, for a
 // listing that is not one.
@@ -43,10 +71,44 @@ bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arr
 // The palette and tiles of the arrays `pal_NAME` and `NAME`.
 ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles);
 
+// The last arrays `pal_NAME` and `NAME` of a listing.
+ReadResult read_listing(const std::string& text, const std::string& name);
+ReadResult read_listing(Input& input, const std::string& name);
+
+// The lines of an input file, read a block at a time.
+struct LineReader {
+  std::FILE* file = nullptr;
+  std::vector<char> block;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool ended = false;
+};
+
+// The next line, without its LF; false at the end of the file.
+bool next_line(LineReader& reader, std::string& line);
+
+// A listing's arrays one after another, read from its file as they are
+// asked for.
+struct ListingStream {
+  Input input;
+  LineReader lines;
+  ListingParser parser;
+  std::vector<ListingArray> ready;  // read, not yet taken
+  std::size_t next_ready = 0;
+  bool ended = false;
+};
+
+// Opens the listing at `path`; the reason it cannot be read, or "".
+std::string open_listing_stream(const std::string& path, ListingStream& stream);
+
+// The next array; false at the end of the listing or, with `error`, where
+// it is not a listing.
+bool next_listing_array(ListingStream& stream, ListingArray& array, std::string& error);
+
 struct DrawResult {
   bool ok = false;
   std::string error;
-  IndexedPicture picture;
+  PictureRows picture;  // draws from the tile data, which must outlive it
 };
 
 // `across` tiles per row, each pixel `scale` x `scale`; the colours are the

@@ -47,8 +47,6 @@ constexpr const char* kUsage =
     "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
     "or drawn or an output cannot be written; 2 for a bad command line.\n";
 
-constexpr std::int64_t kMaxInputSize = std::int64_t{1} << 30;
-
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
 
@@ -62,24 +60,6 @@ bool parse_count(const std::string& text, int& value) {
   if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   value = std::stoi(text);
   return value >= 1 && value <= 4096;
-}
-
-// Reads a regular file of at most 1 GiB whole; the reason it cannot, or "".
-std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = tileconv::platform::open_for_reading(path);
-  if (file == nullptr) return "cannot read " + path;
-  const std::int64_t length = tileconv::file_length(file);
-  std::string error;
-  if (length < 0) {
-    error = "cannot read " + path;
-  } else if (length > kMaxInputSize) {
-    error = path + " is larger than 1 GiB, more than this tool reads";
-  } else {
-    bytes.resize(static_cast<std::size_t>(length));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = "cannot read " + path;
-  }
-  std::fclose(file);
-  return error;
 }
 
 struct Arguments {
@@ -174,12 +154,12 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
 
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
-  std::vector<std::uint8_t> bytes;
-  if (const std::string error = read_file(in, bytes); !error.empty()) return fail(error);
+  tileconv::view::Input input;
+  if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);
   const bool listing = args.files.size() == 3;
   const tileconv::view::ReadResult read =
-      listing ? tileconv::view::read_listing(std::string(bytes.begin(), bytes.end()), args.files[1])
-              : tileconv::view::read_fr_file(bytes);
+      listing ? tileconv::view::read_listing(input, args.files[1]) : tileconv::view::read_fr_file(input);
+  input = tileconv::view::Input{};
   if (!read.ok) return fail(in + ": " + read.error);
   if (!read.data.warning.empty()) {
     std::fprintf(stderr, "tileview: warning: %s: %s\n", in.c_str(), read.data.warning.c_str());

@@ -204,6 +204,31 @@ TEST(PaddedRleRows, GiveTheSamePictureAsUncompressedRows) {
   }
 }
 
+// A region that ends inside a byte of a 4-bit row needs that byte: a file
+// cut half a byte short of it misses data.
+TEST(FourBitBmp, ARegionEndingInsideAByteNeedsThatByte) {
+  BmpRecipe recipe = sixteen_colour_recipe(4);
+  recipe.width = 9;  // rows of 5 bytes, stored in 8
+  recipe.height = 8;
+  const Bytes whole = build_bmp(recipe);
+  // The top picture row is stored last; the region's 9 pixels end in its fifth byte.
+  const std::size_t top_row = whole.size() - 8;
+  for (const std::size_t kept : {std::size_t{4}, std::size_t{5}}) {
+    SCOPED_TRACE(std::to_string(kept) + " bytes of the top row");
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(top_row + kept));
+    const Outputs out = run_with(cut, "pic B 1 0 8 8 t.fr\npic A 1 0 8 8 t\n", {"t.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    if (kept == 4) {
+      EXPECT_EQ(out.result.console, message("pic", kDataShort) + message("pic", kDataShort));
+      EXPECT_EQ(out.fr_files[0].size(), 0u);
+      EXPECT_EQ(out.listing, "");
+    } else {
+      EXPECT_EQ(out.result.console, "");
+      EXPECT_EQ(out.listing.size(), 170u + 2 + 131);
+    }
+  }
+}
+
 TEST(FourBitBmp, IsConvertedAndItsRegionMustBeAMultipleOfEight) {
   BmpRecipe recipe;
   recipe.depth = 4;

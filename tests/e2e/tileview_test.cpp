@@ -342,3 +342,100 @@ TEST(Tileview, HelpGoesToStandardOutput) {
 
 }  // namespace
 }  // namespace tileconv::test
+
+namespace tileconv::test {
+namespace {
+
+#define SKIP_BEHIND_RUNNER(why)                  \
+  if (runs_behind_runner()) GTEST_SKIP() << why
+
+// An RLE8 picture of `side` x `side` pixels in a file of about 1 KB: a run
+// of 8 on the bottom row, then the end of the bitmap.
+Bytes declared_rle_picture(std::uint32_t side) {
+  BmpRecipe recipe;
+  recipe.compression = 1;
+  recipe.rle_data = {8, 3, 0, 1};
+  Bytes file = build_bmp(recipe);
+  put_u32(file, 18, side);
+  put_u32(file, 22, side);
+  return file;
+}
+
+void make_sparse(const TempDir& dir, const std::string& name, std::int64_t size) {
+  std::ofstream file(dir.path() / name, std::ios::binary);
+  file.seekp(size - 1);
+  file.put('\0');
+}
+
+// The stated bound: 64 MiB, and the cap on one input, which none of these
+// reads.
+constexpr long kTileviewBoundKiB = 64 * 1024;
+
+TEST(TileviewJobs, HugeDeclaredPicturesAndSparseInputsStayWithinTheBound) {
+  SKIP_BEHIND_RUNNER("the peak memory of a Windows process");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory";
+#endif
+  TempDir dir;
+  dir.write("p.bmp", declared_rle_picture(65528));
+  dir.write("format.txt", std::string("p.bmp A 0 0 65528 65528 huge\np.bmp B 0 0 8 8 sparse.fr\n"));
+  make_sparse(dir, "output.txt", std::int64_t{2000} << 20);
+  make_sparse(dir, "sparse.fr", std::int64_t{2000} << 20);
+  const RunResult result = run_tileview(dir, {"--jobs", "pages"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_LT(result.peak_kib, kTileviewBoundKiB);
+  const std::string page = to_string(dir.read("pages/index.html"));
+  for (const std::string text : {"the source's region is not drawn: 65528 x 65528 pixels, more than tileview draws",
+                                 "output.txt is larger than 1 GiB", "sparse.fr is larger than 1 GiB"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(TileviewJobs, LargeRegionsAreDrawnARowAtATime) {
+  SKIP_BEHIND_RUNNER("the peak memory of a Windows process");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory";
+#endif
+  // 64 Mpx at scale 1: the region held whole, and a copy of it, would take
+  // twice the bound.
+  TempDir dir;
+  dir.write("p.bmp", declared_rle_picture(8192));
+  dir.write("format.txt", std::string("p.bmp A 0 0 8192 8192 big\n"));
+  const RunResult result = run_tileview(dir, {"--jobs", "pages"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_LT(result.peak_kib, kTileviewBoundKiB);
+  const DecodedPng source = decode_png(dir.read("pages/0001-big-source.png"));
+  ASSERT_EQ(source.width, 8192u);
+  ASSERT_EQ(source.height, 8192u);
+  EXPECT_EQ(source.indices[std::size_t{8191} * 8192], 3) << "the run on the bottom row";
+  EXPECT_EQ(source.indices[std::size_t{8191} * 8192 + 8], 0);
+}
+
+TEST(TileviewJobs, NeverReplacesAFileOfTheRun) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  // A source named as record 2's drawing of its source will be.
+  dir.write("0002-x-source.png", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\n0002-x-source.png A 0 0 16 8 x\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  const std::string job_list = to_string(dir.read("format.txt"));
+  const RunResult drawn = run_tileview(dir, {"--jobs", "."});
+  EXPECT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_EQ(dir.read("0002-x-source.png"), example_bmp()) << "the source";
+  EXPECT_NE(to_string(dir.read("index.html")).find("0002-x-source.png is not drawn: it would replace a file of the run"),
+            std::string::npos);
+  EXPECT_TRUE(dir.exists("0001-chr.png"));
+
+  TempDir other;
+  other.write("chr.bmp", example_bmp());
+  other.write("index.html", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  ASSERT_EQ(run_tileconv(other, {"-f", "index.html"}).status, 0);
+  const RunResult refused = run_tileview(other, {"--jobs", "-f", "index.html", "."});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "tileview: ./index.html would replace a file of the run: nothing is written\n");
+  EXPECT_EQ(to_string(other.read("index.html")), "chr.bmp A 0 0 16 8 chr\n");
+  EXPECT_FALSE(other.exists("0001-chr.png"));
+}
+
+}  // namespace
+}  // namespace tileconv::test
