@@ -83,6 +83,13 @@ std::string picture_name(long number, const std::string& target, const std::stri
   return name + suffix + ".png";
 }
 
+// The file `name` in the directory `dir`, with "/" between, which every
+// system reads, so that messages name it alike everywhere.
+std::string inside(const std::string& dir, const std::string& name) {
+  const bool separated = !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
+  return dir + (separated ? "" : "/") + name;
+}
+
 void add_status(RecordView& view, const std::string& status) {
   view.status += (view.status.empty() ? "" : "; ") + status;
 }
@@ -155,7 +162,7 @@ struct Drawer {
   void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
              std::int64_t& width) {
     const std::string name = picture_name(view.number, view.record.target, suffix);
-    const std::string path = (std::filesystem::path(out_dir) / name).string();
+    const std::string path = inside(out_dir, name);
     if (is_input(inputs, path)) return add_status(view, name + " is not drawn: it would replace a file of the run");
     std::string why;
     if (!write_picture(path, picture, why)) {
@@ -324,7 +331,7 @@ bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scal
     return false;
   }
   Drawer drawer{out_dir, scale, inputs_of(list), {}};
-  const std::string index = (std::filesystem::path(out_dir) / "index.html").string();
+  const std::string index = inside(out_dir, "index.html");
   if (is_input(drawer.inputs, index)) {
     error = index + " would replace a file of the run: nothing is written";
     return false;
