@@ -76,6 +76,22 @@ Texts texts_of(Failure failure) {
       return {"%s \x82\xCC\x83\x77\x83\x62\x83\x5F\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7",
               "%s \xE3\x81\xAE\xE3\x83\x98\xE3\x83\x83\xE3\x83\x80\xE3\x81\x8C\xE5\xA3\x8A\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99",
               "the header of %s is damaged"};
+    case Failure::PartlyTransparent:  // %s の (%x, %y) の画素は半透明です
+      return {"%s \x82\xCC (%x, %y) \x82\xCC\x89\xE6\x91\x66\x82\xCD\x94\xBC\x93\xA7\x96\xBE\x82\xC5\x82\xB7",
+              "%s \xE3\x81\xAE (%x, %y) \xE3\x81\xAE\xE7\x94\xBB\xE7\xB4\xA0\xE3\x81\xAF\xE5\x8D\x8A\xE9\x80\x8F\xE6\x98\x8E\xE3\x81\xA7\xE3\x81\x99",
+              "pixel (%x, %y) of %s is partly transparent, which tiles cannot show"};
+    case Failure::TooManyColours:  // %s は %n 色あり１６色を超えています（１７色目の %c は (%x, %y) にあります）
+      return {"%s \x82\xCD %n \x90\x46\x82\xA0\x82\xE8\x82P\x82U\x90\x46\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81i\x82P\x82V\x90\x46\x96\xDA\x82\xCC %c \x82\xCD (%x, %y) \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81j",
+              "%s \xE3\x81\xAF %n \xE8\x89\xB2\xE3\x81\x82\xE3\x82\x8A\xEF\xBC\x91\xEF\xBC\x96\xE8\x89\xB2\xE3\x82\x92\xE8\xB6\x85\xE3\x81\x88\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\xEF\xBC\x88\xEF\xBC\x91\xEF\xBC\x97\xE8\x89\xB2\xE7\x9B\xAE\xE3\x81\xAE %c \xE3\x81\xAF (%x, %y) \xE3\x81\xAB\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99\xEF\xBC\x89",
+              "%s has %n colours, more than the 16 of a palette: the first beyond 16 is %c, at (%x, %y)"};
+    case Failure::ColourNotInPalette:  // %s の (%x, %y) の色 %c はパレット %f にありません
+      return {"%s \x82\xCC (%x, %y) \x82\xCC\x90\x46 %c \x82\xCD\x83p\x83\x8C\x83\x62\x83g %f \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+              "%s \xE3\x81\xAE (%x, %y) \xE3\x81\xAE\xE8\x89\xB2 %c \xE3\x81\xAF\xE3\x83\x91\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x88 %f \xE3\x81\xAB\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
+              "the colour %c at (%x, %y) of %s is not in the palette %f"};
+    case Failure::ColourBeyondSixteen:  // %s の (%x, %y) の色 %c はパレット %f の %n 番で１６色の外です
+      return {"%s \x82\xCC (%x, %y) \x82\xCC\x90\x46 %c \x82\xCD\x83p\x83\x8C\x83\x62\x83g %f \x82\xCC %n \x94\xD4\x82\xC5\x82P\x82U\x90\x46\x82\xCC\x8AO\x82\xC5\x82\xB7",
+              "%s \xE3\x81\xAE (%x, %y) \xE3\x81\xAE\xE8\x89\xB2 %c \xE3\x81\xAF\xE3\x83\x91\xE3\x83\xAC\xE3\x83\x83\xE3\x83\x88 %f \xE3\x81\xAE %n \xE7\x95\xAA\xE3\x81\xA7\xEF\xBC\x91\xEF\xBC\x96\xE8\x89\xB2\xE3\x81\xAE\xE5\xA4\x96\xE3\x81\xA7\xE3\x81\x99",
+              "the colour %c at (%x, %y) of %s is entry %n of the palette %f, beyond the 16 that tiles use"};
   }
   return {{"", "", ""}};
 }
@@ -102,19 +118,33 @@ Texts texts_of(RecordNote note) {
   return {{"", "", ""}};
 }
 
-// The template with its %s and %d filled in; the subject is copied byte for
-// byte, whatever it holds.
-std::string fill(const char* text, const std::string& subject, long number) {
+// "#RRGGBB".
+std::string colour_text(std::uint32_t colour) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(colour >> shift) & 15];
+  return text;
+}
+
+// The template with its fields filled in: %s the subject, %d the number, %x
+// and %y the pixel, %c its colour, %n the count, %f the file. The subject
+// and the file are copied byte for byte, whatever they hold.
+std::string fill(const char* text, const std::string& subject, long number, const FailureDetail& detail = {}) {
   std::string out;
   for (const char* c = text; *c != '\0'; ++c) {
-    if (c[0] == '%' && c[1] == 's') {
-      out += subject;
-      ++c;
-    } else if (c[0] == '%' && c[1] == 'd') {
-      out += std::to_string(number);
-      ++c;
-    } else {
+    if (c[0] != '%' || c[1] == '\0') {
       out += *c;
+      continue;
+    }
+    switch (*++c) {
+      case 's': out += subject; break;
+      case 'd': out += std::to_string(number); break;
+      case 'x': out += std::to_string(detail.x); break;
+      case 'y': out += std::to_string(detail.y); break;
+      case 'c': out += colour_text(detail.colour); break;
+      case 'n': out += std::to_string(detail.count); break;
+      case 'f': out += detail.file; break;
+      default: out += '%'; out += *c; break;
     }
   }
   return out;
@@ -125,7 +155,7 @@ const char* in_form(const Texts& texts, MessageForm form) { return texts.forms[s
 }  // namespace
 
 std::string message_text(const FailureReport& report, MessageForm form) {
-  return fill(in_form(texts_of(report.failure), form), report.subject, report.record_number);
+  return fill(in_form(texts_of(report.failure), form), report.subject, report.record_number, report.detail);
 }
 
 std::string message_line(const FailureReport& report, MessageForm form) { return message_text(report, form) + "\n"; }

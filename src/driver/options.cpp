@@ -5,12 +5,12 @@
 namespace tileconv {
 namespace {
 
-enum OptionId { kDirectory, kFile, kMessages, kVerbose, kStrict, kHelp, kVersion };
+enum OptionId { kDirectory, kFile, kMessages, kPalette, kVerbose, kStrict, kHelp, kVersion };
 
 const std::vector<OptionSpec> kSpecs = {
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
-    {kVersion, 0, "version", false},
+    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},
 };
 
 // False, with the error, for an unknown form.
@@ -38,6 +38,10 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
       break;
     case kMessages:
       return set_form(options, option.value, error);
+    case kPalette:
+      options.palette = option.value;
+      if (option.value.empty()) error = "option '--palette' needs a file";
+      return error.empty();
     case kVerbose:
       options.verbose = true;
       break;
@@ -98,6 +102,9 @@ std::string usage_text() {
          "  -f, --file=FILE      read the job list from FILE instead of format.txt\n"
          "      --messages=FORM  messages as sjis (Shift_JIS, the default), utf8 (the\n"
          "                       same Japanese text in UTF-8) or en (English)\n"
+         "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
+         "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
+         "                       table, or an indexed picture), index for index\n"
          "  -v, --verbose        one line per record on standard error\n"
          "      --strict         exit status 1 when a record was turned away, was a\n"
          "                       1-bit picture or held pixel indices of 16 and more\n"

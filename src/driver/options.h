@@ -13,6 +13,7 @@ namespace tileconv {
 struct Options {
   std::vector<std::string> directories;  // -C, each relative to the one before
   std::string job_list = "format.txt";   // -f
+  std::string palette;                   // --palette: empty for none
   MessageForm form = MessageForm::ShiftJis;
   bool verbose = false;
   bool strict = false;

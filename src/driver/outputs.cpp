@@ -15,6 +15,7 @@ bool clashes_with_inputs(const platform::FileIdentity& identity, const std::stri
                          const Inputs& inputs) {
   if (inputs.job_list_known && identity == inputs.job_list) return true;
   if (inputs.listing_known && identity == inputs.listing) return true;
+  if (inputs.palette_known && identity == inputs.palette) return true;
   const platform::PathInfo source = platform::path_info(source_path);
   return source.kind == PathKind::Regular && identity == source.identity;
 }
@@ -60,8 +61,9 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
     platform::FileIdentity identity;
     inputs.listing_known = platform::identity_of(file, identity);
     inputs.listing = identity;
+    const bool is_palette = inputs.palette_known && identity == inputs.palette;
     if (inputs.listing_known &&
-        ((inputs.job_list_known && identity == inputs.job_list) || is_source(identity, inputs))) {
+        ((inputs.job_list_known && identity == inputs.job_list) || is_source(identity, inputs) || is_palette)) {
       inputs.listing_known = false;
       std::fclose(file);
       return false;

@@ -11,14 +11,16 @@
 
 namespace tileconv {
 
-// The files an output must never be: the job list, the listing, and every
-// source the run names.
+// The files an output must never be: the job list, the listing, the palette
+// file, and every source the run names.
 struct Inputs {
   bool job_list_known = false;
   platform::FileIdentity job_list;
   bool listing_known = false;
   platform::FileIdentity listing;
   std::vector<platform::FileIdentity> sources;
+  bool palette_known = false;  // the --palette file
+  platform::FileIdentity palette;
 };
 
 // The identities of the sources at these paths, as far as they exist.

@@ -50,16 +50,18 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
                             ListingWriter* listing, OutStream* fr_file, Palette& palette, MessageForm form) {
   RecordResult result;
   if (!check.accepted) {
-    result.failure = {check.failure, record.source_path};
+    result.failure = {check.failure, record.source_path, 0, check.detail};
   } else if (plan.mode == OutputMode::FrFile) {
     result = write_fr_record(record, check.view, fr_file, palette);
   } else {
     result = write_listing_record(check.view, listing, palette);
   }
-  if (check.accepted && rows_lost(check.view.source)) {
-    // The file lost rows between the checks and the conversion.
+  FailureDetail detail;
+  if (const std::optional<Failure> failure = check.accepted ? bands_failure(check.view.source, detail) : std::nullopt) {
+    // The file lost rows between the checks and the conversion, or a pixel
+    // could not be mapped: the record is turned away after all.
     result.accepted = false;
-    result.failure = {Failure::CannotRead, record.source_path};
+    result.failure = {*failure, record.source_path, 0, detail};
   }
   if (!result.accepted) result.printed_failed = report(result.failure, form) < 0;
   return result;

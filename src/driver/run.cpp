@@ -20,9 +20,12 @@ namespace tileconv {
 namespace {
 
 struct RunState {
-  explicit RunState(const Options& chosen) : options(chosen) {}
+  RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen) {
+    if (palette_file != nullptr) rules.palette = &palette_file->palette;
+  }
 
   const Options& options;
+  ColourRules rules;
   JobList job_list;
   Inputs inputs;
   OutStream listing;
@@ -128,7 +131,7 @@ bool handle_record(RunState& state) {
     fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
-  RecordSource source = check_record_source(record, plan, state.bitmap);
+  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules);
   if (source.missing) {
     fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
@@ -167,8 +170,8 @@ int end_run(RunState& state) {
 
 }  // namespace
 
-int run(const Options& options) {
-  RunState state(options);
+int run(const Options& options, const PaletteFile* palette) {
+  RunState state(options, palette);
   if (!read_job_list(options.job_list, state.job_list)) {
     return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
   }
@@ -177,6 +180,10 @@ int run(const Options& options) {
   std::vector<std::string> sources;
   for (const JobRecord& record : state.job_list.records) sources.push_back(record.source_path);
   state.inputs.sources = source_identities(sources);
+  if (palette != nullptr) {
+    state.inputs.palette_known = palette->identity_known;
+    state.inputs.palette = palette->identity;
+  }
   state.listing_created = open_listing(kListingName, state.inputs, state.listing);
   if (!state.listing_created) {
     report_failure(state, {Failure::CannotCreate, kListingName});
@@ -213,7 +220,15 @@ int run_command_line(const std::vector<std::string>& arguments) {
       return kStatusUsage;
     }
   }
-  return run(options);
+  PaletteFile palette;
+  if (!options.palette.empty()) {
+    std::string error;
+    if (!read_palette_file(options.palette, palette, error)) {
+      write_error_console("tileconv: " + error + "\n");
+      return kStatusUsage;
+    }
+  }
+  return run(options, options.palette.empty() ? nullptr : &palette);
 }
 
 }  // namespace tileconv

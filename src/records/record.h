@@ -32,6 +32,7 @@ struct CheckedSource {
 struct SourceCheck {
   bool accepted = false;
   Failure failure = Failure::NotABmp;  // why, when not accepted
+  FailureDetail detail;                // and where, for the failures that name a pixel
   CheckedSource view;
 };
 
@@ -41,7 +42,8 @@ struct SourceCheck {
 // file's data. Compressed data (RLE, PNG) are read and checked whole here,
 // so that damage is found before anything is written. The view reads from
 // `bitmap`, which must outlive it.
-SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size);
+SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+                         const ColourRules& rules = {});
 
 // The failure of a source that was opened but could not be loaded.
 std::optional<Failure> load_failure(LoadResult loaded);
@@ -53,6 +55,7 @@ struct RecordSource {
   SourceCheck check;
 };
 
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap);
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
+                                 const ColourRules& rules = {});
 
 }  // namespace tileconv

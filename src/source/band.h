@@ -36,8 +36,19 @@ struct PictureFacts {
   std::int64_t height = 0;
   // False for a 1-bit BMP, which passes the checks but is not converted.
   bool converts = true;
+  // True-colour pictures hand out bands of red, green, blue and alpha, which
+  // are mapped to a palette; indexed ones bands of indices.
+  bool true_colour = false;
   std::array<ColourEntry, 256> colours{};  // those the palette holds; the rest are zero
   int colour_count = 0;
+  // Each index's alpha (a PNG's tRNS), where the picture is indexed.
+  std::array<std::uint8_t, 256> alpha = filled_alpha();
+
+  static constexpr std::array<std::uint8_t, 256> filled_alpha() {
+    std::array<std::uint8_t, 256> opaque{};
+    for (std::uint8_t& a : opaque) a = 255;
+    return opaque;
+  }
 };
 
 // Eight rows of the region, or of a part of it that is a whole number of
@@ -50,6 +61,7 @@ struct Band {
   const std::uint8_t* top_left = nullptr;
   std::int64_t row_step = 0;
   std::int64_t width = 0;
+  int pixel_size = 1;  // 4 for red, green, blue and alpha
 };
 
 constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;

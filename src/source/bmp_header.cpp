@@ -59,8 +59,17 @@ void read_core_header(FieldReader& info, BmpHeader& header) {
   header.colour_count = colour_count_of(0, header.depth);
 }
 
-// BITMAPINFOHEADER and its larger and OS/2 forms after their size.
-void read_info_header(FieldReader& info, BmpHeader& header) {
+// The headers whose compression 3 is BI_BITFIELDS: the OS/2 2.x ones that
+// are not also Windows sizes read it as Huffman coding.
+bool has_bit_fields(const BmpHeader& header) {
+  const std::uint32_t size = header.header_size;
+  return header.compression == kCompressionBitFields &&
+         (size == 40 || size == 52 || size == 56 || size == kV4HeaderSize || size == kV5HeaderSize);
+}
+
+// BITMAPINFOHEADER and its larger and OS/2 forms after their size; the
+// bit-field masks, inside the larger headers or right after a 40-byte one.
+void read_info_header(FieldReader& info, FieldReader file_rest, BmpHeader& header) {
   header.width = info.i32();
   header.stored_height = info.i32();
   info.skip(2);  // planes
@@ -68,8 +77,30 @@ void read_info_header(FieldReader& info, BmpHeader& header) {
   header.compression = info.u32();
   info.skip(4 + 4 + 4);  // image size, horizontal and vertical resolution
   const std::uint32_t colours_used = info.u32();
+  info.skip(4);  // important colours
   header.colour_entry_size = 4;
   header.colour_count = colour_count_of(colours_used, header.depth);
+  if (!has_bit_fields(header)) return;
+  FieldReader& masks = header.header_size == 40 ? file_rest : info;
+  for (int i = 0; i < 3; ++i) header.masks[i] = masks.u32();
+  if (header.header_size >= 56) header.masks[3] = masks.u32();
+  if (header.header_size == 40) header.colour_table_offset = file_rest.at;
+}
+
+// A mask of eight bits in a row; where they begin, in `shift`.
+bool is_byte_mask(std::uint32_t mask, int& shift) {
+  for (shift = 0; shift <= 24; ++shift) {
+    if (mask == std::uint32_t{0xFF} << shift) return true;
+  }
+  return false;
+}
+
+bool masks_supported(const BmpHeader& header) {
+  int shift = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!is_byte_mask(header.masks[i], shift)) return false;
+  }
+  return header.masks[3] == 0 || is_byte_mask(header.masks[3], shift);
 }
 
 // The end of the file header and the info header: pixel data cannot begin
@@ -78,8 +109,15 @@ std::int64_t headers_end(const BmpHeader& header) { return kFileHeaderSize + std
 
 bool compression_supported(const BmpHeader& header) {
   if (header.compression == kCompressionNone) return true;
+  if (header.depth >= 24) return header.depth == 32 && has_bit_fields(header) && masks_supported(header);
   const std::uint32_t rle = header.depth == 8 ? kCompressionRle8 : kCompressionRle4;
   return header.compression == rle && !is_top_down(header);
+}
+
+// The channel under `mask` of a 32-bit pixel.
+std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
+  int shift = 0;
+  return is_byte_mask(mask, shift) ? static_cast<std::uint8_t>(pixel >> shift) : 0;
 }
 
 }  // namespace
@@ -97,12 +135,12 @@ std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap) {
   header.header_size = file.u32();
   if (!is_known_header_size(header.header_size) || bitmap.length < headers_end(header)) return std::nullopt;
   FieldReader info{bitmap.bytes.get(), headers_end(header), file.at};
+  header.colour_table_offset = headers_end(header);
   if (header.header_size == kCoreHeaderSize) {
     read_core_header(info, header);
   } else {
-    read_info_header(info, header);
+    read_info_header(info, FieldReader{bitmap.bytes.get(), bitmap.length, headers_end(header)}, header);
   }
-  header.colour_table_offset = headers_end(header);
   return header;
 }
 
@@ -135,12 +173,36 @@ PictureFacts facts_of(const BmpHeader& header) {
   picture.width = header.width;
   picture.height = picture_height(header);
   picture.converts = header.depth != 1;
+  picture.true_colour = header.depth >= 24;
   return picture;
 }
 
 std::optional<Failure> depth_failure(const BmpHeader& header) {
-  if (header.depth != 1 && header.depth != 4 && header.depth != 8) return Failure::Not256Colours;
+  const std::uint16_t depth = header.depth;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return Failure::Not256Colours;
   return std::nullopt;
+}
+
+void true_colour_pixels(const BmpHeader& header, const std::uint8_t* row, std::int64_t first, std::int64_t count,
+                        std::uint8_t* rgba) {
+  const bool fields = header.compression == kCompressionBitFields;
+  const std::int64_t size = header.depth / 8;
+  for (std::int64_t i = 0; i < count; ++i, rgba += 4) {
+    const std::uint8_t* pixel = row + (first + i) * size;
+    if (!fields) {
+      rgba[0] = pixel[2];
+      rgba[1] = pixel[1];
+      rgba[2] = pixel[0];
+      rgba[3] = 255;  // the fourth byte of a 32-bit BI_RGB pixel is not alpha
+      continue;
+    }
+    const std::uint32_t value = std::uint32_t{pixel[0]} | (std::uint32_t{pixel[1]} << 8) |
+                                (std::uint32_t{pixel[2]} << 16) | (std::uint32_t{pixel[3]} << 24);
+    rgba[0] = channel(value, header.masks[0]);
+    rgba[1] = channel(value, header.masks[1]);
+    rgba[2] = channel(value, header.masks[2]);
+    rgba[3] = header.masks[3] == 0 ? 255 : channel(value, header.masks[3]);
+  }
 }
 
 std::optional<Failure> layout_failure(const BmpHeader& header) {

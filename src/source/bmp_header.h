@@ -24,11 +24,15 @@ struct BmpHeader {
   std::int64_t colour_table_offset = 0;
   std::int64_t colour_entry_size = 4;  // 3 for OS/2 core headers
   std::int64_t colour_count = 0;       // entries the colour table holds, at most 256
+  // BI_BITFIELDS: where red, green, blue and alpha lie in a 32-bit pixel (an
+  // alpha mask only in the headers that have one).
+  std::uint32_t masks[4] = {};
 };
 
 constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
+constexpr std::uint32_t kCompressionBitFields = 3;
 
 // The file begins with "BM".
 bool has_bmp_signature(const SourceBitmap& bitmap);
@@ -52,15 +56,22 @@ std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t 
 // File offset at which the pixel data begin (bfOffBits).
 std::int64_t pixel_data(const BmpHeader& header);
 
-// The picture's size, and whether it converts (not a 1-bit picture).
+// The picture's size, whether it converts (not a 1-bit picture) and whether
+// it is true colour (24 and 32 bits).
 PictureFacts facts_of(const BmpHeader& header);
 
-// The depth message for depths other than 1, 4 and 8.
+// The depth message for depths other than 1, 4, 8, 24 and 32.
 std::optional<Failure> depth_failure(const BmpHeader& header);
 
-// What a 4- or 8-bit file's layout breaks: pixel data that begin inside the
-// headers, or a compression that does not go with its depth (or RLE rows
-// stored top-down). Nothing for a 1-bit file, which is never converted.
+// `count` pixels of a stored 24- or 32-bit row from pixel `first` on, as
+// red, green, blue and alpha (opaque unless an alpha mask says otherwise).
+void true_colour_pixels(const BmpHeader& header, const std::uint8_t* row, std::int64_t first, std::int64_t count,
+                        std::uint8_t* rgba);
+
+// What a converted file's layout breaks: pixel data that begin inside the
+// headers, or a compression that does not go with its depth (RLE rows
+// stored top-down; bit fields other than 8-bit masks of a 32-bit picture).
+// Nothing for a 1-bit file, which is never converted.
 std::optional<Failure> layout_failure(const BmpHeader& header);
 
 // Colour table entry `index`; all zero when the table does not hold it or the

@@ -79,12 +79,46 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
     step = row_bytes;
   }
   if (bits == 8) return {rows, step, width};
+  if (bits >= 24) {
+    reader.unpacked.resize(static_cast<std::size_t>(32 * width));
+    for (int k = 0; k < 8; ++k) {
+      true_colour_pixels(reader.header, rows + k * step, 0, width, reader.unpacked.data() + 4 * k * width);
+    }
+    return {reader.unpacked.data(), 4 * width, width, 4};
+  }
   reader.unpacked.resize(static_cast<std::size_t>(8 * width));
   const std::int64_t first_in_row = first_pixel - byte_first * 8 / bits;
   for (int k = 0; k < 8; ++k) {
     unpack_pixels(rows + k * step, bits, first_in_row, width, reader.unpacked.data() + k * width);
   }
   return {reader.unpacked.data(), width, width};
+}
+
+// Every row of a true-colour picture, top row first, into the collector:
+// as many stored rows at once as fit in one read.
+std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHeader& header,
+                                       ColourCollector& collector) {
+  const std::int64_t height = picture_height(header);
+  const std::int64_t stride = row_stride(header);
+  const std::int64_t room = bitmap.file_length - pixel_data(header);
+  if (header.width <= 0 || height <= 0) return std::nullopt;
+  if (room < 0 || stride > room / height) return Failure::DataShort;
+  const std::int64_t rows_at_once = std::max<std::int64_t>(1, kMaxBandRead / std::max<std::int64_t>(stride, 1));
+  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(4 * header.width));
+  for (std::int64_t y = 0; y < height; y += rows_at_once) {
+    const std::int64_t count = std::min(rows_at_once, height - y);
+    const std::int64_t top = row_start(header, y);
+    const std::int64_t bottom = row_start(header, y + count - 1);
+    const std::int64_t lowest = std::min(top, bottom);
+    rows.resize(static_cast<std::size_t>((count - 1) * stride + stride));
+    if (!read_source(bitmap, lowest, static_cast<std::int64_t>(rows.size()), rows.data())) return Failure::DataShort;
+    for (std::int64_t k = 0; k < count; ++k) {
+      true_colour_pixels(header, rows.data() + (row_start(header, y + k) - lowest), 0, header.width, rgba.data());
+      for (std::int64_t x = 0; x < header.width; ++x) collector.add(rgba.data() + 4 * x, x, y + k);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -98,13 +132,17 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture) {
+                                   PictureFacts& picture, ColourCollector* collector) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
-  if (!colour_table_in_file(bitmap, header) || !region_rows_in_file(bitmap, header, region)) {
+  const bool true_colour = header.depth >= 24;
+  if ((!true_colour && !colour_table_in_file(bitmap, header)) || !region_rows_in_file(bitmap, header, region)) {
     return Failure::DataShort;
   }
-  read_colours(bitmap, header, picture);
+  if (true_colour && collector != nullptr) {
+    if (const std::optional<Failure> failure = collect_colours(bitmap, header, *collector)) return failure;
+  }
+  if (!true_colour) read_colours(bitmap, header, picture);
   const std::int64_t stride = row_stride(header);
   reader.bitmap = &bitmap;
   reader.cursor = cursor_of(region);

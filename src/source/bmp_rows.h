@@ -1,6 +1,7 @@
-// The reader of uncompressed BMP rows (8, 4 and 1 bits per pixel): the rows
-// a region touches are read where they lie in the file, band by band, many
-// bands in one read where they lie close together.
+// The reader of uncompressed BMP rows (1, 4, 8, 24 and 32 bits per pixel):
+// the rows a region touches are read where they lie in the file, band by
+// band, many bands in one read where they lie close together. True-colour
+// rows come as red, green, blue and alpha.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "failure.h"
 #include "source/band.h"
 #include "source/bmp_header.h"
+#include "source/colours.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
@@ -29,7 +31,7 @@ struct BmpRowsReader {
   std::int64_t read_column = 0;     // ... and the region column and width they begin at
   std::int64_t read_width = 0;
   std::int64_t read_lowest = 0;        // the file offset of read[0]
-  std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit rows, one byte per pixel
+  std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit or true-colour rows, unpacked
   bool read_failed = false;            // the file no longer held rows the checks found in it
 };
 
@@ -40,9 +42,11 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header);
 
 std::optional<Failure> layout_failure(const BmpRowsReader& reader);
 
-// The colour table and every row the region touches must lie in the file.
+// The colour table and every row the region touches must lie in the file;
+// with a collector, every row of a true-colour picture too, whose colours
+// it takes.
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture);
+                                   PictureFacts& picture, ColourCollector* collector);
 
 bool next_band(BmpRowsReader& reader, Band& band);
 

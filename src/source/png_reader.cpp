@@ -46,15 +46,35 @@ PngDecoder open_decoder(const SourceBitmap& bitmap) {
   return decoder;
 }
 
-bool start_rows(spng_ctx* ctx) { return spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) == 0; }
+// Adam7: the first column and the step between columns of each pass.
+constexpr int kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// Indices as the PNG packs them, or red, green, blue and alpha.
+bool start_rows(spng_ctx* ctx, bool true_colour) {
+  const int format = true_colour ? SPNG_FMT_RGBA8 : SPNG_FMT_PNG;
+  const int flags = SPNG_DECODE_PROGRESSIVE | (true_colour ? SPNG_DECODE_TRNS : 0);
+  return spng_decode_image(ctx, nullptr, 0, format, flags) == 0;
+}
+
+// The pixels of one decoded row that its pass set.
+void collect_row(ColourCollector& collector, const std::uint8_t* rgba, std::int64_t width, const spng_row_info& info,
+                 bool interlaced) {
+  const int pass = interlaced ? info.pass : 6;
+  for (std::int64_t x = kPassFirstColumn[pass]; x < width; x += kPassColumnStep[pass]) {
+    collector.add(rgba + 4 * x, x, info.row_num);
+  }
+}
 
 // The first pass: decodes every row, and the chunks after them up to IEND.
 // The rows of the region go to `kept` (region rows of `row_bytes` each,
 // zeroed, for an interlaced picture whose passes fill them in turn); all
 // others to a scratch row.
-bool decode_whole(PngDecoder& decoder, std::int64_t row_bytes, const Region& region, std::uint8_t* kept) {
+bool decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
+                  ColourCollector* collector) {
   spng_ctx* ctx = decoder.context.get();
-  if (!start_rows(ctx)) return false;
+  const std::int64_t row_bytes = reader.row_bytes;
+  if (!start_rows(ctx, reader.true_colour)) return false;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
   int result = 0;
   do {
@@ -70,6 +90,9 @@ bool decode_whole(PngDecoder& decoder, std::int64_t row_bytes, const Region& reg
       out = kept + (row - region.y) * row_bytes;
     }
     result = spng_decode_row(ctx, out, static_cast<std::size_t>(row_bytes));
+    if (collector != nullptr && (result == 0 || result == SPNG_EOI)) {
+      collect_row(*collector, out, reader.width, info, reader.interlaced);
+    }
   } while (result == 0);
   return result == SPNG_EOI && spng_decode_chunks(ctx) == 0 && !decoder.input->ran_out;
 }
@@ -83,12 +106,12 @@ void read_palette(const spng_plte& plte, PictureFacts& picture) {
 }
 
 // The rows of an interlaced picture's region, decoded in the first pass.
-std::optional<Failure> keep_interlaced_rows(PngReader& reader) {
+std::optional<Failure> keep_interlaced_rows(PngReader& reader, ColourCollector* collector) {
   const std::int64_t bytes = reader.row_bytes * reader.region.height;
   if (bytes > kPngMaxInterlacedBytes) return Failure::OutOfMemory;
   reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
   if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  if (!decode_whole(reader.header, reader.row_bytes, reader.region, reader.region_rows.get())) {
+  if (!decode_whole(reader, reader.header, reader.region, reader.region_rows.get(), collector)) {
     return Failure::CompressedDataDamaged;
   }
   return std::nullopt;
@@ -97,7 +120,9 @@ std::optional<Failure> keep_interlaced_rows(PngReader& reader) {
 // A second decoder for the bands, once the first pass found no damage.
 std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
   reader.rows = open_decoder(bitmap);
-  if (reader.rows.context == nullptr || !start_rows(reader.rows.context.get())) return Failure::OutOfMemory;
+  if (reader.rows.context == nullptr || !start_rows(reader.rows.context.get(), reader.true_colour)) {
+    return Failure::OutOfMemory;
+  }
   reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
   return std::nullopt;
 }
@@ -134,31 +159,39 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
   if (reader.header.context == nullptr) return Failure::OutOfMemory;
   spng_ihdr ihdr{};
   if (spng_get_ihdr(reader.header.context.get(), &ihdr) != 0) return Failure::CompressedDataDamaged;
-  if (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED) return Failure::Not256Colours;
   reader.width = ihdr.width;
   reader.height = ihdr.height;
-  reader.bits = ihdr.bit_depth;
+  reader.true_colour = ihdr.color_type != SPNG_COLOR_TYPE_INDEXED;
+  reader.bits = reader.true_colour ? 32 : ihdr.bit_depth;
   reader.interlaced = ihdr.interlace_method != 0;
   reader.row_bytes = (reader.width * reader.bits + 7) / 8;
   picture.width = reader.width;
   picture.height = reader.height;
   picture.converts = true;
+  picture.true_colour = reader.true_colour;
   return std::nullopt;
 }
 
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture) {
+                                   PictureFacts& picture, ColourCollector* collector) {
+  spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
-  if (spng_get_plte(reader.header.context.get(), &plte) != 0) return Failure::CompressedDataDamaged;
+  if (!reader.true_colour && spng_get_plte(ctx, &plte) != 0) return Failure::CompressedDataDamaged;
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(reader)) return failure;
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, collector)) return failure;
   } else {
-    if (!decode_whole(reader.header, reader.row_bytes, region, nullptr)) return Failure::CompressedDataDamaged;
+    if (!decode_whole(reader, reader.header, region, nullptr, collector)) return Failure::CompressedDataDamaged;
     if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
   }
-  read_palette(plte, picture);
+  if (!reader.true_colour) {
+    read_palette(plte, picture);
+    spng_trns trns{};
+    if (spng_get_trns(ctx, &trns) == 0) {
+      for (std::uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) picture.alpha[i] = trns.type3_alpha[i];
+    }
+  }
   return std::nullopt;
 }
 
@@ -173,13 +206,26 @@ bool next_band(PngReader& reader, Band& band) {
     if (column == 0) decode_band_rows(reader, reader.region.y + row);
     rows = reader.band_rows.data();
   }
-  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
-  for (int k = 0; k < 8; ++k) {
-    unpack_pixels(rows + k * reader.row_bytes, reader.bits, reader.region.x + column, width,
-                  reader.unpacked.data() + k * width);
+  if (reader.true_colour) {
+    band = {rows + 4 * (reader.region.x + column), reader.row_bytes, width, 4};
+  } else {
+    reader.unpacked.resize(static_cast<std::size_t>(8 * width));
+    for (int k = 0; k < 8; ++k) {
+      unpack_pixels(rows + k * reader.row_bytes, reader.bits, reader.region.x + column, width,
+                    reader.unpacked.data() + k * width);
+    }
+    band = {reader.unpacked.data(), width, width};
   }
-  band = {reader.unpacked.data(), width, width};
   advance(reader.cursor, width);
+  return true;
+}
+
+bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {
+  spng_plte plte{};
+  if (reader.true_colour || spng_get_plte(reader.header.context.get(), &plte) != 0) return false;
+  PictureFacts picture;
+  read_palette(plte, picture);
+  entries.assign(picture.colours.begin(), picture.colours.begin() + picture.colour_count);
   return true;
 }
 

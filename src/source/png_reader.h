@@ -1,6 +1,9 @@
-// The reader of indexed PNG sources (colour type 3, bit depths 1, 2, 4 and
-// 8, interlaced or not), decoded by libspng: the pixels are the palette
-// indices, and the palette is the PLTE chunk.
+// The reader of PNG sources, decoded by libspng, interlaced or not. Indexed
+// pictures (colour type 3, bit depths 1, 2, 4 and 8) give their palette
+// indices, and the palette is the PLTE chunk (with tRNS's alpha); every
+// other colour type gives red, green, blue and alpha, 8 bits each, grey
+// samples of fewer bits scaled up and 16-bit samples cut to their upper 8,
+// with tRNS honoured.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 
 #include "failure.h"
 #include "source/band.h"
+#include "source/colours.h"
 #include "source/source_bitmap.h"
 
 struct spng_ctx;
@@ -42,7 +46,8 @@ struct PngReader {
   PngDecoder header;  // the first pass, which also read the header
   std::int64_t width = 0;
   std::int64_t height = 0;
-  int bits = 8;  // per pixel, the leftmost pixel in the upper bits
+  int bits = 8;  // per pixel, the leftmost pixel in the upper bits (32: red, green, blue, alpha)
+  bool true_colour = false;
   bool interlaced = false;
   std::int64_t row_bytes = 0;
   Region region;
@@ -74,11 +79,15 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
 
 // Decodes the whole image once, so that damage anywhere is found before
-// anything is written, and reads the palette.
+// anything is written (its colours into the collector, where there is
+// one), and reads the palette.
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture);
+                                   PictureFacts& picture, ColourCollector* collector);
 
 bool next_band(PngReader& reader, Band& band);
+
+// The PLTE of an indexed picture that open_png has read; false for none.
+bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);
 
 inline bool rows_lost(const PngReader&) { return false; }
 

@@ -166,7 +166,7 @@ RleReader rle_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture) {
+                                   PictureFacts& picture, ColourCollector*) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
   if (!colour_table_in_file(bitmap, header)) return Failure::DataShort;

@@ -21,6 +21,7 @@
 #include "failure.h"
 #include "source/band.h"
 #include "source/bmp_header.h"
+#include "source/colours.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
@@ -84,7 +85,7 @@ std::optional<Failure> layout_failure(const RleReader& reader);
 // Reads the whole file and checks its data: the colour table and the data
 // must lie in it, and no command may be damaged.
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture);
+                                   PictureFacts& picture, ColourCollector* collector);
 
 bool next_band(RleReader& reader, Band& band);
 

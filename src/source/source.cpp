@@ -1,6 +1,60 @@
 #include "source/source.h"
 
 namespace tileconv {
+namespace {
+
+// Indexed pictures under --palette: each index mapped by its colour.
+void map_by_index(Source& source) {
+  ColourMapping& mapping = source.mapping;
+  for (std::size_t i = 0; i < 256; ++i) {
+    mapping.source_colours[i] = static_cast<int>(i) < source.picture.colour_count ? source.picture.colours[i]
+                                                                                  : ColourEntry{};
+    mapping.source_alpha[i] = source.picture.alpha[i];
+  }
+}
+
+// The palette the record's pixels go to becomes the picture's colours.
+void use_palette(Source& source, const std::vector<ColourEntry>& entries, const std::string& file, int first_entry) {
+  ColourMapping& mapping = source.mapping;
+  mapping.active = true;
+  mapping.true_colour = source.picture.true_colour;
+  mapping.entries = entries;
+  mapping.file = file;
+  mapping.first_entry = first_entry;
+  source.picture.colours = {};
+  source.picture.colour_count = static_cast<int>(std::min<std::size_t>(entries.size(), 256));
+  for (int i = 0; i < source.picture.colour_count; ++i) source.picture.colours[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i)];
+}
+
+std::uint32_t argb_at(const std::uint8_t* rgba) {
+  return (std::uint32_t{rgba[3]} << 24) | (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
+}
+
+// A band of the reader's, its pixels mapped to the palette's indices.
+Band map_band(Source& source, const Band& band) {
+  ColourMapping& mapping = source.mapping;
+  const std::int64_t width = band.width;
+  source.mapped.resize(static_cast<std::size_t>(8 * width));
+  const std::int64_t y = std::int64_t{source.region.y} + source.cursor.next_row;
+  const std::int64_t x = std::int64_t{source.region.x} + source.cursor.next_column;
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t* in = band.top_left + k * band.row_step;
+    std::uint8_t* out = source.mapped.data() + k * width;
+    for (std::int64_t i = 0; i < width; ++i) {
+      std::uint32_t argb = 0;
+      if (band.pixel_size == 4) {
+        argb = argb_at(in + 4 * i);
+      } else {
+        const std::uint8_t index = in[i];
+        argb = (std::uint32_t{mapping.source_alpha[index]} << 24) | rgb_of(mapping.source_colours[index]);
+      }
+      out[i] = map_pixel(mapping, argb, x + i, y + k);
+    }
+  }
+  return {source.mapped.data(), width, width};
+}
+
+}  // namespace
 
 std::optional<Failure> open_source(SourceBitmap& bitmap, Source& source) {
   if (is_png(bitmap)) {
@@ -23,16 +77,54 @@ std::optional<Failure> layout_failure(const Source& source) {
   return std::visit([](const auto& reader) { return layout_failure(reader); }, source.reader);
 }
 
-std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const Region& region) {
-  return std::visit([&](auto& reader) { return start_bands(reader, bitmap, region, source.picture); }, source.reader);
+std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const Region& region,
+                                   const ColourRules& rules) {
+  PictureFacts& picture = source.picture;
+  source.region = region;
+  source.cursor = cursor_of(region);
+  std::optional<ColourCollector> collector;
+  if (picture.converts && picture.true_colour && rules.palette == nullptr) collector.emplace(picture.width);
+  ColourCollector* collecting = collector ? &*collector : nullptr;
+  const std::optional<Failure> failure = std::visit(
+      [&](auto& reader) { return start_bands(reader, bitmap, region, picture, collecting); }, source.reader);
+  if (failure || !picture.converts) return failure;
+  if (collector) {
+    std::vector<ColourEntry> own;
+    if (const std::optional<Failure> refused = collector->palette(own, source.detail)) return refused;
+    use_palette(source, own, "", collector->has_transparency() ? 1 : 0);
+  } else if (rules.palette != nullptr) {
+    if (!picture.true_colour) map_by_index(source);
+    use_palette(source, rules.palette->entries, rules.palette->file, 0);
+  }
+  return std::nullopt;
 }
 
 bool next_band(Source& source, Band& band) {
-  return std::visit([&](auto& reader) { return next_band(reader, band); }, source.reader);
+  if (!std::visit([&](auto& reader) { return next_band(reader, band); }, source.reader)) return false;
+  if (source.mapping.active) band = map_band(source, band);
+  advance(source.cursor, band.width);
+  return true;
 }
 
-bool rows_lost(const Source& source) {
-  return std::visit([](const auto& reader) { return rows_lost(reader); }, source.reader);
+std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail) {
+  if (std::visit([](const auto& reader) { return rows_lost(reader); }, source.reader)) return Failure::CannotRead;
+  if (source.mapping.failed) {
+    detail = source.mapping.detail;
+    return source.mapping.failure;
+  }
+  return std::nullopt;
+}
+
+bool colour_table_of(SourceBitmap& bitmap, Source& source, std::vector<ColourEntry>& entries) {
+  if (open_source(bitmap, source) || source.picture.true_colour) return false;
+  if (auto* png = std::get_if<PngReader>(&source.reader)) return png_palette(*png, entries);
+  const BmpHeader& header = std::holds_alternative<RleReader>(source.reader)
+                                ? std::get<RleReader>(source.reader).header
+                                : std::get<BmpRowsReader>(source.reader).header;
+  PictureFacts picture;
+  read_colours(bitmap, header, picture);
+  entries.assign(picture.colours.begin(), picture.colours.begin() + picture.colour_count);
+  return true;
 }
 
 }  // namespace tileconv

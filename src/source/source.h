@@ -2,15 +2,19 @@
 // (then by its header, where one signature covers several kinds, as "BM"
 // does), its picture's facts, and the reader that hands out the region's
 // bands. Adding a kind of source is a reader of its own and one entry in
-// open_source.
+// open_source. True-colour pictures, and indexed ones under --palette, have
+// their pixels mapped to palette indices here, so that every band that
+// leaves a source holds indices.
 #pragma once
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "failure.h"
 #include "source/band.h"
 #include "source/bmp_rows.h"
+#include "source/colours.h"
 #include "source/png_reader.h"
 #include "source/rle.h"
 #include "source/source_bitmap.h"
@@ -22,6 +26,11 @@ using Reader = std::variant<BmpRowsReader, RleReader, PngReader>;
 struct Source {
   PictureFacts picture;
   Reader reader;
+  ColourMapping mapping;
+  std::vector<std::uint8_t> mapped;  // one mapped band piece
+  Region region;
+  BandCursor cursor;  // where the bands stand, for the pixels a failure names
+  FailureDetail detail;  // of a failure of the checks that has one
 };
 
 // The checks of a source happen in three steps, so that the checks of the
@@ -37,15 +46,25 @@ std::optional<Failure> open_source(SourceBitmap& bitmap, Source& source);
 std::optional<Failure> layout_failure(const Source& source);
 
 // Checks what the region needs of the file's data and makes ready to hand
-// out its bands: the colours, the rows, compressed data decoded or walked.
-// The source reads from `bitmap`, which must outlive it.
-std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const Region& region);
+// out its bands: the colours, the rows, compressed data decoded or walked,
+// and the mapping of the pixels to a palette where `rules` or the picture
+// ask for one (a true-colour picture's own palette comes from all of it:
+// its failures name a pixel, in source.detail). The source reads from
+// `bitmap`, which must outlive it.
+std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const Region& region,
+                                   const ColourRules& rules = {});
 
-// The next band (or piece of one), top band first; false after the last one,
-// or at once for a region without tiles.
+// The next band (or piece of one), top band first, one byte per pixel
+// index; false after the last one, or at once for a region without tiles.
 bool next_band(Source& source, Band& band);
 
-// The file lost rows between the checks and the reading of the bands.
-bool rows_lost(const Source& source);
+// Why the bands handed out could not be what the picture holds: the file
+// lost rows between the checks and the bands (CannotRead), or a pixel could
+// not be mapped (with its detail).
+std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail);
+
+// The colour table of a picture that can be one (an indexed picture), for a
+// --palette file; false for one that cannot.
+bool colour_table_of(SourceBitmap& bitmap, Source& source, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv

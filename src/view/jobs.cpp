@@ -129,6 +129,7 @@ struct Drawer {
   std::string out_dir;
   int scale = 1;
   std::vector<platform::FileIdentity> inputs;
+  ColourRules rules;
   std::string error;
 
   // Writes the drawing of `data` for `view`, or says in its status why not.
@@ -157,6 +158,14 @@ struct Drawer {
                         [rows](std::int64_t y, std::uint8_t* row) { rows->draw(y, row); }};
     // All 256 colours, so that every index the region holds has its colour.
     write(view, picture, "-source", view.source, view.source_width);
+    FailureDetail detail;
+    if (const std::optional<Failure> failure = bands_failure(source, detail)) {
+      // tileconv turned the record away when its bands showed this.
+      if (!view.source.empty()) platform::remove_file(inside(out_dir, view.source));
+      view.source.clear();
+      view.converted = false;
+      view.status = "turned away: " + message_text({*failure, view.record.source_path, 0, detail}, MessageForm::English);
+    }
   }
 
   void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
@@ -237,7 +246,7 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
     }
     const RecordPlan plan = plan_record(record);
     SourceBitmap bitmap;
-    RecordSource checked = check_record_source(record, plan, bitmap);
+    RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules);
     if (checked.missing) {
       view.status = record.source_path + " not found: the run ended here";
       run_ended = true;
@@ -246,7 +255,8 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
     const SourceCheck& check = checked.check;
     if (plan.mode == OutputMode::FrFile) last_writer[record.target] = view.number;
     if (!check.accepted) {
-      view.status = "turned away: " + message_text({check.failure, record.source_path}, MessageForm::English);
+      view.status =
+          "turned away: " + message_text({check.failure, record.source_path, 0, check.detail}, MessageForm::English);
       continue;
     }
     if (!check.view.source.picture.converts) {
@@ -256,7 +266,7 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
     view.converted = true;
     drawer.draw_source(view, checked.check.view.source, plan.region);
     // FR files are drawn once the last writer of each file is known.
-    if (plan.mode == OutputMode::Listing) draw_listing_record(view, listing, drawer);
+    if (plan.mode == OutputMode::Listing && view.converted) draw_listing_record(view, listing, drawer);
   }
   listing = ListingArrays{};
   for (RecordView& view : list.records) {
@@ -324,13 +334,18 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
 
 }  // namespace
 
-bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, std::string& error) {
+bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, const PaletteFile* palette,
+               std::string& error) {
   JobListRecords list;
   if (!read_records(job_list, list)) {
     error = "cannot read " + job_list;
     return false;
   }
-  Drawer drawer{out_dir, scale, inputs_of(list), {}};
+  Drawer drawer{out_dir, scale, inputs_of(list), {}, {}};
+  if (palette != nullptr) {
+    drawer.rules.palette = &palette->palette;
+    if (palette->identity_known) drawer.inputs.push_back(palette->identity);
+  }
   const std::string index = inside(out_dir, "index.html");
   if (is_input(drawer.inputs, index)) {
     error = index + " would replace a file of the run: nothing is written";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "records/palette_file.h"
+
 namespace tileconv::view {
 
 // Reads the job list `job_list` (relative to the current directory) as
@@ -12,6 +14,9 @@ namespace tileconv::view {
 // NNNN-TARGET-source.png, and index.html. False, with the reason, when the
 // job list cannot be read or a file cannot be written. Every pixel of the
 // pictures is drawn `scale` x `scale`.
-bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, std::string& error);
+// With a palette file, sources are mapped to it as tileconv --palette maps
+// them.
+bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, const PaletteFile* palette,
+               std::string& error);
 
 }  // namespace tileconv::view

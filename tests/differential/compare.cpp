@@ -120,6 +120,7 @@ Picture bmp_picture(Generator& g) {
   } else if (recipe.header_size >= 40 && g.chance(5)) {
     recipe.compression = g.pick<std::uint32_t>({1, 2, 3, 4, 7});
   }
+  if (recipe.depth == 24 || recipe.depth == 32) changed = "true-colour sources, read since they are";
   Bytes file = build_bmp(recipe);
   damage(g, file, 1);
   return {file, recipe.width, std::abs(recipe.height), changed};
@@ -141,6 +142,7 @@ Picture png_picture(Generator& g) {
   recipe.pixel = pixels(g, indexable);
   Bytes file = build_png(recipe);
   std::string changed;
+  if (recipe.colour_type != 3) changed = "true-colour sources, read since they are";
   if (recipe.interlaced && recipe.height == 1) changed = "an interlaced PNG one row high";
   const std::size_t length = file.size();
   damage(g, file, 1);

@@ -136,8 +136,8 @@ struct MessageCase {
 };
 
 std::vector<MessageCase> message_cases() {
-  BmpRecipe true_colour;
-  true_colour.depth = 24;
+  BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
+  high_colour.depth = 16;
   BmpRecipe rle = BmpRecipe{};
   rle.compression = 1;
   rle.rle_data = {17, 1, 0, 1};
@@ -160,7 +160,7 @@ std::vector<MessageCase> message_cases() {
       {"not a BMP", {{"p.bmp", to_bytes("text")}}, "p.bmp A 0 0 8 8 t\n", "p.bmp",
        "20 82 CD 20 42 4D 50 20 66 69 6C 65 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1", "p.bmp は BMP fileではありません",
        "p.bmp is not a BMP file", 0},
-      {"not 256 colours", {{"p.bmp", build_bmp(true_colour)}}, "p.bmp A 0 0 8 8 t\n", "",
+      {"not 256 colours", {{"p.bmp", build_bmp(high_colour)}}, "p.bmp A 0 0 8 8 t\n", "",
        "82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1", "２５６色ではありません", "not 256 colours", 0},
       {"not a multiple of 8", {{"p.bmp", bmp}}, "p.bmp A 0 0 12 8 t\n", "",
        "89 E6 91 9C 82 AA 82 57 82 CC 94 7B 90 94 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1",
@@ -225,8 +225,8 @@ TEST(CommandLine, MessagesAboutTheJobListNameIt) {
 }
 
 TEST(CommandLine, VerboseGivesALinePerRecordOnStandardError) {
-  BmpRecipe true_colour;
-  true_colour.depth = 24;
+  BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
+  high_colour.depth = 16;
   BmpRecipe one_bit;
   one_bit.depth = 1;
   one_bit.table_entries = 2;
@@ -236,7 +236,7 @@ TEST(CommandLine, VerboseGivesALinePerRecordOnStandardError) {
   for (const std::string form : {"en", "utf8"}) {
     TempDir dir;
     dir.write("chr.bmp", example_bmp());
-    dir.write("rgb.bmp", build_bmp(true_colour));
+    dir.write("rgb.bmp", build_bmp(high_colour));
     dir.write("mono.bmp", build_bmp(one_bit));
     dir.write("format.txt", job_list);
     const RunResult quiet = run_tileconv(dir, {"--messages=" + form});
@@ -265,9 +265,9 @@ TEST(CommandLine, VerboseGivesALinePerRecordOnStandardError) {
 
 TEST(CommandLine, VerboseLinesAreShiftJisByDefault) {
   TempDir dir;
-  BmpRecipe true_colour;
-  true_colour.depth = 24;
-  dir.write("rgb.bmp", build_bmp(true_colour));
+  BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
+  high_colour.depth = 16;
+  dir.write("rgb.bmp", build_bmp(high_colour));
   dir.write("format.txt", std::string("rgb.bmp A 0 0 8 8 t\n"));
   const RunResult result = run_tileconv(dir, {"--verbose"});
   EXPECT_EQ(result.status, 0);
@@ -275,8 +275,8 @@ TEST(CommandLine, VerboseLinesAreShiftJisByDefault) {
 }
 
 TEST(CommandLine, StrictStatuses) {
-  BmpRecipe true_colour;
-  true_colour.depth = 24;
+  BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
+  high_colour.depth = 16;
   BmpRecipe one_bit;
   one_bit.depth = 1;
   one_bit.table_entries = 2;
@@ -302,7 +302,7 @@ TEST(CommandLine, StrictStatuses) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("chr.bmp", example_bmp());
-    dir.write("rgb.bmp", build_bmp(true_colour));
+    dir.write("rgb.bmp", build_bmp(high_colour));
     dir.write("mono.bmp", build_bmp(one_bit));
     dir.write("high.bmp", build_bmp(high));
     dir.write("format.txt", c.job_list);

@@ -327,12 +327,6 @@ Bytes ihdr_of(std::uint32_t width, std::uint32_t height, int bit_depth, int colo
 TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
   const PngRecipe good = indexed_png(8, false, 16);
   const Bytes png = build_png(good);
-  PngRecipe grey = good;
-  grey.colour_type = 0;
-  PngRecipe rgb = good;
-  rgb.colour_type = 2;
-  PngRecipe rgba = good;
-  rgba.colour_type = 6;
   Bytes bad_crc = png;
   bad_crc[static_cast<std::size_t>(find_png_chunk(png, "IDAT")) + 12] ^= 0x40;
   const Bytes cut = Bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(find_png_chunk(png, "IDAT") + 20));
@@ -355,9 +349,6 @@ TEST(IndexedPng, OtherPicturesAndDamageAreTurnedAway) {
     std::string listing_message = "";  // when the Listing record gets another one
   };
   std::vector<Case> cases = {
-      {"grey", build_png(grey), "0 0 8 8", kNot256},
-      {"RGB", build_png(rgb), "0 0 8 8", kNot256},
-      {"RGBA", build_png(rgba), "0 0 8 8", kNot256},
       {"bad checksum", bad_crc, "0 0 8 8", message("pic", kCompressedDataDamaged)},
       {"cut short", cut, "0 0 8 8", message("pic", kCompressedDataDamaged)},
       {"no IEND", no_iend, "0 0 8 8", message("pic", kCompressedDataDamaged)},

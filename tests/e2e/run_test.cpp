@@ -173,8 +173,8 @@ TEST(Run, CheckMessagesAndWhatTheyLeave) {
   Bytes swapped = example_bmp();
   swapped[0] = 'M';
   swapped[1] = 'B';
-  BmpRecipe true_colour;
-  true_colour.depth = 24;
+  BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
+  high_colour.depth = 16;
   BmpRecipe deep;
   deep.depth = 264;
   const std::vector<Case> cases = {
@@ -182,9 +182,9 @@ TEST(Run, CheckMessagesAndWhatTheyLeave) {
       {"swapped.bmp", swapped, "0 0 16 8", "swapped.bmp" + kNotBmp},
       {"empty.bmp", {}, "0 0 16 8", "empty.bmp" + kNotBmp},
       {"tiny.bmp", from_hex("42 4D 00"), "0 0 16 8", "tiny.bmp" + kNotBmp},
-      {"rgb.bmp", build_bmp(true_colour), "0 0 16 8", kNot256},
+      {"rgb.bmp", build_bmp(high_colour), "0 0 16 8", kNot256},
       {"deep.bmp", build_bmp(deep), "0 0 16 8", kNot256},
-      {"both.bmp", build_bmp(true_colour), "0 0 12 8", kNot256},
+      {"both.bmp", build_bmp(high_colour), "0 0 12 8", kNot256},
       {"wide.bmp", example_bmp(), "0 0 12 8", kNotMultipleOf8},
       {"tall.bmp", example_bmp(), "0 0 16 4", kNotMultipleOf8},
   };

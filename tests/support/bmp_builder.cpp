@@ -46,7 +46,45 @@ Bytes info_header(const BmpRecipe& recipe) {
     put_u32(header, 32, recipe.colours_used);
   }
   header.resize(recipe.header_size);
+  if (recipe.compression == 3 && recipe.header_size >= 52) {
+    for (std::size_t i = 0; i < (recipe.header_size >= 56 ? 4u : 3u); ++i) put_u32(header, 40 + 4 * i, recipe.masks[i]);
+  }
   return header;
+}
+
+// The masks that follow a 40-byte header for BI_BITFIELDS.
+Bytes masks_after_header(const BmpRecipe& recipe) {
+  Bytes masks;
+  if (recipe.compression != 3 || recipe.header_size != 40) return masks;
+  masks.resize(12);
+  for (std::size_t i = 0; i < 3; ++i) put_u32(masks, 4 * i, recipe.masks[i]);
+  return masks;
+}
+
+// A 32-bit pixel under the masks: each channel where its mask lies.
+std::uint32_t masked_pixel(const BmpRecipe& recipe, const Colour& colour) {
+  const std::uint8_t channels[4] = {colour[2], colour[1], colour[0], colour[3]};
+  std::uint32_t pixel = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint32_t mask = recipe.masks[i];
+    if (mask == 0) continue;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    pixel |= (std::uint32_t{channels[i]} << shift) & mask;
+  }
+  return pixel;
+}
+
+void put_true_colour(const BmpRecipe& recipe, std::uint8_t* out, const Colour& colour) {
+  if (recipe.depth == 32 && recipe.compression == 3) {
+    const std::uint32_t pixel = masked_pixel(recipe, colour);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(pixel >> (8 * i));
+    return;
+  }
+  out[0] = colour[0];
+  out[1] = colour[1];
+  out[2] = colour[2];
+  if (recipe.depth == 32) out[3] = colour[3];
 }
 
 Bytes colour_table(const BmpRecipe& recipe) {
@@ -68,6 +106,16 @@ Bytes pixel_rows(const BmpRecipe& recipe) {
       ((std::size_t{recipe.depth} * static_cast<std::size_t>(recipe.width) + 31) & ~std::size_t{31}) / 8;
   Bytes rows(stride * static_cast<std::size_t>(height), 0);
   const int bits = recipe.depth;
+  if ((bits == 24 || bits == 32) && recipe.colour) {
+    for (int stored = 0; stored < height; ++stored) {
+      const int picture_row = recipe.height < 0 ? stored : height - 1 - stored;
+      for (int k = 0; k < recipe.width; ++k) {
+        put_true_colour(recipe, rows.data() + static_cast<std::size_t>(stored) * stride + static_cast<std::size_t>(k * bits / 8),
+                        recipe.colour(k, picture_row));
+      }
+    }
+    return rows;
+  }
   if (bits != 1 && bits != 4 && bits != 8) return rows;
   for (int stored = 0; stored < height; ++stored) {
     const int picture_row = recipe.height < 0 ? stored : height - 1 - stored;
@@ -85,16 +133,18 @@ Bytes pixel_rows(const BmpRecipe& recipe) {
 
 Bytes build_bmp(const BmpRecipe& recipe) {
   const Bytes header = info_header(recipe);
+  const Bytes masks = masks_after_header(recipe);
   const Bytes table = colour_table(recipe);
   const bool rle = recipe.compression == 1 || recipe.compression == 2;
   const Bytes pixels = rle ? recipe.rle_data : pixel_rows(recipe);
-  const std::size_t offset = 14 + header.size() + table.size();
+  const std::size_t offset = 14 + header.size() + masks.size() + table.size();
   Bytes file(offset + pixels.size(), 0);
   file[0] = 'B';
   file[1] = 'M';
   put_u32(file, 2, static_cast<std::uint32_t>(file.size()));
   put_u32(file, 10, static_cast<std::uint32_t>(offset));
   auto at = std::copy(header.begin(), header.end(), file.begin() + 14);
+  at = std::copy(masks.begin(), masks.end(), at);
   at = std::copy(table.begin(), table.end(), at);
   std::copy(pixels.begin(), pixels.end(), at);
   return file;

@@ -29,6 +29,13 @@ struct BmpRecipe {
     return static_cast<std::uint8_t>((k + 2 * r) % 16);
   };
   Bytes rle_data;  // the pixel data as written when compression is 1 or 2
+  // 24- and 32-bit pictures: each pixel's blue, green, red and alpha (the
+  // fourth byte of a 32-bit pixel, or what its alpha mask takes).
+  std::function<Colour(int k, int r)> colour;
+  // BI_BITFIELDS (compression 3) at 32 bits: the red, green, blue and alpha
+  // masks, inside a header of 52 bytes and more (alpha from 56), right after
+  // a 40-byte one.
+  std::array<std::uint32_t, 4> masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
 };
 
 // Sixteen colours that exercise every bit of the palette word rule; their

@@ -19,9 +19,25 @@ int channels_of(int colour_type) {
   }
 }
 
+// Channel c of pixel (k, r), in the picture's bit depth.
+unsigned sample_of(const PngRecipe& recipe, int k, int r, int c) {
+  const bool grey = recipe.colour_type == 0 || recipe.colour_type == 4 || recipe.colour_type == 3;
+  const bool alpha_channel = c == channels_of(recipe.colour_type) - 1 && (recipe.colour_type & 4) != 0;
+  unsigned value = recipe.pixel(k, r);
+  if (recipe.colour) {
+    const Colour colour = recipe.colour(k, r);
+    if (alpha_channel) {
+      value = colour[3];
+    } else if (!grey) {
+      value = colour[static_cast<std::size_t>(2 - c)];  // red, green, blue from blue, green, red
+    }
+  }
+  if (recipe.bit_depth == 16) return (value & 0xFF) << 8 | 0xA5;
+  return value & ((1u << recipe.bit_depth) - 1);
+}
+
 // Rows as the PNG stores them before filtering: samples packed from the
-// upper bits; both bytes of a 16-bit sample hold the value, so that their
-// order does not matter.
+// upper bits, 16-bit samples big-endian.
 Bytes raw_rows(const PngRecipe& recipe) {
   const int channels = channels_of(recipe.colour_type);
   const std::size_t row_bits = std::size_t{recipe.width} * static_cast<std::size_t>(channels * recipe.bit_depth);
@@ -31,15 +47,14 @@ Bytes raw_rows(const PngRecipe& recipe) {
     std::uint8_t* row = rows.data() + r * row_bytes;
     for (std::uint32_t k = 0; k < recipe.width; ++k) {
       for (int c = 0; c < channels; ++c) {
-        const unsigned value = recipe.pixel(static_cast<int>(k), static_cast<int>(r));
+        const unsigned value = sample_of(recipe, static_cast<int>(k), static_cast<int>(r), c);
         const std::size_t sample = k * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c);
         if (recipe.bit_depth == 16) {
-          row[2 * sample] = static_cast<std::uint8_t>(value);
+          row[2 * sample] = static_cast<std::uint8_t>(value >> 8);
           row[2 * sample + 1] = static_cast<std::uint8_t>(value);
         } else {
           const std::size_t bit = sample * static_cast<std::size_t>(recipe.bit_depth);
-          const unsigned masked = value & ((1u << recipe.bit_depth) - 1);
-          row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (masked << (8 - recipe.bit_depth - bit % 8)));
+          row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - recipe.bit_depth - bit % 8)));
         }
       }
     }
@@ -70,8 +85,21 @@ Bytes build_png(const PngRecipe& recipe) {
     }
     error = spng_set_plte(ctx, &plte);
   }
+  if (error == 0 && (!recipe.trns_alpha.empty() || !recipe.trns_colour.empty())) {
+    spng_trns trns{};
+    trns.n_type3_entries = static_cast<std::uint32_t>(recipe.trns_alpha.size());
+    for (std::size_t i = 0; i < recipe.trns_alpha.size() && i < 256; ++i) trns.type3_alpha[i] = recipe.trns_alpha[i];
+    if (recipe.trns_colour.size() == 1) trns.gray = recipe.trns_colour[0];
+    if (recipe.trns_colour.size() == 3) {
+      trns.red = recipe.trns_colour[0];
+      trns.green = recipe.trns_colour[1];
+      trns.blue = recipe.trns_colour[2];
+    }
+    error = spng_set_trns(ctx, &trns);
+  }
   Bytes rows = raw_rows(recipe);
-  if (error == 0) error = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  // SPNG_FMT_RAW: the rows as given, 16-bit samples big-endian.
+  if (error == 0) error = spng_encode_image(ctx, rows.data(), rows.size(), SPNG_FMT_RAW, SPNG_ENCODE_FINALIZE);
   std::size_t size = 0;
   void* buffer = error == 0 ? spng_get_png_buffer(ctx, &size, &error) : nullptr;
   spng_ctx_free(ctx);

@@ -19,10 +19,19 @@ struct PngRecipe {
   bool interlaced = false;
   std::vector<Colour> palette;  // PLTE entries (blue, green, red, reserved), at least one
   // Sample of column k, picture row r (0 at the top): the palette index, or
-  // for other colour types the value of every channel.
+  // the grey value (of `bit_depth` bits), or, where `colour` is not set,
+  // the value of every channel.
   std::function<std::uint8_t(int k, int r)> pixel = [](int k, int r) {
     return static_cast<std::uint8_t>((k + 2 * r) % 16);
   };
+  // RGB and RGBA pictures: the pixel's blue, green, red and alpha, 8 bits
+  // each (a 16-bit sample is written as the value in its upper byte, and
+  // 0xA5 in its lower one). The grey and alpha picture takes its alpha here.
+  std::function<Colour(int k, int r)> colour;
+  // tRNS: the alpha of each palette entry, or the transparent grey or RGB
+  // value (one sample, or three) in the picture's bit depth.
+  std::vector<std::uint8_t> trns_alpha;
+  std::vector<std::uint16_t> trns_colour;
 };
 
 Bytes build_png(const PngRecipe& recipe);

@@ -83,6 +83,32 @@ TEST(Messages, UtfEightAndEnglishForms) {
   }
 }
 
+// The messages that name a pixel, a colour, a count and the palette file.
+TEST(Messages, PixelMessagesInEveryForm) {
+  struct Case {
+    Failure failure;
+    std::string utf8;
+    std::string english;
+  };
+  const Case cases[] = {
+      {Failure::PartlyTransparent, "a の (7, 9) の画素は半透明です",
+       "pixel (7, 9) of a is partly transparent, which tiles cannot show"},
+      {Failure::TooManyColours, "a は 18 色あり１６色を超えています（１７色目の #0A0B0C は (7, 9) にあります）",
+       "a has 18 colours, more than the 16 of a palette: the first beyond 16 is #0A0B0C, at (7, 9)"},
+      {Failure::ColourNotInPalette, "a の (7, 9) の色 #0A0B0C はパレット p.gpl にありません",
+       "the colour #0A0B0C at (7, 9) of a is not in the palette p.gpl"},
+      {Failure::ColourBeyondSixteen, "a の (7, 9) の色 #0A0B0C はパレット p.gpl の 18 番で１６色の外です",
+       "the colour #0A0B0C at (7, 9) of a is entry 18 of the palette p.gpl, beyond the 16 that tiles use"},
+  };
+  for (const Case& c : cases) {
+    const FailureReport report{c.failure, "a", 0, {7, 9, 0x0A0B0C, 18, "p.gpl"}};
+    EXPECT_EQ(message_text(report, MessageForm::Utf8), c.utf8);
+    EXPECT_EQ(message_text(report, MessageForm::English), c.english);
+  }
+  EXPECT_EQ(to_bytes(message_line({Failure::PartlyTransparent, "a", 0, {7, 9, 0, 0, {}}})),
+            from_hex("61 20 82 CC 20 28 37 2C 20 39 29 20 82 CC 89 E6 91 66 82 CD 94 BC 93 A7 96 BE 82 C5 82 B7 0A"));
+}
+
 TEST(Messages, SubjectsAreNotReadAsTemplates) {
   EXPECT_EQ(message_text({Failure::SourceMissing, "%s%d.bmp"}, MessageForm::English), "%s%d.bmp not found");
 }

@@ -1,0 +1,136 @@
+#include "source/colours.h"
+
+#include <algorithm>
+
+namespace tileconv {
+namespace {
+
+// First pixels are kept for this many colours; more are only counted.
+constexpr std::size_t kMostTrackedColours = std::size_t{1} << 16;
+// A mapping remembers at most this many colours at once.
+constexpr std::size_t kMostCachedColours = std::size_t{1} << 12;
+
+// What a pixel maps to, below 0: why it cannot be mapped.
+constexpr std::int16_t kNotInPalette = -1;
+constexpr std::int16_t kPartlyTransparent = -2;
+constexpr std::int16_t kBeyondSixteen = -3;  // minus the entry: -3 - entry
+
+std::int16_t resolve(const ColourMapping& mapping, std::uint32_t argb) {
+  const std::uint32_t alpha = argb >> 24;
+  if (alpha == 0) return 0;
+  if (alpha < 255) return kPartlyTransparent;
+  const std::optional<int> entry = entry_for(mapping.entries, argb & 0xFFFFFF, mapping.first_entry);
+  if (!entry) return kNotInPalette;
+  if (*entry >= 16) return static_cast<std::int16_t>(kBeyondSixteen - *entry);
+  return static_cast<std::int16_t>(*entry);
+}
+
+void note_failure(ColourMapping& mapping, std::int16_t code, std::uint32_t argb, std::int64_t x, std::int64_t y) {
+  if (mapping.failed) return;
+  mapping.failed = true;
+  mapping.detail = {x, y, argb & 0xFFFFFF, 0, mapping.file};
+  if (code == kPartlyTransparent) {
+    mapping.failure = Failure::PartlyTransparent;
+  } else if (code == kNotInPalette) {
+    mapping.failure = Failure::ColourNotInPalette;
+  } else {
+    mapping.failure = Failure::ColourBeyondSixteen;
+    mapping.detail.count = kBeyondSixteen - code;
+  }
+}
+
+}  // namespace
+
+std::optional<int> entry_for(const std::vector<ColourEntry>& entries, std::uint32_t rgb, int first) {
+  std::optional<int> near;
+  int near_count = 0;
+  for (int i = first; i < static_cast<int>(entries.size()); ++i) {
+    const std::uint32_t entry = rgb_of(entries[static_cast<std::size_t>(i)]);
+    if (entry == rgb) return i;
+    if (twelve_bits_of(entry) == twelve_bits_of(rgb) && near_count++ == 0) near = i;
+  }
+  if (near_count == 1) return near;
+  return std::nullopt;
+}
+
+void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t y) {
+  const std::uint8_t alpha = rgba[3];
+  if (alpha == 0) {
+    transparent_ = true;
+    return;
+  }
+  const std::int64_t key = key_of(x, y);
+  if (alpha < 255) {
+    if (partly_key_ < 0 || key < partly_key_) partly_key_ = key;
+    return;
+  }
+  const std::uint32_t rgb = (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
+  if (rgb == last_ && last_first_ != nullptr) {
+    *last_first_ = std::min(*last_first_, key);
+    return;
+  }
+  last_ = rgb;
+  last_first_ = nullptr;
+  const auto found = first_pixels_.find(rgb);
+  if (found != first_pixels_.end()) {
+    found->second = std::min(found->second, key);
+    last_first_ = &found->second;
+    return;
+  }
+  if (distinct_ > 16 || first_pixels_.size() >= kMostTrackedColours) {
+    // Counted by a bit per colour once there are too many to keep.
+    if (seen_.empty()) {
+      seen_.assign(std::size_t{1} << 18, 0);
+      for (const auto& [colour, first] : first_pixels_) seen_[colour >> 6] |= std::uint64_t{1} << (colour & 63);
+    }
+    std::uint64_t& word = seen_[rgb >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (rgb & 63);
+    if ((word & bit) != 0) return;
+    word |= bit;
+  }
+  ++distinct_;
+  if (first_pixels_.size() < kMostTrackedColours) last_first_ = &first_pixels_.emplace(rgb, key).first->second;
+}
+
+std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const {
+  if (partly_key_ >= 0) {
+    detail = {partly_key_ % width_, partly_key_ / width_, 0, 0, {}};
+    return Failure::PartlyTransparent;
+  }
+  std::vector<std::pair<std::int64_t, std::uint32_t>> colours;
+  for (const auto& [colour, first] : first_pixels_) colours.emplace_back(first, colour);
+  std::sort(colours.begin(), colours.end());
+  const std::int64_t total = distinct_ + (transparent_ ? 1 : 0);
+  entries.clear();
+  if (transparent_) entries.push_back({});  // index 0, palette word 0
+  if (total > 16) {
+    const auto& [first, colour] = colours[static_cast<std::size_t>(16 - entries.size())];
+    detail = {first % width_, first / width_, colour, total, {}};
+    return Failure::TooManyColours;
+  }
+  for (const auto& [first, colour] : colours) entries.push_back(entry_of_rgb(colour));
+  return std::nullopt;
+}
+
+std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t x, std::int64_t y) {
+  std::int16_t result = 0;
+  if (argb == mapping.last_argb) {
+    result = mapping.last_result;
+  } else {
+    const auto found = mapping.cache.find(argb);
+    if (found != mapping.cache.end()) {
+      result = found->second;
+    } else {
+      result = resolve(mapping, argb);
+      if (mapping.cache.size() >= kMostCachedColours) mapping.cache.clear();
+      mapping.cache.emplace(argb, result);
+    }
+    mapping.last_argb = argb;
+    mapping.last_result = result;
+  }
+  if (result >= 0) return static_cast<std::uint8_t>(result);
+  note_failure(mapping, result, argb, x, y);
+  return 0;
+}
+
+}  // namespace tileconv

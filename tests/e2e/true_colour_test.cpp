@@ -1,0 +1,632 @@
+// True-colour pictures (PNG of every colour type, 24- and 32-bit BMP) mapped
+// to a palette of their own colours or of a --palette file, and indexed
+// pictures mapped by --palette: each must give the same listing and FR
+// files as the same picture stored as an indexed PNG with the palette and
+// indices expected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "expected.h"
+#include "png_builder.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+constexpr int kWidth = 24;
+constexpr int kHeight = 16;
+
+using ColourOf = std::function<Colour(int k, int r)>;
+
+// Colours of the picture: blue, green, red, alpha.
+Colour opaque(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return {blue, green, red, 255}; }
+
+// Colour n of the stripes.
+Colour stripe_colour(int n) {
+  return opaque(static_cast<std::uint8_t>(17 * n), static_cast<std::uint8_t>(255 - 13 * n),
+                static_cast<std::uint8_t>((n * 71) % 256));
+}
+
+// Up to `count` colours in stripes and blocks, so that the order in which
+// they first appear is not their order here.
+ColourOf striped(int count, bool transparent_corner = false) {
+  return [count, transparent_corner](int k, int r) {
+    if (transparent_corner && k < 5 && r < 3) return Colour{0, 0, 0, 0};
+    return stripe_colour((k / 3 + (r / 2) * 5) % count);
+  };
+}
+
+// The picture's colours in the order they first appear, and where.
+struct FirstPixel {
+  Colour colour;
+  int k, r;
+};
+
+std::vector<FirstPixel> colours_in_order(const ColourOf& colour) {
+  std::vector<FirstPixel> order;
+  for (int r = 0; r < kHeight; ++r) {
+    for (int k = 0; k < kWidth; ++k) {
+      const Colour c = colour(k, r);
+      if (c[3] == 0) continue;
+      const bool seen = std::any_of(order.begin(), order.end(), [&](const FirstPixel& p) {
+        return p.colour[0] == c[0] && p.colour[1] == c[1] && p.colour[2] == c[2];
+      });
+      if (!seen) order.push_back({c, k, r});
+    }
+  }
+  return order;
+}
+
+std::string hex_of(const Colour& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c[2], c[1], c[0]);
+  return text;
+}
+
+// The palette a picture has of its own: index 0 for transparency where a
+// pixel is transparent, then its colours as they first appear, rows from
+// the top, left to right.
+struct Mapped {
+  std::vector<Colour> palette;
+  std::function<std::uint8_t(int k, int r)> index;
+};
+
+Mapped own_palette(const ColourOf& colour, int width = kWidth, int height = kHeight) {
+  bool transparent = false;
+  std::vector<std::uint32_t> order;
+  for (int r = 0; r < height; ++r) {
+    for (int k = 0; k < width; ++k) {
+      const Colour c = colour(k, r);
+      if (c[3] == 0) {
+        transparent = true;
+        continue;
+      }
+      const std::uint32_t rgb = (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
+      if (std::find(order.begin(), order.end(), rgb) == order.end()) order.push_back(rgb);
+    }
+  }
+  Mapped mapped;
+  if (transparent) mapped.palette.push_back({0, 0, 0, 0});
+  for (const std::uint32_t rgb : order) {
+    mapped.palette.push_back({static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                              static_cast<std::uint8_t>(rgb >> 16), 0});
+  }
+  const int first = transparent ? 1 : 0;
+  mapped.index = [colour, order, first](int k, int r) {
+    const Colour c = colour(k, r);
+    if (c[3] == 0) return std::uint8_t{0};
+    const std::uint32_t rgb = (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
+    return static_cast<std::uint8_t>(first + (std::find(order.begin(), order.end(), rgb) - order.begin()));
+  };
+  return mapped;
+}
+
+Bytes indexed_png_of(const Mapped& mapped, int width = kWidth, int height = kHeight) {
+  PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(width);
+  recipe.height = static_cast<std::uint32_t>(height);
+  recipe.palette = mapped.palette;
+  if (recipe.palette.empty()) recipe.palette.push_back({});
+  recipe.pixel = mapped.index;
+  return build_png(recipe);
+}
+
+struct Outputs {
+  RunResult result;
+  std::string listing;
+  std::vector<Bytes> fr_files;
+};
+
+const std::string kJobList =
+    "pic A 0 0 24 16 all\npic B 3 5 16 8 part.fr\npic A 16 8 8 8 right\npic b 0 8 0 8 none.fr\npic B 0 0 24 16 all.fr\n";
+const std::vector<std::string> kFrNames = {"part.fr", "none.fr", "all.fr"};
+
+Outputs run_on(const Bytes& picture, const std::string& job_list, const std::vector<std::string>& arguments = {},
+               const std::map<std::string, Bytes>& files = {}) {
+  TempDir dir;
+  dir.write("pic", picture);
+  dir.write("format.txt", job_list);
+  for (const auto& [name, bytes] : files) dir.write(name, bytes);
+  Outputs out{run_tileconv(dir, arguments), to_string(dir.read("output.txt")), {}};
+  for (const std::string& name : kFrNames) out.fr_files.push_back(dir.read(name));
+  return out;
+}
+
+void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},
+                 const std::map<std::string, Bytes>& files = {}) {
+  const Outputs expected = run_on(reference, kJobList);
+  ASSERT_EQ(expected.result.status, 0);
+  ASSERT_EQ(expected.result.console, "");
+  const Outputs out = run_on(picture, kJobList, arguments, files);
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_EQ(out.result.console, "");
+  EXPECT_EQ(out.result.errors, "");
+  EXPECT_EQ(out.listing, expected.listing);
+  EXPECT_EQ(out.fr_files, expected.fr_files);
+  EXPECT_GT(expected.listing.size(), 400u);
+}
+
+PngRecipe png_recipe(int colour_type, int bit_depth, const ColourOf& colour) {
+  PngRecipe recipe;
+  recipe.width = kWidth;
+  recipe.height = kHeight;
+  recipe.colour_type = colour_type;
+  recipe.bit_depth = bit_depth;
+  recipe.colour = colour;
+  recipe.pixel = [colour](int k, int r) { return colour(k, r)[2]; };  // grey: the red channel
+  return recipe;
+}
+
+// A grey picture's colours as PNG scales its samples to 8 bits.
+ColourOf grey_of(int bit_depth, bool alpha = false) {
+  return [bit_depth, alpha](int k, int r) {
+    const int levels = (1 << bit_depth) - 1;
+    const int sample = (k / 3 + r) % std::min(levels + 1, 11);
+    const auto value = static_cast<std::uint8_t>(sample * 255 / levels);
+    return Colour{value, value, value, static_cast<std::uint8_t>(alpha && k > 20 ? 0 : 255)};
+  };
+}
+
+TEST(TrueColourPng, EveryColourTypeGivesItsOwnPalette) {
+  struct Case {
+    std::string name;
+    int colour_type;
+    int bit_depth;
+    ColourOf colour;
+    bool interlaced = false;
+  };
+  const std::vector<Case> cases = {
+      {"RGB", 2, 8, striped(9)},
+      {"RGBA with a transparent corner", 6, 8, striped(15, true)},
+      {"RGBA interlaced", 6, 8, striped(12, true), true},
+      {"RGB of 16 bits", 2, 16, striped(7)},
+      {"grey of 8 bits", 0, 8, grey_of(8)},
+      {"grey of 4 bits", 0, 4, grey_of(4)},
+      {"grey of 2 bits", 0, 2, grey_of(2)},
+      {"grey of 1 bit", 0, 1, grey_of(1)},
+      {"grey of 16 bits", 0, 16, grey_of(8)},
+      {"grey and alpha", 4, 8, grey_of(8, true)},
+      {"exactly 16 colours", 2, 8, striped(16)},
+      {"15 colours and transparency", 6, 8, striped(15, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngRecipe recipe = png_recipe(c.colour_type, c.bit_depth, c.colour);
+    recipe.interlaced = c.interlaced;
+    if (c.colour_type == 0 && c.bit_depth < 8) {
+      // The samples themselves, which the decoder scales to 8 bits.
+      recipe.pixel = [c](int k, int r) {
+        const int levels = (1 << c.bit_depth) - 1;
+        return static_cast<std::uint8_t>(c.colour(k, r)[0] * levels / 255);
+      };
+    }
+    expect_same(build_png(recipe), indexed_png_of(own_palette(c.colour)));
+  }
+}
+
+TEST(TrueColourPng, TheTrnsColourIsTransparent) {
+  const ColourOf colour = striped(6);
+  PngRecipe recipe = png_recipe(2, 8, colour);
+  const Colour clear = colour(0, 0);
+  recipe.trns_colour = {clear[2], clear[1], clear[0]};
+  const ColourOf seen = [colour, clear](int k, int r) {
+    const Colour c = colour(k, r);
+    return c == clear ? Colour{0, 0, 0, 0} : c;
+  };
+  expect_same(build_png(recipe), indexed_png_of(own_palette(seen)));
+}
+
+// 24- and 32-bit BMPs of the same colours, rows either way.
+BmpRecipe bmp_recipe(std::uint16_t depth, const ColourOf& colour) {
+  BmpRecipe recipe;
+  recipe.width = kWidth;
+  recipe.height = kHeight;
+  recipe.depth = depth;
+  recipe.table_entries = 0;
+  recipe.colour = colour;
+  return recipe;
+}
+
+TEST(TrueColourBmp, EveryFormGivesItsOwnPalette) {
+  const ColourOf colour = striped(11);
+  const ColourOf with_alpha = striped(10, true);
+  // The fourth byte of a 32-bit BI_RGB pixel is not alpha: any value is opaque.
+  const ColourOf noisy_fourth = [colour](int k, int r) {
+    Colour c = colour(k, r);
+    c[3] = static_cast<std::uint8_t>(k * 31 + r);
+    return c;
+  };
+  struct Case {
+    std::string name;
+    BmpRecipe recipe;
+    ColourOf seen;
+  };
+  BmpRecipe top_down = bmp_recipe(24, colour);
+  top_down.height = -kHeight;
+  BmpRecipe rgb32 = bmp_recipe(32, noisy_fourth);
+  BmpRecipe fields_v5 = bmp_recipe(32, with_alpha);
+  fields_v5.header_size = 124;
+  fields_v5.compression = 3;
+  fields_v5.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+  BmpRecipe fields_40 = bmp_recipe(32, colour);
+  fields_40.compression = 3;
+  BmpRecipe fields_v4_top_down = fields_v5;
+  fields_v4_top_down.header_size = 108;
+  fields_v4_top_down.height = -kHeight;
+  const std::vector<Case> cases = {
+      {"24 bits", bmp_recipe(24, colour), colour},
+      {"24 bits, top-down", top_down, colour},
+      {"32 bits, BI_RGB", rgb32, colour},
+      {"32 bits, bit fields and alpha in a V5 header", fields_v5, with_alpha},
+      {"32 bits, bit fields after a 40-byte header", fields_40, colour},
+      {"32 bits, bit fields in a V4 header, top-down", fields_v4_top_down, with_alpha},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same(build_bmp(c.recipe), indexed_png_of(own_palette(c.seen)));
+  }
+}
+
+TEST(TrueColourBmp, OtherDepthsAndMasksAreStillTurnedAway) {
+  BmpRecipe sixteen = bmp_recipe(24, striped(3));
+  sixteen.depth = 16;
+  BmpRecipe five_six_five = bmp_recipe(32, striped(3));
+  five_six_five.compression = 3;
+  five_six_five.masks = {0xF800, 0x07E0, 0x001F, 0};
+  BmpRecipe fields_24 = bmp_recipe(24, striped(3));
+  fields_24.compression = 3;
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"16 bits", build_bmp(sixteen), kNot256},
+      {"masks of other than 8 bits", build_bmp(five_six_five), message("pic", kCompressionUnsupported)},
+      {"bit fields at 24 bits", build_bmp(fields_24), message("pic", kCompressionUnsupported)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = run_on(c.file, "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n");
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, c.console + c.console);
+    EXPECT_EQ(out.listing, "");
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+  }
+}
+
+// A run in English, so that the details can be read.
+Outputs refused(const Bytes& picture, const std::string& job_list, std::vector<std::string> arguments = {},
+                const std::map<std::string, Bytes>& files = {}) {
+  arguments.push_back("--messages=en");
+  return run_on(picture, job_list, arguments, files);
+}
+
+TEST(TrueColour, PicturesThatGetNoPaletteOfTheirOwnAreTurnedAway) {
+  // Seventeen colours: the last appears last, at (23, 15).
+  const ColourOf seventeen = [](int k, int r) {
+    if (r == 15 && k == 23) return opaque(1, 2, 3);
+    return striped(16)(k, r);
+  };
+  // Sixteen colours and a transparent pixel: seventeen entries, the first
+  // beyond 16 the sixteenth colour.
+  const ColourOf sixteen_and_clear = [](int k, int r) {
+    if (r == 9 && k == 22) return Colour{0, 0, 0, 0};
+    return striped(16)(k, r);
+  };
+  const FirstPixel sixteenth = colours_in_order(sixteen_and_clear)[15];
+  const ColourOf half_clear = [](int k, int r) {
+    if (r == 14 && k == 20) return Colour{9, 9, 9, 128};
+    return striped(4)(k, r);
+  };
+  struct Case {
+    std::string name;
+    ColourOf colour;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"17 colours", seventeen,
+       "pic has 17 colours, more than the 16 of a palette: the first beyond 16 is #010203, at (23, 15)\r\n"},
+      {"16 colours and transparency", sixteen_and_clear,
+       "pic has 17 colours, more than the 16 of a palette: the first beyond 16 is " + hex_of(sixteenth.colour) +
+           ", at (" + std::to_string(sixteenth.k) + ", " + std::to_string(sixteenth.r) + ")\r\n"},
+      {"a partly transparent pixel outside the region", half_clear,
+       "pixel (20, 14) of pic is partly transparent, which tiles cannot show\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngRecipe recipe = png_recipe(6, 8, c.colour);
+    const Outputs out = refused(build_png(recipe), "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n");
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, c.message + c.message);
+    EXPECT_EQ(out.listing, "");
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+  }
+}
+
+// Palette files: the entries, in every form tileconv reads.
+struct PaletteForms {
+  std::vector<Colour> entries;
+
+  Bytes gimp() const {
+    std::string text = "GIMP Palette\nName: test\nColumns: 4\n# a comment\n";
+    for (const Colour& c : entries) {
+      text += std::to_string(c[2]) + " " + std::to_string(c[1]) + " " + std::to_string(c[0]) + "\tcolour\n";
+    }
+    return to_bytes(text);
+  }
+  Bytes jasc() const {
+    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(entries.size()) + "\r\n";
+    for (const Colour& c : entries) {
+      text += std::to_string(c[2]) + " " + std::to_string(c[1]) + " " + std::to_string(c[0]) + "\r\n";
+    }
+    return to_bytes(text);
+  }
+  Bytes hex() const {
+    std::string text;
+    for (const Colour& c : entries) {
+      char line[16];
+      std::snprintf(line, sizeof line, "%02x%02X%02x\n", c[2], c[1], c[0]);
+      text += line;
+    }
+    return to_bytes(text);
+  }
+  Bytes act(bool counted) const {
+    Bytes bytes(768, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      bytes[3 * i] = entries[i][2];
+      bytes[3 * i + 1] = entries[i][1];
+      bytes[3 * i + 2] = entries[i][0];
+    }
+    if (counted) bytes.insert(bytes.end(), {0, static_cast<std::uint8_t>(entries.size()), 0xFF, 0xFF});
+    return bytes;
+  }
+  Bytes png() const {
+    PngRecipe recipe;
+    recipe.palette = entries;
+    return build_png(recipe);
+  }
+  Bytes bmp() const {
+    BmpRecipe recipe;
+    recipe.colours = entries;
+    recipe.table_entries = static_cast<int>(entries.size());
+    recipe.colours_used = static_cast<std::uint32_t>(entries.size());
+    return build_bmp(recipe);
+  }
+};
+
+// A palette of 20 entries in an order of the game's, holding the picture's
+// colours and others.
+std::vector<Colour> game_palette(int colours) {
+  std::vector<Colour> entries = {opaque(0, 0, 0), opaque(255, 255, 255)};
+  for (int n = colours - 1; n >= 0; --n) entries.push_back(stripe_colour(n));
+  while (entries.size() < 20) entries.push_back(opaque(static_cast<std::uint8_t>(entries.size()), 7, 7));
+  for (Colour& c : entries) c[3] = 0;
+  return entries;
+}
+
+// The same picture's indices in that palette.
+Mapped in_palette(const ColourOf& colour, const std::vector<Colour>& entries) {
+  Mapped mapped;
+  mapped.palette = entries;
+  mapped.index = [colour, entries](int k, int r) {
+    const Colour c = colour(k, r);
+    if (c[3] == 0) return std::uint8_t{0};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i][0] == c[0] && entries[i][1] == c[1] && entries[i][2] == c[2]) return static_cast<std::uint8_t>(i);
+    }
+    return std::uint8_t{0xEE};
+  };
+  return mapped;
+}
+
+TEST(PaletteOption, EveryFormOfPaletteFileGivesTheSameIndices) {
+  const ColourOf colour = striped(6, true);
+  std::vector<Colour> entries = game_palette(6);
+  entries.resize(16);  // every form holds at least these; the ACT file holds 256
+  const PaletteForms forms{entries};
+  const Bytes picture = build_png(png_recipe(6, 8, colour));
+  const Bytes reference = indexed_png_of(in_palette(colour, entries));
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"game.gpl", forms.gimp()}, {"game.pal", forms.jasc()},     {"game.hex", forms.hex()},
+      {"game.act", forms.act(false)}, {"counted.act", forms.act(true)}, {"game.png", forms.png()},
+      {"game.bmp", forms.bmp()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    expect_same(picture, reference, {"--palette=" + name}, {{name, bytes}});
+  }
+}
+
+// Stripe colour n with its blue's lower bits changed: the same palette word.
+Colour near_stripe(int n, std::uint8_t bits) {
+  Colour c = stripe_colour(n);
+  c[0] = static_cast<std::uint8_t>(c[0] ^ bits);
+  c[3] = 0;
+  return c;
+}
+
+TEST(PaletteOption, MapsByTheLowestEntryOrAUniqueTwelveBitMatch) {
+  // Stripe 3 twice (the first one counts), stripe 0 only as a 12-bit near
+  // match.
+  const ColourOf colour = striped(4);
+  const auto entry = [](int n) {
+    Colour c = stripe_colour(n);
+    c[3] = 0;
+    return c;
+  };
+  const std::vector<Colour> entries = {entry(99), entry(98), entry(3), entry(3), entry(2), entry(1), near_stripe(0, 3)};
+  Mapped expected;
+  expected.palette = entries;
+  expected.index = [colour](int k, int r) {
+    const std::uint8_t place[4] = {6, 5, 4, 2};  // the entry of stripe n
+    for (int n = 0; n < 4; ++n) {
+      if (colour(k, r) == stripe_colour(n)) return place[n];
+    }
+    return std::uint8_t{0xEE};
+  };
+  expect_same(build_png(png_recipe(2, 8, colour)), indexed_png_of(expected), {"--palette=p.hex"},
+              {{"p.hex", PaletteForms{entries}.hex()}});
+}
+
+TEST(PaletteOption, ColoursThePaletteDoesNotHoldForTilesAreTurnedAway) {
+  const ColourOf colour = striped(5);
+  const Colour missing = colour(3, 0);
+  std::vector<Colour> entries = game_palette(5);
+  std::vector<Colour> without(entries.begin(), entries.end());
+  std::erase_if(without, [&](const Colour& c) { return c[0] == missing[0] && c[1] == missing[1] && c[2] == missing[2]; });
+  // Only entry 17 holds the colour: tiles have indices up to 15.
+  std::vector<Colour> late = without;
+  late.resize(17, opaque(200, 1, 1));
+  late.push_back({missing[0], missing[1], missing[2], 0});
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", missing[2], missing[1], missing[0]);
+  struct Case {
+    std::string name;
+    Bytes palette;
+    std::string message;
+  };
+  std::vector<Colour> two_near = without;
+  two_near.push_back(near_stripe(1, 1));
+  two_near.push_back(near_stripe(1, 2));
+  const std::vector<Case> cases = {
+      {"a colour of two near matches", PaletteForms{two_near}.hex(),
+       "the colour #" + std::string(rgb) + " at (3, 0) of pic is not in the palette p.hex\r\n"},
+      {"a colour the palette lacks", PaletteForms{without}.hex(),
+       "the colour #" + std::string(rgb) + " at (3, 0) of pic is not in the palette p.hex\r\n"},
+      {"a colour only entry 17 holds", PaletteForms{late}.hex(),
+       "the colour #" + std::string(rgb) + " at (3, 0) of pic is entry 17 of the palette p.hex, beyond the 16 that "
+                                           "tiles use\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = refused(build_png(png_recipe(2, 8, colour)), "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n"
+                                                                     "pic A 8 8 8 8 inside\n",
+                                {"--palette=p.hex"}, {{"p.hex", c.palette}});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.console, c.message + c.message) << "the region that holds it, not the one that does not";
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+    EXPECT_EQ(out.listing.rfind("short pal_inside[]={", 0), 0u) << "only the region's pixels count";
+  }
+}
+
+TEST(PaletteOption, AShortPaletteGivesZeroWords) {
+  const ColourOf colour = striped(3);
+  std::vector<Colour> entries = game_palette(3);
+  entries.resize(5);
+  Mapped expected = in_palette(colour, entries);
+  expect_same(build_png(png_recipe(2, 8, colour)), indexed_png_of(expected), {"--palette=p.gpl"},
+              {{"p.gpl", PaletteForms{entries}.gimp()}});
+}
+
+TEST(PaletteOption, MapsIndexedPicturesByTheirColours) {
+  // The picture's own table in another order than the game's; index 7 is
+  // transparent by tRNS.
+  const ColourOf colour = striped(8);
+  const std::vector<Colour> game = game_palette(8);
+  Mapped shuffled = own_palette(colour);
+  std::reverse(shuffled.palette.begin(), shuffled.palette.end());
+  const auto count = static_cast<int>(shuffled.palette.size());
+  const auto own_index = own_palette(colour).index;
+  shuffled.index = [own_index, count](int k, int r) { return static_cast<std::uint8_t>(count - 1 - own_index(k, r)); };
+  PngRecipe recipe;
+  recipe.width = kWidth;
+  recipe.height = kHeight;
+  recipe.palette = shuffled.palette;
+  recipe.pixel = shuffled.index;
+  recipe.trns_alpha = std::vector<std::uint8_t>(8, 255);
+  recipe.trns_alpha[7] = 0;
+  const Colour clear = {shuffled.palette[7][0], shuffled.palette[7][1], shuffled.palette[7][2], 255};
+  const ColourOf seen = [colour, clear](int k, int r) {
+    const Colour c = colour(k, r);
+    return c[0] == clear[0] && c[1] == clear[1] && c[2] == clear[2] ? Colour{0, 0, 0, 0} : c;
+  };
+  expect_same(build_png(recipe), indexed_png_of(in_palette(seen, game)), {"--palette=game.gpl"},
+              {{"game.gpl", PaletteForms{game}.gimp()}});
+  // Without --palette the picture converts as it is stored.
+  expect_same(build_png(recipe), build_png([&] {
+                PngRecipe plain = recipe;
+                plain.trns_alpha.clear();
+                return plain;
+              }()));
+}
+
+TEST(PaletteOption, APaletteFileThatCannotBeReadIsACommandLineError) {
+  struct Case {
+    std::string name;
+    std::string file;
+    Bytes bytes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "none.gpl", {}, "tileconv: cannot read the palette file none.gpl\r\n"},
+      {"a bad GIMP line", "bad.gpl", to_bytes("GIMP Palette\n255 0 0\n12 300 4\n"),
+       "tileconv: bad.gpl:3: expected red, green and blue from 0 to 255, found '12 300 4'\r\n"},
+      {"a short JASC palette", "bad.pal", to_bytes("JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n"),
+       "tileconv: bad.pal:6: expected colour 3 of 3\r\n"},
+      {"a bad hex line", "bad.hex", to_bytes("ff0000\nnot hex\n"),
+       "tileconv: bad.hex:2: expected a colour RRGGBB, found 'not hex'\r\n"},
+      {"an ACT file of the wrong size", "bad.act", Bytes(700, 1),
+       "tileconv: bad.act: 700 bytes: an Adobe colour table has 768 or 772\r\n"},
+      {"a true-colour picture", "rgb.png", build_png(png_recipe(2, 8, striped(3))),
+       "tileconv: rgb.png: a picture without a colour table to take a palette from (a true-colour or damaged one)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("pic", build_png(png_recipe(2, 8, striped(3))));
+    dir.write("format.txt", kJobList);
+    dir.write("output.txt", std::string("old"));
+    if (!c.bytes.empty()) dir.write(c.file, c.bytes);
+    const RunResult result = run_tileconv(dir, {"--palette=" + c.file});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(to_string(dir.read("output.txt")), "old") << "nothing touched";
+    EXPECT_FALSE(dir.exists("all.fr"));
+  }
+}
+
+TEST(PaletteOption, ThePaletteFileIsAnInput) {
+  TempDir dir;
+  const ColourOf colour = striped(3);
+  dir.write("pic", build_png(png_recipe(2, 8, colour)));
+  const Bytes palette = PaletteForms{game_palette(3)}.hex();
+  dir.write("p.fr", palette);
+  dir.write("format.txt", std::string("pic B 0 0 8 8 p.fr\npic A 0 0 8 8 t\n"));
+  const RunResult result = run_tileconv(dir, {"--palette=p.fr"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("p.fr", kCannotCreate));
+  EXPECT_EQ(dir.read("p.fr"), palette);
+}
+
+TEST(PaletteOption, TileviewDrawsSourcesWithTheSameMapping) {
+  const ColourOf colour = striped(6, true);
+  const std::vector<Colour> entries = game_palette(6);
+  TempDir dir;
+  dir.write("pic", build_png(png_recipe(6, 8, colour)));
+  dir.write("game.gpl", PaletteForms{entries}.gimp());
+  dir.write("format.txt", std::string("pic A 0 0 24 16 all\npic B 8 8 8 8 part.fr\n"));
+  ASSERT_EQ(run_tileconv(dir, {"--palette=game.gpl"}).status, 0);
+  const RunResult drawn = run_tileview(dir, {"--jobs", "--palette=game.gpl", "pages"});
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  const DecodedPng source = decode_png(dir.read("pages/0001-all-source.png"));
+  ASSERT_EQ(source.width, 24u);
+  const Mapped expected = in_palette(colour, entries);
+  for (int r = 0; r < kHeight; ++r) {
+    for (int k = 0; k < kWidth; ++k) {
+      ASSERT_EQ(source.indices[static_cast<std::size_t>(r * kWidth + k)], expected.index(k, r)) << k << ", " << r;
+    }
+  }
+  EXPECT_EQ(source.palette[2][2], entries[2][2]);
+  EXPECT_TRUE(dir.exists("pages/0001-all.png"));
+  EXPECT_TRUE(dir.exists("pages/0002-part.fr.png"));
+  // Without the palette the same sources get their own.
+  const RunResult own = run_tileview(dir, {"--jobs", "pages"});
+  ASSERT_EQ(own.status, 0) << own.errors;
+  EXPECT_EQ(decode_png(dir.read("pages/0001-all-source.png")).indices[0], 0) << "transparency";
+}
+
+}  // namespace
+}  // namespace tileconv::test
