@@ -69,7 +69,11 @@ struct Parse {
   }
 };
 
-std::string shown(const std::string& line) { return "'" + line.substr(0, 40) + "'"; }
+std::string shown(const std::string& line) {
+  std::string text(1, '\'');
+  text += line.substr(0, 40);
+  return text + '\'';
+}
 
 bool parse_gimp(const std::vector<std::string>& lines, Parse& parse) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
