@@ -193,7 +193,7 @@ bool read_palette_file(const std::string& path, PaletteFile& file, std::string& 
   file.identity_known = info.kind == platform::PathKind::Regular;
   file.identity = info.identity;
   Parse parse{path, file.palette.entries, error};
-  const bool picture = is_png(bitmap) || has_bmp_signature(bitmap);
+  const bool picture = is_png(bitmap) || is_gif(bitmap) || has_bmp_signature(bitmap);
   if (picture) return parse_picture(bitmap, parse);
   if (bitmap.file_length > kMaxTextPalette) return parse.fail("larger than 1 MiB, more than a palette file holds");
   if (load_whole(bitmap) != LoadResult::Loaded) {

@@ -61,6 +61,10 @@ std::optional<Failure> open_source(SourceBitmap& bitmap, Source& source) {
     source.reader = PngReader{};
     return open_png(bitmap, std::get<PngReader>(source.reader), source.picture);
   }
+  if (is_gif(bitmap)) {
+    source.reader = GifReader{};
+    return open_gif(bitmap, std::get<GifReader>(source.reader), source.picture);
+  }
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
   if (!header) return Failure::NotABmp;
   if (const std::optional<Failure> failure = depth_failure(*header)) return failure;
@@ -118,6 +122,7 @@ std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail
 bool colour_table_of(SourceBitmap& bitmap, Source& source, std::vector<ColourEntry>& entries) {
   if (open_source(bitmap, source) || source.picture.true_colour) return false;
   if (auto* png = std::get_if<PngReader>(&source.reader)) return png_palette(*png, entries);
+  if (const auto* gif = std::get_if<GifReader>(&source.reader)) return gif_palette(*gif, entries);
   const BmpHeader& header = std::holds_alternative<RleReader>(source.reader)
                                 ? std::get<RleReader>(source.reader).header
                                 : std::get<BmpRowsReader>(source.reader).header;

@@ -15,13 +15,14 @@
 #include "source/band.h"
 #include "source/bmp_rows.h"
 #include "source/colours.h"
+#include "source/gif_reader.h"
 #include "source/png_reader.h"
 #include "source/rle.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
 
-using Reader = std::variant<BmpRowsReader, RleReader, PngReader>;
+using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader>;
 
 struct Source {
   PictureFacts picture;

@@ -1,0 +1,43 @@
+// Arbitrary bytes as a GIF source (a GIF signature in front of them where
+// they have none) through the real per-record sequence, on regions of both
+// modes at several places.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/process_record.h"
+#include "records/record.h"
+#include "source/source_bitmap.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The rejection messages would drown the fuzzer's own output.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> file(data, data + size);
+  if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) {
+    const std::uint8_t signature[] = {'G', 'I', 'F', '8', '9', 'a'};
+    file.insert(file.begin(), signature, signature + 6);
+  }
+  tileconv::OutStream listing_stream;
+  tileconv::OutStream fr_stream;
+  if (!tileconv::open_out_stream(listing_stream, "/dev/null", 1 << 16) ||
+      !tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) {
+    return 0;
+  }
+  tileconv::Palette palette;
+  const tileconv::JobRecord records[] = {
+      {"s", 'A', 0, 0, 8, 8, "a"}, {"s", 'B', 3, 5, 16, 8, "b.fr"}, {"s", 'A', 0, 0, 0, 0, "c"}};
+  for (const tileconv::JobRecord& record : records) {
+    tileconv::ListingWriter listing(listing_stream, record.target);
+    tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(file.data(), file.size());
+    const tileconv::RecordPlan plan = tileconv::plan_record(record);
+    tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
+    tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
+  }
+  return 0;
+}

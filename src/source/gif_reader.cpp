@@ -1,0 +1,197 @@
+#include "source/gif_reader.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tileconv {
+namespace {
+
+constexpr int kGraphicControl = 0xF9;
+
+// giflib reads the file through this callback; a read past the end gives
+// fewer bytes, which giflib takes for a file cut short.
+int read_gif_input(GifFileType* gif, GifByteType* destination, int length) {
+  GifInput& input = *static_cast<GifInput*>(gif->UserData);
+  const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)), input.size - input.offset);
+  std::memcpy(destination, input.bytes + input.offset, count);
+  input.offset += count;
+  return static_cast<int>(count);
+}
+
+// The transparent index of a graphic control extension's data.
+int transparent_index_of(const GifByteType* data) {
+  if (data == nullptr || data[0] < 4 || (data[1] & 1) == 0) return -1;
+  return data[4];
+}
+
+// Skips an extension's blocks, noting a graphic control extension's
+// transparent index; false for damage.
+bool read_extension(GifFileType* gif, int& transparent_index) {
+  int code = 0;
+  GifByteType* data = nullptr;
+  if (DGifGetExtension(gif, &code, &data) != GIF_OK) return false;
+  if (code == kGraphicControl) transparent_index = transparent_index_of(data);
+  while (data != nullptr) {
+    if (DGifGetExtensionNext(gif, &data) != GIF_OK) return false;
+  }
+  return true;
+}
+
+// A decoder over the loaded file, at the first image's pixels; no GIF when
+// the file ends before them or is damaged.
+GifDecoder open_decoder(const SourceBitmap& bitmap, int& transparent_index) {
+  GifDecoder decoder;
+  decoder.input.reset(new (std::nothrow) GifInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0});
+  if (decoder.input == nullptr) return decoder;
+  int error = 0;
+  decoder.gif.reset(DGifOpen(decoder.input.get(), read_gif_input, &error));
+  GifFileType* gif = decoder.gif.get();
+  while (gif != nullptr) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    bool ok = DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE;
+    if (ok && type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_OK) return decoder;
+      ok = false;
+    }
+    if (ok && type == EXTENSION_RECORD_TYPE) ok = read_extension(gif, transparent_index);
+    if (!ok) {
+      decoder.gif.reset();
+      gif = nullptr;
+    }
+  }
+  return decoder;
+}
+
+// The picture row of the image's `line`-th line: interlaced images come in
+// four passes, every eighth row from 0, from 4, every fourth from 2, every
+// second from 1.
+std::int64_t row_of_line(std::int64_t line, std::int64_t height, bool interlaced) {
+  if (!interlaced) return line;
+  constexpr int kFirst[4] = {0, 4, 2, 1};
+  constexpr int kStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    const std::int64_t lines = height > kFirst[pass] ? (height - kFirst[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+    if (line < lines) return kFirst[pass] + line * kStep[pass];
+    line -= lines;
+  }
+  return -1;
+}
+
+// The first pass: every line of the image, the region's rows to `kept`
+// (region rows, for an interlaced image), all others to a scratch row.
+bool decode_whole(GifReader& reader, std::uint8_t* kept) {
+  if (reader.width == 0) return true;  // no pixels to decode
+  GifFileType* gif = reader.header.gif.get();
+  std::vector<GifPixelType> scratch(static_cast<std::size_t>(reader.width));
+  const Region& region = reader.region;
+  for (std::int64_t line = 0; line < reader.height; ++line) {
+    const std::int64_t row = row_of_line(line, reader.height, reader.interlaced);
+    GifPixelType* out = scratch.data();
+    if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
+      out = kept + (row - region.y) * reader.width;
+    }
+    if (DGifGetLine(gif, out, static_cast<int>(reader.width)) != GIF_OK) return false;
+  }
+  return true;
+}
+
+std::optional<Failure> keep_interlaced_rows(GifReader& reader) {
+  const std::int64_t bytes = reader.width * reader.region.height;
+  if (bytes > kGifMaxInterlacedBytes) return Failure::OutOfMemory;
+  reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
+  if (reader.region_rows == nullptr) return Failure::OutOfMemory;
+  if (!decode_whole(reader, reader.region_rows.get())) return Failure::CompressedDataDamaged;
+  return std::nullopt;
+}
+
+// Decodes lines up to picture row `first_row` + 7 and keeps those eight.
+// The image has been decoded whole once before; should a line fail all the
+// same, the rows are zero.
+void decode_band_rows(GifReader& reader, std::int64_t first_row) {
+  GifFileType* gif = reader.rows.gif.get();
+  bool ok = true;
+  for (; ok && reader.next_row < first_row + 8; ++reader.next_row) {
+    const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
+    ok = DGifGetLine(gif, reader.band_rows.data() + slot * reader.width, static_cast<int>(reader.width)) == GIF_OK;
+  }
+  if (!ok) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+}
+
+}  // namespace
+
+void GifCloser::operator()(GifFileType* gif) const {
+  int error = 0;
+  DGifCloseFile(gif, &error);
+}
+
+bool is_gif(const SourceBitmap& bitmap) {
+  return bitmap.length >= 6 && (std::memcmp(bitmap.bytes.get(), "GIF87a", 6) == 0 ||
+                                std::memcmp(bitmap.bytes.get(), "GIF89a", 6) == 0);
+}
+
+std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture) {
+  const LoadResult loaded = load_whole(bitmap);
+  if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
+  if (loaded != LoadResult::Loaded) return Failure::CannotRead;
+  reader.header = open_decoder(bitmap, reader.transparent_index);
+  GifFileType* gif = reader.header.gif.get();
+  if (gif == nullptr) return Failure::CompressedDataDamaged;
+  const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+  if (map == nullptr || gif->Image.Width < 0 || gif->Image.Height < 0) return Failure::CompressedDataDamaged;
+  for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
+    const GifColorType& colour = map->Colors[i];
+    reader.colours.push_back({colour.Blue, colour.Green, colour.Red, 0});
+  }
+  reader.width = gif->Image.Width;
+  reader.height = gif->Image.Height;
+  reader.interlaced = gif->Image.Interlace;
+  picture.width = reader.width;
+  picture.height = reader.height;
+  picture.converts = true;
+  return std::nullopt;
+}
+
+std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture, ColourCollector*) {
+  reader.region = region;
+  reader.cursor = cursor_of(region);
+  if (reader.interlaced) {
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader)) return failure;
+  } else {
+    if (!decode_whole(reader, nullptr)) return Failure::CompressedDataDamaged;
+    int ignored = -1;
+    reader.rows = open_decoder(bitmap, ignored);
+    if (reader.rows.gif == nullptr) return Failure::OutOfMemory;
+    reader.band_rows.assign(static_cast<std::size_t>(8 * reader.width), 0);
+  }
+  picture.colour_count = static_cast<int>(reader.colours.size());
+  std::copy(reader.colours.begin(), reader.colours.end(), picture.colours.begin());
+  if (reader.transparent_index >= 0) picture.alpha[static_cast<std::size_t>(reader.transparent_index)] = 0;
+  return std::nullopt;
+}
+
+bool next_band(GifReader& reader, Band& band) {
+  std::int64_t column = 0, width = 0;
+  if (!next_piece(reader.cursor, column, width)) return false;
+  const std::int64_t row = reader.cursor.next_row;
+  const std::uint8_t* rows = nullptr;
+  if (reader.interlaced) {
+    rows = reader.region_rows.get() + row * reader.width;
+  } else {
+    if (column == 0) decode_band_rows(reader, reader.region.y + row);
+    rows = reader.band_rows.data();
+  }
+  band = {rows + reader.region.x + column, reader.width, width};
+  advance(reader.cursor, width);
+  return true;
+}
+
+bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries) {
+  entries = reader.colours;
+  return true;
+}
+
+}  // namespace tileconv

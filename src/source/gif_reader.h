@@ -1,0 +1,84 @@
+// The reader of GIF sources, decoded by giflib: the file's first image alone,
+// at its own width and height (the logical screen and the image's place on
+// it are not used), its indices as stored, its colour table the image's
+// local one, else the global one. Interlaced images are read in display
+// order. The transparent index of the image's graphic control extension is
+// kept as that index's alpha, which only --palette uses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "failure.h"
+#include "source/band.h"
+#include "source/colours.h"
+#include "source/source_bitmap.h"
+
+struct GifFileType;
+
+namespace tileconv {
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const;
+};
+
+// The loaded file as giflib reads it.
+struct GifInput {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t offset = 0;
+};
+
+// A decoder standing at the first image's pixels, and the input it reads,
+// which stays where the decoder finds it however the reader moves.
+struct GifDecoder {
+  std::unique_ptr<GifInput> input;
+  std::unique_ptr<GifFileType, GifCloser> gif;
+};
+
+struct GifReader {
+  GifDecoder header;  // the first pass, which also read the header
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool interlaced = false;
+  int transparent_index = -1;
+  std::vector<ColourEntry> colours;
+  Region region;
+  BandCursor cursor;
+  // Interlaced: the region's rows, kept from the first pass.
+  std::unique_ptr<std::uint8_t[]> region_rows;
+  // Not interlaced: a second decoder, row by row from the top, keeping only
+  // the current band's eight rows.
+  GifDecoder rows;
+  std::int64_t next_row = 0;
+  std::vector<std::uint8_t> band_rows;
+};
+
+// The file begins with "GIF87a" or "GIF89a".
+bool is_gif(const SourceBitmap& bitmap);
+
+// The most that the rows of an interlaced image's region may take, which
+// are all kept until the last pass has been decoded.
+constexpr std::int64_t kGifMaxInterlacedBytes = std::int64_t{1} << 28;
+
+// Reads the whole file and walks it to its first image: a file without one,
+// or without a colour table for it, is damaged.
+std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture);
+
+inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
+
+// Decodes the first image whole once, so that damage anywhere in it is found
+// before anything is written, and reads its colours.
+std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
+                                   PictureFacts& picture, ColourCollector* collector);
+
+bool next_band(GifReader& reader, Band& band);
+
+inline bool rows_lost(const GifReader&) { return false; }
+
+// The colour table of the first image, for a --palette file.
+bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries);
+
+}  // namespace tileconv
