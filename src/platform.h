@@ -70,6 +70,8 @@ struct PathInfo {
   FileIdentity identity;   // for Regular
   bool link = false;       // the path itself is a symbolic link
   std::uint32_t mode = 0;  // for Regular on POSIX: the permission bits
+  std::int64_t size = 0;   // for Regular
+  std::int64_t modified = 0;  // for Regular: the last change, to the file system's precision
 };
 
 PathInfo path_info(const std::string& path);

@@ -184,6 +184,8 @@ PathInfo path_info(const std::string& path) {
     info.kind = PathKind::Regular;
     info.identity = identity_of_status(status);
     info.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+    info.size = static_cast<std::int64_t>(status.st_size);
+    info.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   } else {
     info.kind = is_null_device(status) ? PathKind::NullDevice : PathKind::Other;
   }

@@ -50,11 +50,16 @@ std::string random_letters() {
 
 HANDLE handle_of(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-bool identity_of_handle(HANDLE handle, FileIdentity& identity) {
+bool identity_of_handle(HANDLE handle, FileIdentity& identity, PathInfo* path = nullptr) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
   identity.volume = info.dwVolumeSerialNumber;
   identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  if (path != nullptr) {
+    path->size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    path->modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+  }
   return true;
 }
 
@@ -65,8 +70,6 @@ bool names_null_device(const std::string& path) {
   name = name.substr(0, name.find('.'));
   return name.size() == 3 && (name[0] | 0x20) == 'n' && (name[1] | 0x20) == 'u' && (name[2] | 0x20) == 'l';
 }
-
-bool is_disk_file(std::FILE* file) { return GetFileType(handle_of(file)) == FILE_TYPE_DISK; }
 
 std::FILE* stream_of(int descriptor, const char* mode) {
   if (descriptor < 0) return nullptr;
@@ -86,12 +89,21 @@ void init_console() {
 
 std::FILE* open_for_reading(const std::string& path) {
   if (!is_file_name(path)) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file != nullptr && !is_disk_file(file)) {
-    std::fclose(file);
+  // Shared for deleting as well: a source the run keeps open from one record
+  // to the next can still be replaced or removed meanwhile, as on POSIX.
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
     return nullptr;
   }
-  return file;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return stream_of(descriptor, "rb");
 }
 
 std::FILE* open_any_for_reading(const std::string& path) {
@@ -141,7 +153,9 @@ PathInfo path_info(const std::string& path) {
   const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return info;
-  if (GetFileType(handle) == FILE_TYPE_DISK && identity_of_handle(handle, info.identity)) info.kind = PathKind::Regular;
+  if (GetFileType(handle) == FILE_TYPE_DISK && identity_of_handle(handle, info.identity, &info)) {
+    info.kind = PathKind::Regular;
+  }
   CloseHandle(handle);
   return info;
 }

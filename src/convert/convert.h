@@ -119,10 +119,36 @@ struct ConversionStats {
 template <typename Sink>
 concept TakesTileRows = requires(Sink& sink, const std::uint32_t* rows) { sink.put_tile_rows(rows); };
 
+// The stored bytes of the eight rows of one tile of 4-bit indices packed two
+// a byte, the left one in the upper half: they are the tile's rows as they
+// are, four bytes each.
+inline void packed_tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::uint32_t rows[8]) {
+  for (int row = 0; row < 8; ++row) {
+    const std::uint8_t* p = top_left + row * row_step;
+    rows[row] = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+                (std::uint32_t{p[3]} << 24);
+  }
+}
+
+template <typename Sink>
+void send_tile(Sink& sink, const std::uint32_t rows[8]) {
+  if constexpr (TakesTileRows<Sink>) {
+    sink.put_tile_rows(rows);
+  } else {
+    sink.begin_tile();
+    for (int row = 0; row < 8; ++row) {
+      sink.put_tile_word(static_cast<std::uint16_t>(rows[row]));
+      sink.put_tile_word(static_cast<std::uint16_t>(rows[row] >> 16));
+    }
+    sink.end_tile();
+  }
+}
+
 // Tiles band by band from the top of the region, each band left to right.
 // The band's geometry is held in locals and each tile's rows are formed
 // before any event: a sink that stores bytes could otherwise make the
-// compiler read all of it again after every word.
+// compiler read all of it again after every word. Bands of 4-bit indices
+// are their tiles' bytes already, and hold no index of 16 or more.
 template <typename Sink>
 ConversionStats send_tiles(Source& source, Sink& sink) {
   ConversionStats stats;
@@ -131,21 +157,19 @@ ConversionStats send_tiles(Source& source, Sink& sink) {
   while (next_band(source, band)) {
     const std::uint8_t* const top_left = band.top_left;
     const std::int64_t row_step = band.row_step;
-    for (std::int64_t tx = 0; tx < band.width; tx += 8) {
-      std::uint32_t rows[8];
-      tile_rows(top_left + tx, row_step, rows, all_pixels);
-      if constexpr (TakesTileRows<Sink>) {
-        sink.put_tile_rows(rows);
-      } else {
-        sink.begin_tile();
-        for (const std::uint32_t bytes : rows) {
-          sink.put_tile_word(static_cast<std::uint16_t>(bytes));
-          sink.put_tile_word(static_cast<std::uint16_t>(bytes >> 16));
-        }
-        sink.end_tile();
+    std::uint32_t rows[8];
+    if (band.bits == 4) {
+      for (std::int64_t tx = 0; tx < band.width; tx += 8) {
+        packed_tile_rows(top_left + tx / 2, row_step, rows);
+        send_tile(sink, rows);
       }
-      ++stats.tiles;
+    } else {
+      for (std::int64_t tx = 0; tx < band.width; tx += 8) {
+        tile_rows(top_left + tx, row_step, rows, all_pixels);
+        send_tile(sink, rows);
+      }
     }
+    stats.tiles += band.width / 8;
   }
   stats.high_indices = (all_pixels & 0xF0F0F0F0F0F0F0F0ULL) != 0;
   return stats;

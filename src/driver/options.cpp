@@ -5,13 +5,16 @@
 namespace tileconv {
 namespace {
 
-enum OptionId { kDirectory, kFile, kMessages, kPalette, kVerbose, kStrict, kHelp, kVersion };
+enum OptionId { kDirectory, kFile, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp, kVersion };
 
 const std::vector<OptionSpec> kSpecs = {
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
-    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},
+    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
 };
+
+// The most --cache-size takes, in MiB (1 TiB).
+constexpr std::int64_t kMostCacheMiB = std::int64_t{1} << 20;
 
 // False, with the error, for an unknown form.
 bool set_form(Options& options, const std::string& value, std::string& error) {
@@ -25,6 +28,22 @@ bool set_form(Options& options, const std::string& value, std::string& error) {
     error = "unknown message form '" + value + "' (sjis, utf8 or en)";
     return false;
   }
+  return true;
+}
+
+// False, with the error, for anything but a whole number of MiB in range.
+bool set_cache_size(Options& options, const std::string& value, std::string& error) {
+  std::int64_t mib = 0;
+  bool digits = !value.empty() && value.size() <= 8;
+  for (const char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) mib = mib * 10 + (c - '0');
+  }
+  if (!digits || mib > kMostCacheMiB) {
+    error = "option '--cache-size' needs a number of MiB from 0 to " + std::to_string(kMostCacheMiB);
+    return false;
+  }
+  options.cache_bytes = mib << 20;
   return true;
 }
 
@@ -42,6 +61,8 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
       options.palette = option.value;
       if (option.value.empty()) error = "option '--palette' needs a file";
       return error.empty();
+    case kCacheSize:
+      return set_cache_size(options, option.value, error);
     case kVerbose:
       options.verbose = true;
       break;
@@ -105,6 +126,8 @@ std::string usage_text() {
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
          "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
          "                       table, or an indexed picture), index for index\n"
+         "      --cache-size=MIB keep decoded pictures of up to MIB MiB in all from\n"
+         "                       one record to the next (default 256; 0 keeps none)\n"
          "  -v, --verbose        one line per record on standard error\n"
          "      --strict         exit status 1 when a record was turned away, was a\n"
          "                       1-bit picture or held pixel indices of 16 and more\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "records/source_cache.h"
 
 namespace tileconv {
 
@@ -14,6 +15,7 @@ struct Options {
   std::vector<std::string> directories;  // -C, each relative to the one before
   std::string job_list = "format.txt";   // -f
   std::string palette;                   // --palette: empty for none
+  std::int64_t cache_bytes = kDefaultCacheBytes;  // --cache-size, in bytes
   MessageForm form = MessageForm::ShiftJis;
   bool verbose = false;
   bool strict = false;

@@ -11,12 +11,11 @@ bool is_source(const platform::FileIdentity& identity, const Inputs& inputs) {
   return std::find(inputs.sources.begin(), inputs.sources.end(), identity) != inputs.sources.end();
 }
 
-bool clashes_with_inputs(const platform::FileIdentity& identity, const std::string& source_path,
+bool clashes_with_inputs(const platform::FileIdentity& identity, const platform::PathInfo& source,
                          const Inputs& inputs) {
   if (inputs.job_list_known && identity == inputs.job_list) return true;
   if (inputs.listing_known && identity == inputs.listing) return true;
   if (inputs.palette_known && identity == inputs.palette) return true;
-  const platform::PathInfo source = platform::path_info(source_path);
   return source.kind == PathKind::Regular && identity == source.identity;
 }
 
@@ -79,7 +78,7 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
   return true;
 }
 
-bool open_fr_output(const std::string& target, const std::string& source_path, const Inputs& inputs,
+bool open_fr_output(const std::string& target, const platform::PathInfo& source, const Inputs& inputs,
                     FrOutput& output) {
   output.target = target;
   output.temporary_path.clear();
@@ -89,7 +88,7 @@ bool open_fr_output(const std::string& target, const std::string& source_path, c
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);
   if (info.kind == PathKind::Other) return false;
   if (info.kind == PathKind::Regular &&
-      (clashes_with_inputs(info.identity, source_path, inputs) || !platform::is_writable(target))) {
+      (clashes_with_inputs(info.identity, source, inputs) || !platform::is_writable(target))) {
     return false;
   }
   output.final_path = platform::resolved_target(target, info);

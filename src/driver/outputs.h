@@ -48,8 +48,9 @@ struct FrOutput {
 // False, with nothing created or emptied, when the target cannot be created:
 // it is not a regular file or the null device, it is read-only, it is the
 // job list, the listing or the record's source, its temporary file cannot
-// be created, or it cannot be replaced.
-bool open_fr_output(const std::string& target, const std::string& source_path, const Inputs& inputs,
+// be created, or it cannot be replaced. `source` is what path_info tells of
+// the record's source.
+bool open_fr_output(const std::string& target, const platform::PathInfo& source, const Inputs& inputs,
                     FrOutput& output);
 
 // Closes the temporary file and moves it over the target; false when a write,

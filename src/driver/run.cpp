@@ -20,7 +20,7 @@ namespace tileconv {
 namespace {
 
 struct RunState {
-  RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen) {
+  RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen), cache(chosen.cache_bytes) {
     if (palette_file != nullptr) rules.palette = &palette_file->palette;
   }
 
@@ -35,7 +35,8 @@ struct RunState {
   JobRecord record;
   long record_number = 0;
   Palette palette;
-  SourceBitmap bitmap;
+  SourceBitmap bitmap;  // the source of a record the cache does not keep
+  SourceCache cache;
   int status = 0;
   bool suspect_record = false;  // --strict: some record was turned away or suspect
   bool console_failed = false;  // a message could not be written: the run fails in the end
@@ -126,12 +127,14 @@ void fail_record(RunState& state, const FailureReport& failure) {
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   const RecordPlan plan = plan_record(record);
-  if (plan.mode == OutputMode::FrFile &&
-      !open_fr_output(record.target, record.source_path, state.inputs, state.fr_file)) {
+  // The one look at the source's file this record takes, where its source
+  // is in the cache already.
+  const platform::PathInfo source_info = platform::path_info(record.source_path);
+  if (plan.mode == OutputMode::FrFile && !open_fr_output(record.target, source_info, state.inputs, state.fr_file)) {
     fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
-  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules);
+  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, &state.cache, &source_info);
   if (source.missing) {
     fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
@@ -163,6 +166,7 @@ int usage_error(const std::string& error) {
 // The ending of a run, whichever way it ends: what is buffered is written
 // out, and a run that could not tell the user something fails.
 int end_run(RunState& state) {
+  state.cache.clear();
   if (!close_out_stream(state.listing)) check_listing(state);
   if (state.console_failed) state.status = kStatusFailed;
   return state.status;

@@ -3,18 +3,69 @@
 namespace tileconv {
 namespace {
 
-std::optional<Failure> run_checks(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+// Where a record's source comes from: opened for the record alone, or from
+// the run's cache, parsed (and decoded) once for all the records that name it.
+struct Opening {
+  SourceBitmap* bitmap = nullptr;  // the record's own, when there is no cache entry
+  CachedSource* entry = nullptr;
+  SourceCache* cache = nullptr;
+};
+
+// The recognition of the file and its header: in the cache already.
+std::optional<Failure> open_step(const Opening& from, Source& source) {
+  if (from.entry == nullptr) return open_source(*from.bitmap, source);
+  if (from.entry->open_failure) return from.entry->open_failure;
+  source.picture = from.entry->facts;
+  return std::nullopt;
+}
+
+// The data the region needs: rows read where they lie, a picture decoded
+// once, or a file read for this record alone.
+std::optional<Failure> start_step(const Opening& from, const Region& region, const ColourRules& rules,
+                                  Source& source) {
+  if (from.entry == nullptr) return start_bands(source, *from.bitmap, region, rules);
+  CachedSource& entry = *from.entry;
+  if (entry.rows) {
+    source.reader = *entry.rows;
+    return start_bands(source, entry.bitmap, region, rules);
+  }
+  if (from.cache->decode(entry)) {
+    source = decoded_source(entry.decoded, entry.layout);
+    return start_bands(source, entry.bitmap, region, rules);
+  }
+  if (const std::optional<Failure> failure = open_source(entry.bitmap, source)) return failure;
+  return start_bands(source, entry.bitmap, region, rules);
+}
+
+std::optional<Failure> layout_step(const Opening& from, const Source& source) {
+  return from.entry == nullptr ? layout_failure(source) : from.entry->layout;
+}
+
+std::optional<Failure> run_checks(const Opening& from, const Region& region, std::int64_t max_output_size,
                                   const ColourRules& rules, CheckedSource& view) {
   Source& source = view.source;
-  if (const std::optional<Failure> failure = open_source(bitmap, source)) return failure;
+  if (const std::optional<Failure> failure = open_step(from, source)) return failure;
   const std::int64_t size = output_size(source.picture.converts ? 8 : 1, region.width, region.height);
   if (size == -1) return Failure::NotMultipleOf8;
-  if (const std::optional<Failure> failure = layout_failure(source)) return failure;
+  if (const std::optional<Failure> failure = layout_step(from, source)) return failure;
   if (!region_inside(region, source.picture.width, source.picture.height)) return Failure::RegionOutside;
   if (size > max_output_size) return Failure::OutputTooLarge;
-  if (const std::optional<Failure> failure = start_bands(source, bitmap, region, rules)) return failure;
+  if (const std::optional<Failure> failure = start_step(from, region, rules, source)) return failure;
   view.output_size = size;
   return std::nullopt;
+}
+
+SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_output_size,
+                    const ColourRules& rules) {
+  SourceCheck check;
+  if (const std::optional<Failure> failure = run_checks(from, region, max_output_size, rules, check.view)) {
+    SourceCheck rejected;
+    rejected.failure = *failure;
+    rejected.detail = check.view.source.detail;
+    return rejected;
+  }
+  check.accepted = true;
+  return check;
 }
 
 }  // namespace
@@ -26,15 +77,7 @@ RecordPlan plan_record(const JobRecord& record) {
 
 SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules) {
-  SourceCheck check;
-  if (const std::optional<Failure> failure = run_checks(bitmap, region, max_output_size, rules, check.view)) {
-    SourceCheck rejected;
-    rejected.failure = *failure;
-    rejected.detail = check.view.source.detail;
-    return rejected;
-  }
-  check.accepted = true;
-  return check;
+  return checked({&bitmap, nullptr, nullptr}, region, max_output_size, rules);
 }
 
 std::optional<Failure> load_failure(LoadResult loaded) {
@@ -44,15 +87,22 @@ std::optional<Failure> load_failure(LoadResult loaded) {
 }
 
 RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
-                                 const ColourRules& rules) {
+                                 const ColourRules& rules, SourceCache* cache, const platform::PathInfo* info) {
   RecordSource result;
-  const LoadResult loaded = load_source(record.source_path, bitmap);
+  LoadResult loaded = LoadResult::Loaded;
+  CachedSource* entry = nullptr;
+  if (cache != nullptr) {
+    const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
+    entry = cache->find(record.source_path, described, bitmap, loaded);
+  } else {
+    loaded = load_source(record.source_path, bitmap);
+  }
   if (loaded == LoadResult::CannotOpen) {
     result.missing = true;
   } else if (const std::optional<Failure> failure = load_failure(loaded)) {
     result.check.failure = *failure;
   } else {
-    result.check = check_source(bitmap, plan.region, plan.max_output_size, rules);
+    result.check = checked({&bitmap, entry, cache}, plan.region, plan.max_output_size, rules);
   }
   return result;
 }

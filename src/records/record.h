@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "output/output_modes.h"
 #include "records/job_list.h"
+#include "records/source_cache.h"
 #include "source/source.h"
 #include "source/source_bitmap.h"
 
@@ -55,7 +56,11 @@ struct RecordSource {
   SourceCheck check;
 };
 
+// With a cache, the source comes from it (`info` is path_info of the source,
+// where the caller has it already); the view may then read from the cache,
+// which must not change before the record is done.
 RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
-                                 const ColourRules& rules = {});
+                                 const ColourRules& rules = {}, SourceCache* cache = nullptr,
+                                 const platform::PathInfo* info = nullptr);
 
 }  // namespace tileconv

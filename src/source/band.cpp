@@ -42,4 +42,28 @@ void unpack_pixels(const std::uint8_t* row, int bits, std::int64_t first, std::i
   }
 }
 
+Band widened(const Band& band, std::vector<std::uint8_t>& out) {
+  if (band.bits != 4) return band;
+  out.resize(static_cast<std::size_t>(8 * band.width));
+  for (int k = 0; k < 8; ++k) {
+    unpack_pixels(band.top_left + k * band.row_step, 4, 0, band.width, out.data() + k * band.width);
+  }
+  return {out.data(), band.width, band.width, 8};
+}
+
+void align_nibbles(const std::uint8_t* row, std::int64_t first, std::int64_t count, std::uint8_t* out) {
+  const std::uint8_t* in = row + first / 2;
+  const std::int64_t bytes = (count + 1) / 2;
+  if (first % 2 == 0) {
+    std::memcpy(out, in, static_cast<std::size_t>(bytes));
+    return;
+  }
+  // Each byte takes the lower half of one and the upper half of the next;
+  // the last pixel's byte may be the row's last.
+  for (std::int64_t i = 0; i < bytes; ++i) {
+    const bool last = 2 * i + 1 >= count;
+    out[i] = static_cast<std::uint8_t>((in[i] << 4) | (last ? 0 : in[i + 1] >> 4));
+  }
+}
+
 }  // namespace tileconv

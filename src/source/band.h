@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tileconv {
 
@@ -54,15 +55,27 @@ struct PictureFacts {
 // Eight rows of the region, or of a part of it that is a whole number of
 // tiles wide: the top-left pixel, how many bytes lie from one row to the
 // next one down (negative for rows stored bottom-up), and the width in
-// pixels, one byte per pixel index. A band wider than kBandSegmentWidth
-// comes as several pieces, left to right, so that unpacked rows never need
-// more than a small buffer.
+// pixels. A band wider than kBandSegmentWidth comes as several pieces, left
+// to right, so that unpacked rows never need more than a small buffer.
 struct Band {
   const std::uint8_t* top_left = nullptr;
   std::int64_t row_step = 0;
   std::int64_t width = 0;
-  int pixel_size = 1;  // 4 for red, green, blue and alpha
+  // 8: a byte per pixel index; 4: two indices a byte, the left one in the
+  // upper half, the first pixel at the start of the first byte (so that
+  // four bytes are a tile row as it is stored); 32: red, green, blue and
+  // alpha.
+  int bits = 8;
 };
+
+// A band's eight rows as one byte per pixel index, into `out` (8 x width
+// bytes); a band of indices already is one, and is handed back.
+Band widened(const Band& band, std::vector<std::uint8_t>& out);
+
+// Rows of 4-bit indices from pixel `first` on (the left pixel of a byte in
+// its upper half), `count` of them, aligned so that pixel `first` starts a
+// byte.
+void align_nibbles(const std::uint8_t* row, std::int64_t first, std::int64_t count, std::uint8_t* out);
 
 constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
 

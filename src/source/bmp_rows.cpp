@@ -1,6 +1,7 @@
 #include "source/bmp_rows.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tileconv {
 namespace {
@@ -84,7 +85,7 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
     for (int k = 0; k < 8; ++k) {
       true_colour_pixels(reader.header, rows + k * step, 0, width, reader.unpacked.data() + 4 * k * width);
     }
-    return {reader.unpacked.data(), 4 * width, width, 4};
+    return {reader.unpacked.data(), 4 * width, width, 32};
   }
   reader.unpacked.resize(static_cast<std::size_t>(8 * width));
   const std::int64_t first_in_row = first_pixel - byte_first * 8 / bits;
@@ -94,10 +95,12 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
   return {reader.unpacked.data(), width, width};
 }
 
-// Every row of a true-colour picture, top row first, into the collector:
-// as many stored rows at once as fit in one read.
-std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHeader& header,
-                                       ColourCollector& collector) {
+// Every row of a true-colour picture, top row first, as red, green, blue and
+// alpha, to `take` (its row and the row's pixels): as many stored rows at
+// once as fit in one read. DataShort where the file does not hold them all;
+// `take` stops the walk by returning false.
+std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const BmpHeader& header,
+                                            const std::function<bool(std::int64_t, const std::uint8_t*)>& take) {
   const std::int64_t height = picture_height(header);
   const std::int64_t stride = row_stride(header);
   const std::int64_t room = bitmap.file_length - pixel_data(header);
@@ -115,10 +118,18 @@ std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHead
     if (!read_source(bitmap, lowest, static_cast<std::int64_t>(rows.size()), rows.data())) return Failure::DataShort;
     for (std::int64_t k = 0; k < count; ++k) {
       true_colour_pixels(header, rows.data() + (row_start(header, y + k) - lowest), 0, header.width, rgba.data());
-      for (std::int64_t x = 0; x < header.width; ++x) collector.add(rgba.data() + 4 * x, x, y + k);
+      if (!take(y + k, rgba.data())) return std::nullopt;
     }
   }
   return std::nullopt;
+}
+
+std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHeader& header,
+                                       ColourCollector& collector) {
+  return each_true_colour_row(bitmap, header, [&](std::int64_t y, const std::uint8_t* rgba) {
+    for (std::int64_t x = 0; x < header.width; ++x) collector.add(rgba + 4 * x, x, y);
+    return true;
+  });
 }
 
 }  // namespace
@@ -161,5 +172,24 @@ bool next_band(BmpRowsReader& reader, Band& band) {
 }
 
 bool rows_lost(const BmpRowsReader& reader) { return reader.read_failed; }
+
+bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+  const BmpHeader& header = reader.header;
+  const std::int64_t height = picture_height(header);
+  if (header.depth < 24 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
+  if (!allocate_rows(decoded, header.width, height)) return false;
+  decoded.facts = facts_of(header);
+  LocalColours local(header.width);
+  bool fits = true;
+  const std::optional<Failure> failure =
+      each_true_colour_row(bitmap, header, [&](std::int64_t y, const std::uint8_t* rgba) {
+        std::uint8_t* out = decoded.rows.get() + y * header.width;
+        for (std::int64_t x = 0; x < header.width && fits; ++x) fits = local.index_of(rgba + 4 * x, x, y, out[x]);
+        return fits;
+      });
+  if (failure || !fits) return false;
+  local.finish(decoded);
+  return true;
+}
 
 }  // namespace tileconv

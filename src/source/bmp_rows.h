@@ -12,6 +12,7 @@
 #include "source/band.h"
 #include "source/bmp_header.h"
 #include "source/colours.h"
+#include "source/decoded.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
@@ -49,6 +50,12 @@ std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, 
                                    PictureFacts& picture, ColourCollector* collector);
 
 bool next_band(BmpRowsReader& reader, Band& band);
+
+// A true-colour picture decoded whole, for the cache, as indices of its own
+// colours: false for indexed pictures (their rows are read where they lie),
+// for a file that does not hold every row, a picture of more than 256
+// colours, or one beyond `budget` bytes.
+bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
 bool rows_lost(const BmpRowsReader& reader);
 

@@ -189,6 +189,22 @@ bool next_band(GifReader& reader, Band& band) {
   return true;
 }
 
+bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+  if (reader.width <= 0 || reader.height <= 0 || reader.width > budget / reader.height) return false;
+  if (!allocate_rows(decoded, reader.width, reader.height)) return false;
+  decoded.facts.width = reader.width;
+  decoded.facts.height = reader.height;
+  GifFileType* gif = reader.header.gif.get();
+  for (std::int64_t line = 0; line < reader.height && !decoded.failure; ++line) {
+    std::uint8_t* row = decoded.rows.get() + row_of_line(line, reader.height, reader.interlaced) * reader.width;
+    if (DGifGetLine(gif, row, static_cast<int>(reader.width)) != GIF_OK) decoded.failure = Failure::CompressedDataDamaged;
+  }
+  decoded.facts.colour_count = static_cast<int>(reader.colours.size());
+  std::copy(reader.colours.begin(), reader.colours.end(), decoded.facts.colours.begin());
+  if (reader.transparent_index >= 0) decoded.facts.alpha[static_cast<std::size_t>(reader.transparent_index)] = 0;
+  return true;
+}
+
 bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries) {
   entries = reader.colours;
   return true;

@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "source/band.h"
 #include "source/colours.h"
+#include "source/decoded.h"
 #include "source/source_bitmap.h"
 
 struct GifFileType;
@@ -77,6 +78,10 @@ std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, cons
 bool next_band(GifReader& reader, Band& band);
 
 inline bool rows_lost(const GifReader&) { return false; }
+
+// The first image decoded whole, for the cache: false where it cannot be had
+// within `budget` bytes; damage goes into decoded.failure.
+bool decode_picture(GifReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
 // The colour table of the first image, for a --palette file.
 bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries);

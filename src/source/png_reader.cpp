@@ -207,7 +207,7 @@ bool next_band(PngReader& reader, Band& band) {
     rows = reader.band_rows.data();
   }
   if (reader.true_colour) {
-    band = {rows + 4 * (reader.region.x + column), reader.row_bytes, width, 4};
+    band = {rows + 4 * (reader.region.x + column), reader.row_bytes, width, 32};
   } else {
     reader.unpacked.resize(static_cast<std::size_t>(8 * width));
     for (int k = 0; k < 8; ++k) {
@@ -226,6 +226,99 @@ bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {
   PictureFacts picture;
   read_palette(plte, picture);
   entries.assign(picture.colours.begin(), picture.colours.begin() + picture.colour_count);
+  return true;
+}
+
+namespace {
+
+// The bytes a decoded picture's rows take: 4-bit indices packed, all others
+// (1 and 2 bits widened, true colour as indices) a byte a pixel.
+std::int64_t decoded_row_bytes(const PngReader& reader) {
+  return !reader.true_colour && reader.bits == 4 ? (reader.width + 1) / 2 : reader.width;
+}
+
+// One decoded row, as the PNG's pass set it, into the picture; false for a
+// true-colour picture of more than 256 colours.
+bool keep_row(const PngReader& reader, const std::uint8_t* row, const spng_row_info& info, DecodedPicture& decoded,
+              std::optional<LocalColours>& local) {
+  std::uint8_t* out = decoded.rows.get() + std::int64_t{info.row_num} * decoded.row_bytes;
+  if (!reader.interlaced && !local) {
+    // Whole rows: 8- and 4-bit ones are stored as the picture keeps them.
+    if (reader.bits >= 4) {
+      std::memcpy(out, row, static_cast<std::size_t>(decoded.row_bytes));
+    } else {
+      unpack_pixels(row, reader.bits, 0, reader.width, out);
+    }
+    return true;
+  }
+  const int pass = reader.interlaced ? info.pass : 6;
+  for (std::int64_t x = kPassFirstColumn[pass]; x < reader.width; x += kPassColumnStep[pass]) {
+    if (local) {
+      if (!local->index_of(row + 4 * x, x, info.row_num, out[x])) return false;
+    } else if (reader.bits == 8) {
+      out[x] = row[x];
+    } else {
+      std::uint8_t index = 0;
+      unpack_pixels(row, reader.bits, x, 1, &index);
+      if (reader.bits == 4) {
+        out[x / 2] = static_cast<std::uint8_t>(x % 2 == 0 ? (out[x / 2] & 0x0F) | (index << 4) : (out[x / 2] & 0xF0) | index);
+      } else {
+        out[x] = index;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+  const std::int64_t row_bytes = decoded_row_bytes(reader);
+  if (reader.width <= 0 || reader.height <= 0 || row_bytes > budget / reader.height) return false;
+  spng_ctx* ctx = reader.header.context.get();
+  decoded.facts.width = reader.width;
+  decoded.facts.height = reader.height;
+  spng_plte plte{};
+  if (!reader.true_colour && spng_get_plte(ctx, &plte) != 0) {
+    decoded.failure = Failure::CompressedDataDamaged;
+    return true;
+  }
+  if (!allocate_rows(decoded, row_bytes, reader.height)) return false;
+  decoded.bits = !reader.true_colour && reader.bits == 4 ? 4 : 8;
+  std::optional<LocalColours> local;
+  if (reader.true_colour) local.emplace(reader.width);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.row_bytes));
+  bool damaged = !start_rows(ctx, reader.true_colour);
+  int result = damaged ? -1 : 0;
+  while (!damaged) {
+    spng_row_info info{};
+    result = spng_get_row_info(ctx, &info);
+    if (result == SPNG_EOI) break;
+    if (result != 0) {
+      damaged = true;
+      break;
+    }
+    if (reader.interlaced) std::fill(row.begin(), row.end(), std::uint8_t{0});
+    result = spng_decode_row(ctx, row.data(), row.size());
+    if (result != 0 && result != SPNG_EOI) {
+      damaged = true;
+      break;
+    }
+    if (!keep_row(reader, row.data(), info, decoded, local)) return false;
+    if (result == SPNG_EOI) break;
+  }
+  if (damaged || spng_decode_chunks(ctx) != 0 || reader.header.input->ran_out) {
+    decoded.failure = Failure::CompressedDataDamaged;
+  }
+  if (local) {
+    if (!decoded.failure) local->finish(decoded);
+  } else {
+    read_palette(plte, decoded.facts);
+    spng_trns trns{};
+    if (spng_get_trns(ctx, &trns) == 0) {
+      for (std::uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) decoded.facts.alpha[i] = trns.type3_alpha[i];
+    }
+  }
   return true;
 }
 

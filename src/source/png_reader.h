@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "source/band.h"
 #include "source/colours.h"
+#include "source/decoded.h"
 #include "source/source_bitmap.h"
 
 struct spng_ctx;
@@ -85,6 +86,13 @@ std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, cons
                                    PictureFacts& picture, ColourCollector* collector);
 
 bool next_band(PngReader& reader, Band& band);
+
+// The whole picture decoded, for the cache (4-bit indices stay packed, 1- and
+// 2-bit ones are widened, true-colour pixels become indices of its own
+// colours): false where it cannot be had within `budget` bytes, or a
+// true-colour picture has more than 256 colours; damage goes into
+// decoded.failure.
+bool decode_picture(PngReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
 // The PLTE of an indexed picture that open_png has read; false for none.
 bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);

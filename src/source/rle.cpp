@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace tileconv {
 namespace {
 
-// The pixels a walk keeps: picture rows first_row to first_row + 7 and
-// columns first_column to first_column + width - 1, top row first.
+// The pixels a walk keeps: picture rows first_row to first_row + rows - 1
+// and columns first_column to first_column + width - 1, top row first,
+// `width` bytes a row.
 struct Window {
   std::int64_t first_row = 0;
   std::int64_t first_column = 0;
   std::int64_t width = 0;
   std::uint8_t* pixels = nullptr;  // null: keep nothing
+  std::int64_t rows = 8;
 };
 
 struct Walk {
@@ -48,7 +49,7 @@ void keep_pixels(const Walk& walk, const Window& window, std::int64_t count, con
                  std::uint8_t value) {
   if (window.pixels == nullptr) return;
   const std::int64_t picture_row = walk.rle.height - 1 - walk.state.stored_row;
-  if (picture_row < window.first_row || picture_row >= window.first_row + 8) return;
+  if (picture_row < window.first_row || picture_row >= window.first_row + window.rows) return;
   const std::int64_t column = walk.state.column;
   const std::int64_t first = std::max(column, window.first_column);
   const std::int64_t end = std::min(column + count, window.first_column + window.width);
@@ -193,6 +194,38 @@ bool next_band(RleReader& reader, Band& band) {
                   reader.pixels.data());
   band = {reader.pixels.data(), width, width};
   advance(reader.cursor, width);
+  return true;
+}
+
+bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels) {
+  std::memset(pixels, 0, static_cast<std::size_t>(rle.width * rle.height));
+  Walk walk{rle, {}};
+  const Window window{0, 0, rle.width, pixels, rle.height};
+  while (!walk.state.ended) {
+    if (!step(walk, window)) return false;
+  }
+  return true;
+}
+
+bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+  const BmpHeader& header = reader.header;
+  const std::int64_t height = picture_height(header);
+  if (header.depth == 1 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
+  decoded.facts = facts_of(header);
+  if (!colour_table_in_file(bitmap, header)) {
+    decoded.failure = Failure::DataShort;
+    return true;
+  }
+  if (load_whole(bitmap) != LoadResult::Loaded) return false;
+  const std::int64_t start = pixel_data(header);
+  if (start > bitmap.length) {
+    decoded.failure = Failure::DataShort;
+    return true;
+  }
+  if (!allocate_rows(decoded, header.width, height)) return false;
+  const RleData rle{bitmap.bytes.get() + start, bitmap.length - start, header.width, height, header.depth};
+  if (!decode_rle_whole(rle, decoded.rows.get())) decoded.failure = Failure::CompressedDataDamaged;
+  read_colours(bitmap, header, decoded.facts);
   return true;
 }
 

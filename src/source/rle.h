@@ -22,6 +22,7 @@
 #include "source/band.h"
 #include "source/bmp_header.h"
 #include "source/colours.h"
+#include "source/decoded.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
@@ -67,6 +68,10 @@ bool index_rle(const RleData& rle, const Region& region, RleIndex& index);
 void decode_rle_band(const RleData& rle, const Region& region, const RleIndex& index, std::int64_t band,
                      std::int64_t first, std::int64_t width, std::uint8_t* pixels);
 
+// Decodes the whole picture into `pixels`, one byte per pixel, top row
+// first; false for damaged data, as index_rle finds it.
+bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels);
+
 // The reader of an RLE8 or RLE4 source: the whole file is read and walked
 // once when the bands start, then each band is decoded from its note.
 struct RleReader {
@@ -90,5 +95,10 @@ std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, cons
 bool next_band(RleReader& reader, Band& band);
 
 inline bool rows_lost(const RleReader&) { return false; }
+
+// The whole picture decoded, for the cache: false where it is not worth it
+// (a 1-bit picture, which is never converted) or cannot be had within
+// `budget` bytes; damage goes into decoded.failure.
+bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
 }  // namespace tileconv

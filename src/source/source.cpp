@@ -1,5 +1,7 @@
 #include "source/source.h"
 
+#include <type_traits>
+
 namespace tileconv {
 namespace {
 
@@ -31,8 +33,9 @@ std::uint32_t argb_at(const std::uint8_t* rgba) {
 }
 
 // A band of the reader's, its pixels mapped to the palette's indices.
-Band map_band(Source& source, const Band& band) {
+Band map_band(Source& source, const Band& read) {
   ColourMapping& mapping = source.mapping;
+  const Band band = widened(read, source.widened);
   const std::int64_t width = band.width;
   source.mapped.resize(static_cast<std::size_t>(8 * width));
   const std::int64_t y = std::int64_t{source.region.y} + source.cursor.next_row;
@@ -42,7 +45,7 @@ Band map_band(Source& source, const Band& band) {
     std::uint8_t* out = source.mapped.data() + k * width;
     for (std::int64_t i = 0; i < width; ++i) {
       std::uint32_t argb = 0;
-      if (band.pixel_size == 4) {
+      if (band.bits == 32) {
         argb = argb_at(in + 4 * i);
       } else {
         const std::uint8_t index = in[i];
@@ -92,12 +95,24 @@ std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const R
   const std::optional<Failure> failure = std::visit(
       [&](auto& reader) { return start_bands(reader, bitmap, region, picture, collecting); }, source.reader);
   if (failure || !picture.converts) return failure;
-  if (collector) {
+  const auto* decoded = std::get_if<DecodedReader>(&source.reader);
+  if (decoded != nullptr && decoded->picture->from_true_colour && rules.palette == nullptr) {
+    // A true-colour picture decoded as indices of its colours: mapped to the
+    // palette its colours make.
+    const DecodedPicture& own = *decoded->picture;
+    if (own.own_failure) {
+      source.detail = own.own_detail;
+      return own.own_failure;
+    }
+    map_by_index(source);
+    use_palette(source, own.own_palette, "", own.own_first_entry);
+  } else if (collector) {
     std::vector<ColourEntry> own;
     if (const std::optional<Failure> refused = collector->palette(own, source.detail)) return refused;
     use_palette(source, own, "", collector->has_transparency() ? 1 : 0);
   } else if (rules.palette != nullptr) {
     if (!picture.true_colour) map_by_index(source);
+    source.mapping.true_colour = picture.true_colour;
     use_palette(source, rules.palette->entries, rules.palette->file, 0);
   }
   return std::nullopt;
@@ -130,6 +145,25 @@ bool colour_table_of(SourceBitmap& bitmap, Source& source, std::vector<ColourEnt
   read_colours(bitmap, header, picture);
   entries.assign(picture.colours.begin(), picture.colours.begin() + picture.colour_count);
   return true;
+}
+
+bool decode_picture(Source& source, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+  return std::visit(
+      [&](auto& reader) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(reader)>, DecodedReader>) {
+          return false;
+        } else {
+          return decode_picture(reader, bitmap, budget, decoded);
+        }
+      },
+      source.reader);
+}
+
+Source decoded_source(std::shared_ptr<const DecodedPicture> picture, std::optional<Failure> layout) {
+  Source source;
+  source.picture = picture->facts;
+  source.reader = DecodedReader{std::move(picture), layout, {}, {}, {}};
+  return source;
 }
 
 }  // namespace tileconv

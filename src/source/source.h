@@ -15,6 +15,7 @@
 #include "source/band.h"
 #include "source/bmp_rows.h"
 #include "source/colours.h"
+#include "source/decoded.h"
 #include "source/gif_reader.h"
 #include "source/png_reader.h"
 #include "source/rle.h"
@@ -22,13 +23,14 @@
 
 namespace tileconv {
 
-using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader>;
+using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader, DecodedReader>;
 
 struct Source {
   PictureFacts picture;
   Reader reader;
   ColourMapping mapping;
   std::vector<std::uint8_t> mapped;  // one mapped band piece
+  std::vector<std::uint8_t> widened;  // one band piece of 4-bit indices, widened to be mapped
   Region region;
   BandCursor cursor;  // where the bands stand, for the pixels a failure names
   FailureDetail detail;  // of a failure of the checks that has one
@@ -63,6 +65,15 @@ bool next_band(Source& source, Band& band);
 // lost rows between the checks and the bands (CannotRead), or a pixel could
 // not be mapped (with its detail).
 std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail);
+
+// The picture of an opened source decoded whole, for the cache: false where
+// its kind is read where it lies (uncompressed indexed BMP rows) or it cannot
+// be decoded within `budget` bytes; damage goes into decoded.failure.
+bool decode_picture(Source& source, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+
+// A source whose picture is decoded already, with the layout failure of the
+// file it was decoded from.
+Source decoded_source(std::shared_ptr<const DecodedPicture> picture, std::optional<Failure> layout);
 
 // The colour table of a picture that can be one (an indexed picture), for a
 // --palette file; false for one that cannot.

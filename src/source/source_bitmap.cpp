@@ -12,10 +12,11 @@ std::int64_t file_length(std::FILE* file) {
   return length;
 }
 
-LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap) {
+LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap, platform::FileIdentity* identity) {
   bitmap = SourceBitmap{};
   platform::File file(platform::open_for_reading(source_path));
   if (file == nullptr) return LoadResult::CannotOpen;
+  if (identity != nullptr && !platform::identity_of(file.get(), *identity)) *identity = {~0ULL, ~0ULL};
   const std::int64_t length = file_length(file.get());
   if (length < 0) return LoadResult::CannotRead;
   const std::int64_t prefix = std::min(length, kSourcePrefix);

@@ -25,8 +25,11 @@ constexpr std::int64_t kSourcePrefix = 4096;
 enum class LoadResult { Loaded, CannotOpen, CannotRead, OutOfMemory };
 
 // Opens the file named by `source_path`, measures it and reads its first
-// kSourcePrefix bytes (all of a smaller file, which is then closed).
-LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap);
+// kSourcePrefix bytes (all of a smaller file, which is then closed); the
+// open file's identity into `identity` where one is asked for (a file whose
+// identity cannot be had gets none that matches a path's).
+LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap,
+                       platform::FileIdentity* identity = nullptr);
 
 // Reads the rest of the file too, so that `bytes` holds all of it.
 LoadResult load_whole(SourceBitmap& bitmap);

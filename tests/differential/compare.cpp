@@ -7,7 +7,9 @@
 // Each case is a job list of one to eight records over a few pictures: every
 // header form, top-down rows, odd strides, short colour tables, RLE8 (whole
 // and damaged, rows padded to the stored width), cut-short and damaged files, both output modes, repeated
-// targets, missing sources and incomplete records.
+// targets, missing sources and incomplete records; true-colour PNG and BMP
+// pictures of a few colours, and GIF pictures, where the earlier build reads
+// them too (else their differences are counted apart).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_builder.h"
 #include "png_builder.h"
 #include "run_tool.h"
 
@@ -94,6 +97,23 @@ void damage(Generator& g, Bytes& file, int signature_byte) {
   if (g.chance(3) && file.size() > 1) file[g.chance(50) ? 0 : static_cast<std::size_t>(signature_byte)] = 'b';
 }
 
+// What the earlier build reads, found by running it on a small picture of
+// each kind: where it does not, its cases are counted apart.
+struct OldReads {
+  bool true_colour = true;
+  bool gif = true;
+};
+OldReads old_reads;
+
+// The colour of column k, row r of a true-colour picture: a few colours,
+// sometimes transparent ones, now and then one too many for a palette.
+std::function<Colour(int, int)> true_colours(Generator& g) {
+  std::vector<Colour> colours = random_colours(g, g.chance(10) ? 17 + g.below(4) : 1 + g.below(15));
+  for (Colour& colour : colours) colour[3] = g.chance(15) ? 0 : (g.chance(3) ? 128 : 255);
+  const auto style = pixels(g, static_cast<int>(colours.size()));
+  return [colours, style](int k, int r) { return colours[style(k, r) % colours.size()]; };
+}
+
 Picture bmp_picture(Generator& g) {
   BmpRecipe recipe;
   recipe.header_size = g.pick<std::uint32_t>({12, 16, 40, 40, 40, 40, 52, 56, 64, 108, 124});
@@ -112,6 +132,10 @@ Picture bmp_picture(Generator& g) {
   }
   recipe.colours = random_colours(g, 16);
   recipe.pixel = pixels(g, indexable);
+  if (recipe.depth == 24 && g.chance(60)) {
+    recipe.depth = g.chance(50) ? 24 : 32;
+    recipe.colour = true_colours(g);
+  }
   std::string changed;
   const bool rle = (recipe.depth == 8 || recipe.depth == 4) && recipe.height > 0 && recipe.header_size >= 40;
   if (rle && g.chance(20)) {
@@ -120,7 +144,9 @@ Picture bmp_picture(Generator& g) {
   } else if (recipe.header_size >= 40 && g.chance(5)) {
     recipe.compression = g.pick<std::uint32_t>({1, 2, 3, 4, 7});
   }
-  if (recipe.depth == 24 || recipe.depth == 32) changed = "true-colour sources, read since they are";
+  if ((recipe.depth == 24 || recipe.depth == 32) && !old_reads.true_colour) {
+    changed = "true-colour sources, read since they are";
+  }
   Bytes file = build_bmp(recipe);
   damage(g, file, 1);
   return {file, recipe.width, std::abs(recipe.height), changed};
@@ -132,9 +158,10 @@ Picture png_picture(Generator& g) {
   recipe.height = static_cast<std::uint32_t>(1 + g.below(70));
   recipe.bit_depth = g.pick<int>({8, 8, 4, 4, 2, 1});
   recipe.interlaced = g.chance(30);
-  if (g.chance(5)) {
-    recipe.colour_type = g.pick<int>({0, 2, 6});
+  if (g.chance(12)) {
+    recipe.colour_type = g.pick<int>({0, 2, 6, 2, 6});
     recipe.bit_depth = 8;
+    if (recipe.colour_type != 0) recipe.colour = true_colours(g);
   }
   const int indexable = 1 << recipe.bit_depth;
   recipe.palette = random_colours(g, 1 + g.below(indexable));
@@ -142,7 +169,7 @@ Picture png_picture(Generator& g) {
   recipe.pixel = pixels(g, indexable);
   Bytes file = build_png(recipe);
   std::string changed;
-  if (recipe.colour_type != 3) changed = "true-colour sources, read since they are";
+  if (recipe.colour_type != 3 && !old_reads.true_colour) changed = "true-colour sources, read since they are";
   if (recipe.interlaced && recipe.height == 1) changed = "an interlaced PNG one row high";
   const std::size_t length = file.size();
   damage(g, file, 1);
@@ -150,7 +177,56 @@ Picture png_picture(Generator& g) {
   return {file, static_cast<int>(recipe.width), static_cast<int>(recipe.height), changed};
 }
 
-Picture picture(Generator& g) { return g.chance(80) ? bmp_picture(g) : png_picture(g); }
+Picture gif_picture(Generator& g) {
+  GifRecipe recipe;
+  recipe.screen_width = 1 + g.below(g.chance(20) ? 300 : 70);
+  recipe.screen_height = 1 + g.below(70);
+  GifImage& image = recipe.images[0];
+  image.width = recipe.screen_width;
+  image.height = recipe.screen_height;
+  if (g.chance(15)) {
+    image.left = g.below(recipe.screen_width);
+    image.width = 1 + g.below(recipe.screen_width - image.left);
+  }
+  image.interlaced = g.chance(30);
+  const int count = 1 + g.below(g.chance(20) ? 256 : 16);
+  (g.chance(70) ? recipe.global : image.local) = random_colours(g, count);
+  if (g.chance(20)) image.transparent = g.below(count);
+  image.pixel = pixels(g, count);
+  Bytes file = build_gif(recipe);
+  damage(g, file, 1);
+  return {file, recipe.screen_width, recipe.screen_height, old_reads.gif ? "" : "GIF sources, read since they are"};
+}
+
+Picture picture(Generator& g) {
+  const int kind = g.below(100);
+  return kind < 72 ? bmp_picture(g) : kind < 90 ? png_picture(g) : gif_picture(g);
+}
+
+// Whether `exe` converts a 16 x 8 picture of these bytes.
+bool converts(const std::string& exe, const Bytes& file) {
+  const TempDir dir;
+  std::ofstream(dir.path() / "p.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::ofstream(dir.path() / "format.txt", std::ios::binary) << "p.bmp A 0 0 16 8 a\r\n";
+  run_command(dir.path(), {exe});
+  std::ifstream in(dir.path() / "output.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {}).find("pal_a") != std::string::npos;
+}
+
+OldReads probe(const std::string& exe) {
+  PngRecipe png;
+  png.colour_type = 2;
+  png.colour = [](int k, int) { return Colour{static_cast<std::uint8_t>(k % 2 * 255), 0, 0, 255}; };
+  GifRecipe gif;
+  gif.screen_width = 16;
+  gif.screen_height = 8;
+  gif.global = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  gif.images[0].width = 16;
+  gif.images[0].height = 8;
+  gif.images[0].pixel = [](int k, int) { return static_cast<std::uint8_t>(k % 2); };
+  return {converts(exe, build_png(png)), converts(exe, build_gif(gif))};
+}
 
 std::string number(Generator& g, int near, bool valid) {
   int value = near;
@@ -253,6 +329,7 @@ int main(int argc, char** argv) {
   const std::string new_exe = fs::absolute(argv[2]).string();
   const int cases = argc > 3 ? std::atoi(argv[3]) : 3000;
   const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1;
+  old_reads = probe(old_exe);
   const TempDir root;
   int differences = 0;
   std::map<std::string, int> intended;  // differences in cases that change on purpose, by why

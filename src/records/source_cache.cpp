@@ -1,0 +1,126 @@
+#include "records/source_cache.h"
+
+#include <algorithm>
+
+namespace tileconv {
+namespace {
+
+bool keeps_open_file(const CachedSource& entry) { return entry.bitmap.file != nullptr; }
+
+// The bytes an entry holds: its decoded picture, or the whole file while it
+// is not decoded.
+std::int64_t bytes_of(const CachedSource& entry) {
+  std::int64_t bytes = entry.decoded ? entry.decoded->bytes() : 0;
+  if (entry.bitmap.file == nullptr) bytes += entry.bitmap.length;
+  return bytes;
+}
+
+}  // namespace
+
+std::int64_t SourceCache::held_bytes() const {
+  std::int64_t held = 0;
+  for (const CachedSource& entry : entries_) held += bytes_of(entry);
+  return held;
+}
+
+void SourceCache::make_room(std::int64_t bytes, const CachedSource* keep) {
+  while (held_bytes() + bytes > budget_) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (&*it != keep && bytes_of(*it) > 0 && (oldest == entries_.end() || it->last_use < oldest->last_use)) oldest = it;
+    }
+    if (oldest == entries_.end()) return;
+    entries_.erase(oldest);
+  }
+}
+
+CachedSource* SourceCache::find(const std::string& path, const platform::PathInfo& info, SourceBitmap& bitmap,
+                                LoadResult& loaded) {
+  if (info.kind != platform::PathKind::Regular) {
+    // Not a file that can be kept (missing, a device, a pipe): opened for
+    // this record alone, as it always was.
+    loaded = load_source(path, bitmap);
+    return nullptr;
+  }
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (!(it->identity == info.identity)) continue;
+    if (it->size == info.size && it->modified == info.modified) {
+      it->last_use = ++uses_;
+      loaded = LoadResult::Loaded;
+      return &*it;
+    }
+    entries_.erase(it);  // the file has changed since: read afresh
+    break;
+  }
+  SourceBitmap fresh;
+  platform::FileIdentity opened_identity;
+  loaded = load_source(path, fresh, &opened_identity);
+  if (loaded != LoadResult::Loaded) return nullptr;
+  if (!(opened_identity == info.identity) || fresh.file_length != info.size) {
+    bitmap = std::move(fresh);  // replaced since the stat: read for this record alone
+    return nullptr;
+  }
+  CachedSource entry;
+  entry.identity = info.identity;
+  entry.size = info.size;
+  entry.modified = info.modified;
+  entry.last_use = ++uses_;
+  Source opened;
+  entry.open_failure = open_source(fresh, opened);
+  if (!entry.open_failure) {
+    entry.facts = opened.picture;
+    entry.layout = layout_failure(opened);
+    if (const auto* rows = std::get_if<BmpRowsReader>(&opened.reader); rows != nullptr && !opened.picture.true_colour) {
+      entry.rows = *rows;
+      entry.decodable = false;
+    }
+  }
+  // More than the cache may hold, or a failure that may not last (memory,
+  // reading): read for this record alone.
+  const bool lasting = entry.open_failure != Failure::OutOfMemory && entry.open_failure != Failure::CannotRead;
+  if ((!entry.rows && fresh.file_length > budget_) || !lasting) {
+    bitmap = std::move(fresh);
+    return nullptr;
+  }
+  // A file that is no source the program reads needs nothing more.
+  if (!entry.open_failure) entry.bitmap = std::move(fresh);
+  if (keeps_open_file(entry)) close_least_used_file();
+  entries_.push_back(std::move(entry));
+  CachedSource& kept = entries_.back();
+  make_room(0, &kept);
+  return &kept;
+}
+
+void SourceCache::close_least_used_file() {
+  if (std::count_if(entries_.begin(), entries_.end(), keeps_open_file) < static_cast<long>(kMostOpenSources)) return;
+  auto oldest = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (keeps_open_file(*it) && (oldest == entries_.end() || it->last_use < oldest->last_use)) oldest = it;
+  }
+  entries_.erase(oldest);
+}
+
+bool SourceCache::decode(CachedSource& entry) {
+  if (entry.decoded) return true;
+  if (!entry.decodable || entry.open_failure) return false;
+  entry.decodable = false;  // unless it works out below
+  Source opened;
+  if (open_source(entry.bitmap, opened)) return false;
+  const std::int64_t estimate = entry.facts.width > 0 && entry.facts.height > 0 &&
+                                        entry.facts.width <= budget_ / entry.facts.height
+                                    ? entry.facts.width * entry.facts.height
+                                    : budget_ + 1;
+  if (estimate > budget_) return false;
+  make_room(estimate, &entry);
+  auto picture = std::make_shared<DecodedPicture>();
+  if (!decode_picture(opened, entry.bitmap, budget_, *picture)) return false;
+  entry.decoded = std::move(picture);
+  entry.decodable = true;
+  entry.bitmap = SourceBitmap{};  // the decoded picture is all that is needed now
+  make_room(0, &entry);
+  return true;
+}
+
+void SourceCache::clear() { entries_.clear(); }
+
+}  // namespace tileconv

@@ -1,0 +1,74 @@
+// The sources of a run, kept from one record to the next: a source that
+// several records name is opened, recognised and parsed once, and a picture
+// that must be decoded (RLE, PNG, GIF, true colour) is decoded once, as long
+// as the pictures held stay within a budget. What is kept is the parsed and
+// decoded source, not a verdict: every record still makes its own checks, in
+// their order. A source is found by its file's identity, size and last
+// change, with one stat per record, so that a file replaced during the run
+// is read afresh.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+
+#include "failure.h"
+#include "platform.h"
+#include "source/decoded.h"
+#include "source/source.h"
+#include "source/source_bitmap.h"
+
+namespace tileconv {
+
+// The default budget of the decoded pictures a run keeps, which suits a
+// 32-bit Windows process too.
+constexpr std::int64_t kDefaultCacheBytes = std::int64_t{256} << 20;
+
+// At most this many source files stay open from one record to the next:
+// uncompressed BMPs, whose rows are read where they lie, and files not yet
+// read whole.
+constexpr std::size_t kMostOpenSources = 16;
+
+struct CachedSource {
+  platform::FileIdentity identity;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+  SourceBitmap bitmap;  // its first bytes and its open file, or the whole file until decoded
+  std::optional<Failure> open_failure;
+  std::optional<Failure> layout;
+  PictureFacts facts;
+  std::optional<BmpRowsReader> rows;  // an uncompressed BMP: its rows read where they lie
+  std::shared_ptr<const DecodedPicture> decoded;
+  bool decodable = true;  // false: decoded per record, from the bytes kept
+  std::uint64_t last_use = 0;
+};
+
+class SourceCache {
+ public:
+  explicit SourceCache(std::int64_t budget = kDefaultCacheBytes) : budget_(budget) {}
+
+  // The source at `path`, which path_info described as `info`, from the
+  // cache or loaded now; null for a source the cache does not keep, which is
+  // loaded into `bitmap` instead, with `loaded` saying how that went.
+  CachedSource* find(const std::string& path, const platform::PathInfo& info, SourceBitmap& bitmap,
+                     LoadResult& loaded);
+
+  // Decodes the entry's picture if it is one that is decoded and fits the
+  // budget; false when it is not, and the record reads it as it is.
+  bool decode(CachedSource& entry);
+
+  // Every source closed, every picture given back.
+  void clear();
+
+ private:
+  void make_room(std::int64_t bytes, const CachedSource* keep);
+  void close_least_used_file();
+  std::int64_t held_bytes() const;
+
+  std::int64_t budget_;
+  std::list<CachedSource> entries_;
+  std::uint64_t uses_ = 0;
+};
+
+}  // namespace tileconv
