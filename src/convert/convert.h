@@ -6,11 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "simd.h"
 #include "source/source.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace tileconv {
 
@@ -73,7 +70,7 @@ inline std::uint64_t load_tile_row(const std::uint8_t* p) {
 // pixel; the same bytes as tile_row_bytes gives.
 inline void tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::uint32_t rows[8],
                       std::uint64_t& all_pixels) {
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TILECONV_SSE2)
   const __m128i third_pixel_bits = _mm_set1_epi32(0x0000000F);
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
   __m128i pairs[4];
@@ -90,7 +87,7 @@ inline void tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::
   _mm_storeu_si128(reinterpret_cast<__m128i*>(rows), _mm_packus_epi16(pairs[0], pairs[1]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + 4), _mm_packus_epi16(pairs[2], pairs[3]));
   all = _mm_or_si128(all, _mm_srli_si128(all, 8));
-  all_pixels |= static_cast<std::uint64_t>(_mm_cvtsi128_si64(all));
+  all_pixels |= low_64_bits(all);
 #else
   for (int row = 0; row < 8; ++row) {
     const std::uint64_t pixels = load_tile_row(top_left + row * row_step);

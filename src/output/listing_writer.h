@@ -8,11 +8,8 @@
 #include <string>
 
 #include "convert/convert.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 #include "output/out_stream.h"
+#include "simd.h"
 
 namespace tileconv {
 
@@ -55,7 +52,7 @@ class ListingWriter final : public ConversionSink {
   void put_tile_rows(const std::uint32_t* rows) {
     char* out = reserve_bytes(stream_, kTileLineLength);
     out[0] = '\t';
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TILECONV_SSE2)
     format_words(rows, out + 1);
     format_words(rows + 4, out + 1 + 8 * kWordLength);
 #else
@@ -81,7 +78,7 @@ class ListingWriter final : public ConversionSink {
 
   void put_word(std::uint16_t word) { format_word(word, reserve_bytes(stream_, kWordLength)); }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TILECONV_SSE2)
   // Eight words (the 16 bytes at `words`, each word low byte first) as
   // "0x%04X, " eight times into `out`, in SSE2 registers: the nibbles of each
   // word in reading order, turned into digits, then set between "0x" and

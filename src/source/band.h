@@ -74,8 +74,15 @@ Band widened(const Band& band, std::vector<std::uint8_t>& out);
 
 // Rows of 4-bit indices from pixel `first` on (the left pixel of a byte in
 // its upper half), `count` of them, aligned so that pixel `first` starts a
-// byte.
+// byte: copied from an even pixel, shifted by half a byte from an odd one.
 void align_nibbles(const std::uint8_t* row, std::int64_t first, std::int64_t count, std::uint8_t* out);
+
+// Eight rows of packed indices of `bits` each (1, 2 or 4; row k at
+// rows + k * step, each starting with pixel 0) as a band of 4-bit indices,
+// `width` of them from pixel `first` on: 4-bit rows from an even pixel are
+// the band as they lie, all others are formed in `out`.
+Band nibble_band(const std::uint8_t* rows, std::int64_t step, int bits, std::int64_t first, std::int64_t width,
+                 std::vector<std::uint8_t>& out);
 
 constexpr std::int64_t kBandSegmentWidth = std::int64_t{1} << 16;
 

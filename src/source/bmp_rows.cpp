@@ -57,8 +57,9 @@ void read_rows_one_by_one(BmpRowsReader& reader, std::int64_t row, std::int64_t 
 }
 
 // One band piece: from the bands last read, or read now, many bands at once
-// where they lie close together, else row by row. 8-bit rows are handed over
-// as read, others unpacked.
+// where they lie close together, else row by row. 8- and 4-bit rows are
+// handed over as read (4-bit ones from an odd column shifted by half a
+// byte), true-colour ones unpacked.
 Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
   const int bits = reader.header.depth;
   const std::int64_t first_pixel = reader.first_column + column;
@@ -87,12 +88,8 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
     }
     return {reader.unpacked.data(), 4 * width, width, 32};
   }
-  reader.unpacked.resize(static_cast<std::size_t>(8 * width));
-  const std::int64_t first_in_row = first_pixel - byte_first * 8 / bits;
-  for (int k = 0; k < 8; ++k) {
-    unpack_pixels(rows + k * step, bits, first_in_row, width, reader.unpacked.data() + k * width);
-  }
-  return {reader.unpacked.data(), width, width};
+  // 4 bits: tile rows as they lie from an even column.
+  return nibble_band(rows, step, bits, first_pixel - byte_first * 8 / bits, width, reader.unpacked);
 }
 
 // Every row of a true-colour picture, top row first, as red, green, blue and

@@ -32,7 +32,7 @@ struct BmpRowsReader {
   std::int64_t read_column = 0;     // ... and the region column and width they begin at
   std::int64_t read_width = 0;
   std::int64_t read_lowest = 0;        // the file offset of read[0]
-  std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit or true-colour rows, unpacked
+  std::vector<std::uint8_t> unpacked;  // one band piece of true-colour rows unpacked, or 4-bit ones realigned
   bool read_failed = false;            // the file no longer held rows the checks found in it
 };
 

@@ -74,15 +74,8 @@ bool next_band(DecodedReader& reader, Band& band) {
   const std::uint8_t* top = decoded.rows.get() + y * decoded.row_bytes;
   if (decoded.bits == 8) {
     band = {top + x, decoded.row_bytes, width, 8};
-  } else if (x % 2 == 0) {
-    band = {top + x / 2, decoded.row_bytes, width, 4};
   } else {
-    const std::int64_t row_bytes = (width + 1) / 2;
-    reader.aligned.resize(static_cast<std::size_t>(8 * row_bytes));
-    for (int k = 0; k < 8; ++k) {
-      align_nibbles(top + k * decoded.row_bytes, x, width, reader.aligned.data() + k * row_bytes);
-    }
-    band = {reader.aligned.data(), row_bytes, width, 4};
+    band = nibble_band(top, decoded.row_bytes, 4, x, width, reader.aligned);
   }
   advance(reader.cursor, width);
   return true;

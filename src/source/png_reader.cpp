@@ -206,15 +206,13 @@ bool next_band(PngReader& reader, Band& band) {
     if (column == 0) decode_band_rows(reader, reader.region.y + row);
     rows = reader.band_rows.data();
   }
+  const std::int64_t x = reader.region.x + column;
   if (reader.true_colour) {
-    band = {rows + 4 * (reader.region.x + column), reader.row_bytes, width, 32};
+    band = {rows + 4 * x, reader.row_bytes, width, 32};
+  } else if (reader.bits == 8) {
+    band = {rows + x, reader.row_bytes, width, 8};
   } else {
-    reader.unpacked.resize(static_cast<std::size_t>(8 * width));
-    for (int k = 0; k < 8; ++k) {
-      unpack_pixels(rows + k * reader.row_bytes, reader.bits, reader.region.x + column, width,
-                    reader.unpacked.data() + k * width);
-    }
-    band = {reader.unpacked.data(), width, width};
+    band = nibble_band(rows, reader.row_bytes, reader.bits, x, width, reader.unpacked);
   }
   advance(reader.cursor, width);
   return true;

@@ -60,7 +60,7 @@ struct PngReader {
   PngDecoder rows;
   std::int64_t next_row = 0;  // the picture row the next decode gives
   std::vector<std::uint8_t> band_rows;
-  std::vector<std::uint8_t> unpacked;  // one band piece, one byte per pixel
+  std::vector<std::uint8_t> unpacked;  // one band piece of indices formed as 4-bit ones
 };
 
 // The file begins with the eight bytes of the PNG signature.

@@ -102,13 +102,15 @@ struct SourceRows {
   int scale = 1;
   std::vector<std::uint8_t> band;  // the region's current eight rows
   std::int64_t band_row = -8;      // the region row of band[0]
+  std::vector<std::uint8_t> widened_piece;
 
   void fill_band(std::int64_t row) {
     band.assign(static_cast<std::size_t>(8 * width), 0);
     band_row = row;
     for (std::int64_t column = 0; column < width;) {
-      Band piece;
-      if (!next_band(*source, piece)) return;
+      Band packed;
+      if (!next_band(*source, packed)) return;
+      const Band piece = widened(packed, widened_piece);
       for (int k = 0; k < 8; ++k) {
         std::copy(piece.top_left + k * piece.row_step, piece.top_left + k * piece.row_step + piece.width,
                   band.begin() + static_cast<std::ptrdiff_t>(k * width + column));

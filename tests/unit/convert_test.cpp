@@ -260,3 +260,38 @@ TEST(TileRows, GivesTheBytesOfTileRowBytesForEveryPixel) {
 
 }  // namespace
 }  // namespace tileconv
+
+namespace tileconv {
+namespace {
+
+// Packed rows of 1, 2 and 4 bits from any first pixel, and any width, come
+// out as the same indices, four bits each, as unpacking them one by one
+// gives; 4-bit rows from an even pixel are handed out where they lie.
+TEST(NibbleBand, HoldsTheIndicesOfEveryPixelFromAnyColumn) {
+  constexpr std::int64_t kStep = 40;
+  std::vector<std::uint8_t> rows(8 * kStep);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 97 + (i >> 5) * 13 + 5);
+  std::vector<std::uint8_t> out;
+  for (const int bits : {1, 2, 4}) {
+    const std::int64_t pixels = kStep * 8 / bits;
+    for (std::int64_t first = 0; first < 19; ++first) {
+      for (const std::int64_t width : {std::int64_t{8}, std::int64_t{16}, std::int64_t{40}, pixels - first - 1}) {
+        if (first + width > pixels) continue;
+        const Band band = nibble_band(rows.data(), kStep, bits, first, width, out);
+        ASSERT_EQ(band.bits, 4);
+        if (bits == 4 && first % 2 == 0) {
+          EXPECT_EQ(band.top_left, rows.data() + first / 2);
+        }
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(width)), got(static_cast<std::size_t>(width));
+        for (int k = 0; k < 8; ++k) {
+          unpack_pixels(rows.data() + k * kStep, bits, first, width, expected.data());
+          unpack_pixels(band.top_left + k * band.row_step, 4, 0, width, got.data());
+          ASSERT_EQ(got, expected) << bits << " bits, first pixel " << first << ", width " << width << ", row " << k;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tileconv
