@@ -14,7 +14,7 @@ namespace tileconv {
 // The run's 16 palette words: zero at the start, overwritten by every
 // converted record, kept by every other.
 struct Palette {
-  std::array<std::uint16_t, 16> words{};
+  std::array<std::uint16_t, kPaletteColours> words{};
 };
 
 // Receives one record's conversion events, in this order: begin_palette,

@@ -42,15 +42,6 @@ void drop_temporary(FrOutput& output) {
 
 }  // namespace
 
-std::vector<platform::FileIdentity> source_identities(const std::vector<std::string>& paths) {
-  std::vector<platform::FileIdentity> identities;
-  for (const std::string& path : paths) {
-    const platform::PathInfo info = platform::path_info(path);
-    if (info.kind == PathKind::Regular) identities.push_back(info.identity);
-  }
-  return identities;
-}
-
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
   const PathKind kind = platform::path_info(path).kind;
   if (kind == PathKind::Other) return false;

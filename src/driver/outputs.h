@@ -23,9 +23,6 @@ struct Inputs {
   platform::FileIdentity palette;
 };
 
-// The identities of the sources at these paths, as far as they exist.
-std::vector<platform::FileIdentity> source_identities(const std::vector<std::string>& paths);
-
 // Opens output.txt without emptying it, takes an exclusive lock on it (a
 // second run in the same directory waits here), and then empties it in
 // place. False, with nothing emptied, when it cannot be created: it is not a

@@ -57,9 +57,10 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
     result = write_listing_record(check.view, listing, palette);
   }
   FailureDetail detail;
-  if (const std::optional<Failure> failure = check.accepted ? bands_failure(check.view.source, detail) : std::nullopt) {
-    // The file lost rows between the checks and the conversion, or a pixel
-    // could not be mapped: the record is turned away after all.
+  if (const std::optional<Failure> failure = check.accepted ? finish_bands(check.view.source, detail) : std::nullopt) {
+    // Damage after the region, rows the file lost between the checks and
+    // the conversion, or a pixel that could not be mapped: the record is
+    // turned away after all, and what it wrote is taken back.
     result.accepted = false;
     result.failure = {*failure, record.source_path, 0, detail};
   }

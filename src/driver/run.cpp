@@ -22,6 +22,7 @@ namespace {
 struct RunState {
   RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen), cache(chosen.cache_bytes) {
     if (palette_file != nullptr) rules.palette = &palette_file->palette;
+    rules.table_entries = kPaletteColours;  // all that the palette words take
   }
 
   const Options& options;
@@ -36,7 +37,8 @@ struct RunState {
   long record_number = 0;
   Palette palette;
   SourceBitmap bitmap;  // the source of a record the cache does not keep
-  SourceCache cache;
+  SourceUses uses;
+  SourceCache cache;  // for the sources that several records name
   int status = 0;
   bool suspect_record = false;  // --strict: some record was turned away or suspect
   bool console_failed = false;  // a message could not be written: the run fails in the end
@@ -134,7 +136,8 @@ bool handle_record(RunState& state) {
     fail_record(state, {Failure::CannotCreate, record.target});
     return true;
   }
-  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, &state.cache, &source_info);
+  SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
+  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);
   if (source.missing) {
     fail_record(state, {Failure::SourceMissing, record.source_path});
     return false;
@@ -181,9 +184,8 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   state.inputs.job_list_known = state.job_list.identity_known;
   state.inputs.job_list = state.job_list.identity;
-  std::vector<std::string> sources;
-  for (const JobRecord& record : state.job_list.records) sources.push_back(record.source_path);
-  state.inputs.sources = source_identities(sources);
+  state.uses = source_uses(state.job_list.records);
+  state.inputs.sources = state.uses.identities;
   if (palette != nullptr) {
     state.inputs.palette_known = palette->identity_known;
     state.inputs.palette = palette->identity;

@@ -1,6 +1,8 @@
 #include "records/source_cache.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace tileconv {
 namespace {
@@ -16,6 +18,26 @@ std::int64_t bytes_of(const CachedSource& entry) {
 }
 
 }  // namespace
+
+SourceUses source_uses(const std::vector<JobRecord>& records) {
+  SourceUses uses;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, int> by_identity;
+  std::map<std::string, int> by_path;
+  std::vector<int*> counts;
+  counts.reserve(records.size());
+  for (const JobRecord& record : records) {
+    const platform::PathInfo info = platform::path_info(record.source_path);
+    if (info.kind == platform::PathKind::Regular) {
+      uses.identities.push_back(info.identity);
+      counts.push_back(&by_identity[{info.identity.volume, info.identity.index}]);
+    } else {
+      counts.push_back(&by_path[record.source_path]);
+    }
+    ++*counts.back();
+  }
+  for (const int* count : counts) uses.named_again.push_back(*count > 1);
+  return uses;
+}
 
 std::int64_t SourceCache::held_bytes() const {
   std::int64_t held = 0;

@@ -15,6 +15,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "records/job_list.h"
 #include "source/decoded.h"
 #include "source/source.h"
 #include "source/source_bitmap.h"
@@ -43,6 +44,18 @@ struct CachedSource {
   bool decodable = true;  // false: decoded per record, from the bytes kept
   std::uint64_t last_use = 0;
 };
+
+// The sources of a job list's records: the identity of each one that exists
+// as a file, and for each record whether another record names its source
+// too (the same file, or the same path where there is none). Only those are
+// kept from one record to the next: a source read by one record alone is
+// read as it lies, or decoded in one pass, however large.
+struct SourceUses {
+  std::vector<platform::FileIdentity> identities;
+  std::vector<bool> named_again;  // by record
+};
+
+SourceUses source_uses(const std::vector<JobRecord>& records);
 
 class SourceCache {
  public:

@@ -23,6 +23,9 @@ bool has_tiles(const Region& region);
 // (x, y) to (x + width, y + height) lies inside a picture of this size.
 bool region_inside(const Region& region, std::int64_t picture_width, std::int64_t picture_height);
 
+// The colours of the palette a record converts to: its 16 palette words.
+constexpr int kPaletteColours = 16;
+
 struct ColourEntry {
   std::uint8_t blue = 0;
   std::uint8_t green = 0;

@@ -220,13 +220,14 @@ ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, in
 }
 
 bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
-  const std::int64_t needed = std::min<std::int64_t>(16, header.colour_count);
+  const std::int64_t needed = std::min<std::int64_t>(kPaletteColours, header.colour_count);
   return header.colour_table_offset + needed * header.colour_entry_size <= bitmap.length;
 }
 
-void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture) {
+void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most) {
   const std::int64_t room = std::max<std::int64_t>(0, bitmap.length - header.colour_table_offset);
-  picture.colour_count = static_cast<int>(std::min(header.colour_count, room / header.colour_entry_size));
+  const std::int64_t held = std::min(header.colour_count, room / header.colour_entry_size);
+  picture.colour_count = static_cast<int>(std::min<std::int64_t>(held, most));
   for (int i = 0; i < picture.colour_count; ++i) {
     picture.colours[static_cast<std::size_t>(i)] = colour_entry(bitmap, header, i);
   }

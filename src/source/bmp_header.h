@@ -81,7 +81,8 @@ ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, in
 // The first 16 entries the table declares lie in the file's first bytes.
 bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header);
 
-// The colours of the colour table, as far as the file holds them.
-void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture);
+// The colours of the colour table, as far as the file holds them, the first
+// `most` of them at most.
+void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most = 256);
 
 }  // namespace tileconv

@@ -140,17 +140,17 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector) {
+                                   PictureFacts& picture, const ColourNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
   const bool true_colour = header.depth >= 24;
   if ((!true_colour && !colour_table_in_file(bitmap, header)) || !region_rows_in_file(bitmap, header, region)) {
     return Failure::DataShort;
   }
-  if (true_colour && collector != nullptr) {
-    if (const std::optional<Failure> failure = collect_colours(bitmap, header, *collector)) return failure;
+  if (true_colour && needs.collector != nullptr) {
+    if (const std::optional<Failure> failure = collect_colours(bitmap, header, *needs.collector)) return failure;
   }
-  if (!true_colour) read_colours(bitmap, header, picture);
+  if (!true_colour) read_colours(bitmap, header, picture, needs.table_entries);
   const std::int64_t stride = row_stride(header);
   reader.bitmap = &bitmap;
   reader.cursor = cursor_of(region);
@@ -168,7 +168,9 @@ bool next_band(BmpRowsReader& reader, Band& band) {
   return true;
 }
 
-bool rows_lost(const BmpRowsReader& reader) { return reader.read_failed; }
+std::optional<Failure> finish_bands(BmpRowsReader& reader) {
+  return reader.read_failed ? std::optional<Failure>(Failure::CannotRead) : std::nullopt;
+}
 
 bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;

@@ -47,7 +47,7 @@ std::optional<Failure> layout_failure(const BmpRowsReader& reader);
 // with a collector, every row of a true-colour picture too, whose colours
 // it takes.
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector);
+                                   PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(BmpRowsReader& reader, Band& band);
 
@@ -57,6 +57,7 @@ bool next_band(BmpRowsReader& reader, Band& band);
 // colours, or one beyond `budget` bytes.
 bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
-bool rows_lost(const BmpRowsReader& reader);
+// CannotRead when the file no longer held rows the checks found in it.
+std::optional<Failure> finish_bands(BmpRowsReader& reader);
 
 }  // namespace tileconv

@@ -36,6 +36,9 @@ struct TargetPalette {
 // What the mapping rules need to know of a record's source.
 struct ColourRules {
   const TargetPalette* palette = nullptr;  // null: indexed pictures as they are, true colour by their own colours
+  // The colour table entries read of an indexed picture without a palette:
+  // every one for drawing, 16 for converting.
+  int table_entries = 256;
 };
 
 // Where `rgb` goes in `entries` from entry `first` on: the entry of that
@@ -74,6 +77,14 @@ class ColourCollector {
   std::int64_t distinct_ = 0;
   std::uint32_t last_ = 0xFFFFFFFF;  // the last colour added, which pictures repeat
   std::int64_t* last_first_ = nullptr;
+};
+
+// What start_bands asks of a reader besides the bands: the pixels of a
+// true-colour picture for its own palette, and how many entries of an
+// indexed picture's colour table it reads (tileconv converts 16 of them).
+struct ColourNeeds {
+  ColourCollector* collector = nullptr;
+  int table_entries = 256;
 };
 
 // The mapping of one record's pixels to the indices of its palette, and the

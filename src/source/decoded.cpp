@@ -54,7 +54,7 @@ bool allocate_rows(DecodedPicture& picture, std::int64_t row_bytes, std::int64_t
 }
 
 std::optional<Failure> start_bands(DecodedReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
-                                   ColourCollector*) {
+                                   const ColourNeeds&) {
   const DecodedPicture& decoded = *reader.picture;
   if (decoded.failure) return decoded.failure;
   picture.colours = decoded.facts.colours;

@@ -83,10 +83,10 @@ inline std::optional<Failure> layout_failure(const DecodedReader& reader) { retu
 
 // The colours of the picture's table; the failure decoding found.
 std::optional<Failure> start_bands(DecodedReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector);
+                                   PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(DecodedReader& reader, Band& band);
 
-inline bool rows_lost(const DecodedReader&) { return false; }
+inline std::optional<Failure> finish_bands(DecodedReader&) { return std::nullopt; }
 
 }  // namespace tileconv

@@ -155,7 +155,7 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
 }
 
 std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector*) {
+                                   PictureFacts& picture, const ColourNeeds&) {
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {

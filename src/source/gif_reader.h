@@ -73,11 +73,11 @@ inline std::optional<Failure> layout_failure(const GifReader&) { return std::nul
 // Decodes the first image whole once, so that damage anywhere in it is found
 // before anything is written, and reads its colours.
 std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector);
+                                   PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
 
-inline bool rows_lost(const GifReader&) { return false; }
+inline std::optional<Failure> finish_bands(GifReader&) { return std::nullopt; }
 
 // The first image decoded whole, for the cache: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.

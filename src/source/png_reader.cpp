@@ -66,15 +66,14 @@ void collect_row(ColourCollector& collector, const std::uint8_t* rgba, std::int6
   }
 }
 
-// The first pass: decodes every row, and the chunks after them up to IEND.
-// The rows of the region go to `kept` (region rows of `row_bytes` each,
-// zeroed, for an interlaced picture whose passes fill them in turn); all
-// others to a scratch row.
-bool decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
-                  ColourCollector* collector) {
+// Decodes the rows that are left, and the chunks after them up to IEND; false
+// for damage, or a file cut short. The rows of the region go to `kept`
+// (region rows of `row_bytes` each, zeroed, for an interlaced picture whose
+// passes fill them in turn); all others to a scratch row.
+bool decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
+                   ColourCollector* collector) {
   spng_ctx* ctx = decoder.context.get();
   const std::int64_t row_bytes = reader.row_bytes;
-  if (!start_rows(ctx, reader.true_colour)) return false;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
   int result = 0;
   do {
@@ -97,6 +96,13 @@ bool decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& re
   return result == SPNG_EOI && spng_decode_chunks(ctx) == 0 && !decoder.input->ran_out;
 }
 
+// The whole picture in one pass, from its first row.
+bool decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
+                  ColourCollector* collector) {
+  return start_rows(decoder.context.get(), reader.true_colour) &&
+         decode_to_end(reader, decoder, region, kept, collector);
+}
+
 void read_palette(const spng_plte& plte, PictureFacts& picture) {
   picture.colour_count = static_cast<int>(std::min<std::uint32_t>(plte.n_entries, 256));
   for (int i = 0; i < picture.colour_count; ++i) {
@@ -117,7 +123,7 @@ std::optional<Failure> keep_interlaced_rows(PngReader& reader, ColourCollector* 
   return std::nullopt;
 }
 
-// A second decoder for the bands, once the first pass found no damage.
+// A second decoder for the bands, once a first pass took the colours.
 std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
   reader.rows = open_decoder(bitmap);
   if (reader.rows.context == nullptr || !start_rows(reader.rows.context.get(), reader.true_colour)) {
@@ -127,20 +133,22 @@ std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader
   return std::nullopt;
 }
 
-// Decodes picture rows up to `first_row` + 7 and keeps those eight rows. The
-// picture has been decoded whole once before, so this cannot meet damage;
-// should it fail all the same, the rows are zero.
+PngDecoder& band_decoder(PngReader& reader) { return reader.one_pass ? reader.header : reader.rows; }
+
+// Decodes picture rows up to `first_row` + 7 and keeps those eight rows.
+// Damage on the way leaves the rows zero, and the record is turned away
+// when its bands are finished.
 void decode_band_rows(PngReader& reader, std::int64_t first_row) {
   const auto row_bytes = static_cast<std::size_t>(reader.row_bytes);
-  bool ok = true;
-  for (; ok && reader.next_row < first_row + 8; ++reader.next_row) {
+  spng_ctx* ctx = band_decoder(reader).context.get();
+  for (; !reader.damaged && reader.next_row < first_row + 8; ++reader.next_row) {
     // Rows above the band go to the band's first row, which is decoded again.
     const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
-    const int result =
-        spng_decode_row(reader.rows.context.get(), reader.band_rows.data() + slot * reader.row_bytes, row_bytes);
-    ok = result == 0 || result == SPNG_EOI;  // the picture's last row ends the image
+    const int result = spng_decode_row(ctx, reader.band_rows.data() + slot * reader.row_bytes, row_bytes);
+    reader.rows_done = result == SPNG_EOI;  // the picture's last row ends the image
+    reader.damaged = result != 0 && result != SPNG_EOI;
   }
-  if (!ok) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+  if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
 }
 
 }  // namespace
@@ -173,17 +181,25 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
 }
 
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector) {
+                                   PictureFacts& picture, const ColourNeeds& needs) {
   spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
   if (!reader.true_colour && spng_get_plte(ctx, &plte) != 0) return Failure::CompressedDataDamaged;
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, collector)) return failure;
-  } else {
-    if (!decode_whole(reader, reader.header, region, nullptr, collector)) return Failure::CompressedDataDamaged;
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs.collector)) return failure;
+  } else if (needs.collector != nullptr) {
+    // The picture's own palette comes from all of it: its colours first,
+    // then its rows again for the bands.
+    if (!decode_whole(reader, reader.header, region, nullptr, needs.collector)) return Failure::CompressedDataDamaged;
     if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
+  } else {
+    // One pass: the bands are decoded as they are handed out, and the rest
+    // of the picture when they are finished.
+    if (!start_rows(ctx, reader.true_colour)) return Failure::CompressedDataDamaged;
+    reader.one_pass = true;
+    reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
   }
   if (!reader.true_colour) {
     read_palette(plte, picture);
@@ -216,6 +232,17 @@ bool next_band(PngReader& reader, Band& band) {
   }
   advance(reader.cursor, width);
   return true;
+}
+
+std::optional<Failure> finish_bands(PngReader& reader) {
+  if (reader.one_pass && !reader.damaged) {
+    const bool whole = reader.rows_done ? spng_decode_chunks(reader.header.context.get()) == 0 &&
+                                              !reader.header.input->ran_out
+                                        : decode_to_end(reader, reader.header, reader.region, nullptr, nullptr);
+    reader.damaged = !whole;
+    reader.one_pass = false;  // finished: nothing more to decode
+  }
+  return reader.damaged ? std::optional<Failure>(Failure::CompressedDataDamaged) : std::nullopt;
 }
 
 bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {

@@ -55,10 +55,14 @@ struct PngReader {
   BandCursor cursor;
   // Interlaced: the region's packed rows, kept from the first pass.
   std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: a second decoder, row by row from the top, keeping only
-  // the current band's eight packed rows.
+  // Not interlaced: the rows decoded one by one from the top, keeping only
+  // the current band's eight packed rows; by the first decoder itself, in
+  // one pass, or by a second one after a first pass took the colours.
+  bool one_pass = false;
   PngDecoder rows;
   std::int64_t next_row = 0;  // the picture row the next decode gives
+  bool rows_done = false;     // the last row has been decoded
+  bool damaged = false;       // found so while decoding the bands
   std::vector<std::uint8_t> band_rows;
   std::vector<std::uint8_t> unpacked;  // one band piece of indices formed as 4-bit ones
 };
@@ -79,11 +83,13 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
 
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
 
-// Decodes the whole image once, so that damage anywhere is found before
-// anything is written (its colours into the collector, where there is
-// one), and reads the palette.
+// Reads the palette and makes ready to decode the bands. A picture that is
+// not interlaced is decoded in one pass, its bands as they are handed out;
+// an interlaced one is decoded whole here, its region's rows kept, and so
+// is a true-colour picture whose colours the collector takes, whose bands
+// are then decoded again.
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector);
+                                   PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(PngReader& reader, Band& band);
 
@@ -97,6 +103,8 @@ bool decode_picture(PngReader& reader, SourceBitmap& bitmap, std::int64_t budget
 // The PLTE of an indexed picture that open_png has read; false for none.
 bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);
 
-inline bool rows_lost(const PngReader&) { return false; }
+// Decodes what the bands left of a picture read in one pass, up to IEND:
+// CompressedDataDamaged for damage there or on the way.
+std::optional<Failure> finish_bands(PngReader& reader);
 
 }  // namespace tileconv

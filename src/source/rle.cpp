@@ -167,7 +167,7 @@ RleReader rle_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector*) {
+                                   PictureFacts& picture, const ColourNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
   if (!colour_table_in_file(bitmap, header)) return Failure::DataShort;
@@ -182,7 +182,7 @@ std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, cons
     return Failure::CompressedDataDamaged;
   }
   reader.cursor = cursor_of(region);
-  read_colours(bitmap, header, picture);
+  read_colours(bitmap, header, picture, needs.table_entries);
   return std::nullopt;
 }
 

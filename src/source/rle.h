@@ -90,11 +90,11 @@ std::optional<Failure> layout_failure(const RleReader& reader);
 // Reads the whole file and checks its data: the colour table and the data
 // must lie in it, and no command may be damaged.
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, ColourCollector* collector);
+                                   PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(RleReader& reader, Band& band);
 
-inline bool rows_lost(const RleReader&) { return false; }
+inline std::optional<Failure> finish_bands(RleReader&) { return std::nullopt; }
 
 // The whole picture decoded, for the cache: false where it is not worth it
 // (a 1-bit picture, which is never converted) or cannot be had within

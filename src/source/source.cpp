@@ -91,9 +91,9 @@ std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const R
   source.cursor = cursor_of(region);
   std::optional<ColourCollector> collector;
   if (picture.converts && picture.true_colour && rules.palette == nullptr) collector.emplace(picture.width);
-  ColourCollector* collecting = collector ? &*collector : nullptr;
-  const std::optional<Failure> failure = std::visit(
-      [&](auto& reader) { return start_bands(reader, bitmap, region, picture, collecting); }, source.reader);
+  const ColourNeeds needs{collector ? &*collector : nullptr, rules.palette != nullptr ? 256 : rules.table_entries};
+  const std::optional<Failure> failure =
+      std::visit([&](auto& reader) { return start_bands(reader, bitmap, region, picture, needs); }, source.reader);
   if (failure || !picture.converts) return failure;
   const auto* decoded = std::get_if<DecodedReader>(&source.reader);
   if (decoded != nullptr && decoded->picture->from_true_colour && rules.palette == nullptr) {
@@ -112,7 +112,6 @@ std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const R
     use_palette(source, own, "", collector->has_transparency() ? 1 : 0);
   } else if (rules.palette != nullptr) {
     if (!picture.true_colour) map_by_index(source);
-    source.mapping.true_colour = picture.true_colour;
     use_palette(source, rules.palette->entries, rules.palette->file, 0);
   }
   return std::nullopt;
@@ -125,8 +124,9 @@ bool next_band(Source& source, Band& band) {
   return true;
 }
 
-std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail) {
-  if (std::visit([](const auto& reader) { return rows_lost(reader); }, source.reader)) return Failure::CannotRead;
+std::optional<Failure> finish_bands(Source& source, FailureDetail& detail) {
+  const std::optional<Failure> read = std::visit([](auto& reader) { return finish_bands(reader); }, source.reader);
+  if (read) return read;
   if (source.mapping.failed) {
     detail = source.mapping.detail;
     return source.mapping.failure;

@@ -61,10 +61,13 @@ std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const R
 // index; false after the last one, or at once for a region without tiles.
 bool next_band(Source& source, Band& band);
 
-// Why the bands handed out could not be what the picture holds: the file
-// lost rows between the checks and the bands (CannotRead), or a pixel could
-// not be mapped (with its detail).
-std::optional<Failure> bands_failure(const Source& source, FailureDetail& detail);
+// Reads what the file holds after the bands (a PNG's last rows and chunks,
+// decoded in the same pass as the bands) and says why the bands handed out
+// could not be what the picture holds: damage found in that pass
+// (CompressedDataDamaged), rows the file lost between the checks and the
+// bands (CannotRead), or a pixel that could not be mapped (with its detail).
+// Every accepted record calls it once, bands or none.
+std::optional<Failure> finish_bands(Source& source, FailureDetail& detail);
 
 // The picture of an opened source decoded whole, for the cache: false where
 // its kind is read where it lies (uncompressed indexed BMP rows) or it cannot

@@ -143,9 +143,22 @@ struct Drawer {
     write(view, drawn.picture, suffix, file, width);
   }
 
-  // Draws the region of the record's source beside its drawing.
+  // Draws the region of the record's source beside its drawing, and reads
+  // the source to its end as tileconv did: the record may be turned away
+  // after all.
   void draw_source(RecordView& view, Source& source, const Region& region) {
-    if (!has_tiles(region)) return;
+    if (has_tiles(region)) draw_region(view, source, region);
+    FailureDetail detail;
+    if (const std::optional<Failure> failure = finish_bands(source, detail)) {
+      // tileconv turned the record away when its bands showed this.
+      if (!view.source.empty()) platform::remove_file(inside(out_dir, view.source));
+      view.source.clear();
+      view.converted = false;
+      view.status = "turned away: " + message_text({*failure, view.record.source_path, 0, detail}, MessageForm::English);
+    }
+  }
+
+  void draw_region(RecordView& view, Source& source, const Region& region) {
     const std::int64_t width = std::int64_t{region.width} * scale;
     const std::int64_t height = std::int64_t{region.height} * scale;
     if (width * height > kMaxPicturePixels) {
@@ -160,14 +173,6 @@ struct Drawer {
                         [rows](std::int64_t y, std::uint8_t* row) { rows->draw(y, row); }};
     // All 256 colours, so that every index the region holds has its colour.
     write(view, picture, "-source", view.source, view.source_width);
-    FailureDetail detail;
-    if (const std::optional<Failure> failure = bands_failure(source, detail)) {
-      // tileconv turned the record away when its bands showed this.
-      if (!view.source.empty()) platform::remove_file(inside(out_dir, view.source));
-      view.source.clear();
-      view.converted = false;
-      view.status = "turned away: " + message_text({*failure, view.record.source_path, 0, detail}, MessageForm::English);
-    }
   }
 
   void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
@@ -240,6 +245,11 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
   }
   std::map<std::string, long> last_writer;  // FR target -> the last record that wrote it
   bool run_ended = false;
+  // As tileconv's run keeps the sources that several records name.
+  std::vector<JobRecord> records;
+  for (const RecordView& view : list.records) records.push_back(view.record);
+  const SourceUses uses = source_uses(records);
+  SourceCache cache;
   for (RecordView& view : list.records) {
     const JobRecord& record = view.record;
     if (run_ended) {
@@ -248,7 +258,8 @@ void draw_records(JobListRecords& list, Drawer& drawer) {
     }
     const RecordPlan plan = plan_record(record);
     SourceBitmap bitmap;
-    RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules);
+    SourceCache* kept = uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
+    RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules, kept);
     if (checked.missing) {
       view.status = record.source_path + " not found: the run ended here";
       run_ended = true;
