@@ -69,11 +69,14 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
   return true;
 }
 
-bool open_fr_output(const std::string& target, const platform::PathInfo& source, const Inputs& inputs,
-                    FrOutput& output) {
+void look_at_fr_target(const std::string& target, FrOutput& output) {
   output.target = target;
   output.temporary_path.clear();
   output.target_info = platform::path_info(target);
+}
+
+bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOutput& output) {
+  const std::string& target = output.target;
   const platform::PathInfo& info = output.target_info;
   output.in_place = info.kind == PathKind::NullDevice;
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);

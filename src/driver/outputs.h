@@ -42,13 +42,15 @@ struct FrOutput {
   bool in_place = false;
 };
 
-// False, with nothing created or emptied, when the target cannot be created:
-// it is not a regular file or the null device, it is read-only, it is the
-// job list, the listing or the record's source, its temporary file cannot
-// be created, or it cannot be replaced. `source` is what path_info tells of
-// the record's source.
-bool open_fr_output(const std::string& target, const platform::PathInfo& source, const Inputs& inputs,
-                    FrOutput& output);
+// Takes the record's target, and what it is before the record replaces it.
+void look_at_fr_target(const std::string& target, FrOutput& output);
+
+// Then replaces it. False, with nothing created or emptied, when the target
+// cannot be created: it is not a regular file or the null device, it is
+// read-only, it is the job list, the listing or the record's source, its
+// temporary file cannot be created, or it cannot be replaced. `source` is
+// what path_info tells of the record's source.
+bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOutput& output);
 
 // Closes the temporary file and moves it over the target; false when a write,
 // the close or the move failed, in which case the temporary file is removed

@@ -132,9 +132,17 @@ bool handle_record(RunState& state) {
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
   const platform::PathInfo source_info = platform::path_info(record.source_path);
-  if (plan.mode == OutputMode::FrFile && !open_fr_output(record.target, source_info, state.inputs, state.fr_file)) {
-    fail_record(state, {Failure::CannotCreate, record.target});
-    return true;
+  if (plan.mode == OutputMode::FrFile) {
+    look_at_fr_target(record.target, state.fr_file);
+    // A kept source that the target replaces is let go first: on Windows
+    // a file held open may not be replaced.
+    if (state.fr_file.target_info.kind == platform::PathKind::Regular) {
+      state.cache.forget(state.fr_file.target_info.identity);
+    }
+    if (!open_fr_output(source_info, state.inputs, state.fr_file)) {
+      fail_record(state, {Failure::CannotCreate, record.target});
+      return true;
+    }
   }
   SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
   RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);

@@ -143,6 +143,10 @@ bool SourceCache::decode(CachedSource& entry) {
   return true;
 }
 
+void SourceCache::forget(const platform::FileIdentity& identity) {
+  entries_.remove_if([&](const CachedSource& entry) { return entry.identity == identity; });
+}
+
 void SourceCache::clear() { entries_.clear(); }
 
 }  // namespace tileconv

@@ -71,6 +71,9 @@ class SourceCache {
   // budget; false when it is not, and the record reads it as it is.
   bool decode(CachedSource& entry);
 
+  // The source of this identity closed and given back, if it is kept.
+  void forget(const platform::FileIdentity& identity);
+
   // Every source closed, every picture given back.
   void clear();
 

@@ -57,6 +57,10 @@ std::vector<std::string> command_words(const char* variable = "TILECONV_EXE",
     const rlimit limit{limits.file_size, limits.file_size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  if (limits.open_files > 0) {
+    const rlimit limit{static_cast<rlim_t>(limits.open_files), static_cast<rlim_t>(limits.open_files)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
   if (limits.unprivileged && ::geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {

@@ -37,13 +37,14 @@ struct RunResult {
   long peak_kib = 0;    // the most memory the process held, in KiB
 };
 
-// How a run is started: a limit on the size of any file it writes (with
-// SIGXFSZ ignored, so that writes beyond it fail, unless the program is to
-// meet it itself), standard input and output closed, standard output a pipe
-// that nobody reads, as an unprivileged user, and the time after which it is
-// killed.
+// How a run is started: a limit on the files it may have open, on the size
+// of any file it writes (with SIGXFSZ ignored, so that writes beyond it
+// fail, unless the program is to meet it itself), standard input and output
+// closed, standard output a pipe that nobody reads, as an unprivileged user,
+// and the time after which it is killed.
 struct RunLimits {
   std::uint64_t file_size = 0;  // 0: none
+  int open_files = 0;           // the most file descriptors it may have; 0: no limit
   bool default_sigxfsz = false;
   bool close_standard_streams = false;
   bool output_to_closed_pipe = false;

@@ -1,0 +1,262 @@
+// Sources kept from one record to the next: whatever is kept, a run gives
+// the bytes, messages and status that the same records give each in a run
+// of its own, one after the other in the same directory, where nothing is
+// kept. Sources replaced during the run, caches too small for a picture,
+// more sources than stay open, and damage late in a PNG read in one pass.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "expected.h"
+#include "gif_builder.h"
+#include "png_builder.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = 0;
+  std::string console;
+  std::map<std::string, Bytes> files;  // every file but the job list
+};
+
+std::map<std::string, Bytes> files_of(const TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != "format.txt") files[name] = dir.read(name);
+  }
+  return files;
+}
+
+void write_files(const TempDir& dir, const std::map<std::string, Bytes>& files) {
+  for (const auto& [name, bytes] : files) dir.write(name, bytes);
+}
+
+std::string job_list_of(const std::vector<std::string>& records) {
+  std::string text;
+  for (const std::string& record : records) text += record + "\r\n";
+  return text;
+}
+
+Outcome whole_run(const std::map<std::string, Bytes>& files, const std::vector<std::string>& records,
+                  const std::vector<std::string>& arguments = {}, const RunLimits& limits = {}) {
+  TempDir dir;
+  write_files(dir, files);
+  dir.write("format.txt", job_list_of(records));
+  const RunResult result = run_tileconv(dir, arguments, limits);
+  return {result.status, result.console, files_of(dir)};
+}
+
+// Each record in a run of its own, one after the other in one directory, the
+// listings of the runs put together: what a run gives that keeps nothing of
+// a source between records.
+Outcome record_by_record(const std::map<std::string, Bytes>& files, const std::vector<std::string>& records) {
+  TempDir dir;
+  write_files(dir, files);
+  Outcome outcome;
+  Bytes listing;
+  for (const std::string& record : records) {
+    dir.write("format.txt", job_list_of({record}));
+    const RunResult result = run_tileconv(dir);
+    if (result.status != 0) outcome.status = result.status;
+    outcome.console += result.console;
+    const Bytes part = dir.read("output.txt");
+    listing.insert(listing.end(), part.begin(), part.end());
+  }
+  outcome.files = files_of(dir);
+  outcome.files["output.txt"] = listing;
+  return outcome;
+}
+
+void expect_same(const Outcome& run, const Outcome& expected) {
+  EXPECT_EQ(run.status, expected.status);
+  EXPECT_EQ(run.console, expected.console);
+  ASSERT_EQ(run.files.size(), expected.files.size());
+  for (const auto& [name, bytes] : expected.files) {
+    const auto found = run.files.find(name);
+    ASSERT_NE(found, run.files.end()) << name;
+    EXPECT_EQ(to_string(found->second), to_string(bytes)) << name;
+  }
+}
+
+// Indices that compress badly, so that a byte's place in a PNG's data says
+// which row it belongs to.
+std::uint8_t noisy(int k, int r) {
+  const unsigned v = static_cast<unsigned>(k * 7919 + r * 104729) * 2654435761u;
+  return static_cast<std::uint8_t>((v >> 24) % 16);
+}
+
+Bytes indexed_png(int width, int height, int bit_depth = 8, bool interlaced = false,
+                  std::uint8_t (*pixel)(int, int) = noisy) {
+  PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(width);
+  recipe.height = static_cast<std::uint32_t>(height);
+  recipe.bit_depth = bit_depth;
+  recipe.interlaced = interlaced;
+  recipe.palette = example_colours();
+  recipe.palette.resize(static_cast<std::size_t>(std::min(16, 1 << bit_depth)));
+  recipe.pixel = [pixel, bit_depth](int k, int r) {
+    return static_cast<std::uint8_t>(pixel(k, r) % (1 << std::min(bit_depth, 4)));
+  };
+  return build_png(recipe);
+}
+
+Bytes rgba_png(int width, int height) {
+  PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(width);
+  recipe.height = static_cast<std::uint32_t>(height);
+  recipe.colour_type = 6;
+  const std::vector<Colour> colours = example_colours();
+  recipe.colour = [colours](int k, int r) {
+    Colour colour = colours[static_cast<std::size_t>(1 + noisy(k, r) % 12)];
+    colour[3] = (k + r) % 11 == 0 ? 0 : 255;
+    return colour;
+  };
+  return build_png(recipe);
+}
+
+Bytes indexed_bmp(int width, int height, std::uint16_t depth, int seed, std::uint32_t compression = 0) {
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.depth = depth;
+  recipe.colours = example_colours();
+  recipe.table_entries = depth == 4 ? 16 : 256;
+  recipe.pixel = [seed](int k, int r) { return static_cast<std::uint8_t>(noisy(k + seed, r) % 16); };
+  if (compression == 1) {
+    recipe.compression = 1;
+    recipe.rle_data = encode_rle8(width, height, recipe.pixel);
+  }
+  return build_bmp(recipe);
+}
+
+Bytes gif_picture(int width, int height) {
+  GifRecipe recipe;
+  recipe.screen_width = width;
+  recipe.screen_height = height;
+  recipe.global = example_colours();
+  recipe.images[0].width = width;
+  recipe.images[0].height = height;
+  recipe.images[0].interlaced = true;
+  recipe.images[0].pixel = noisy;
+  return build_gif(recipe);
+}
+
+// A kept source that a later record's FR file replaces is read afresh: the
+// record after that finds an FR file, not the picture.
+TEST(SourceCache, ASourceReplacedDuringTheRunIsReadAfresh) {
+  const std::map<std::string, Bytes> kinds = {
+      {"BMP", example_bmp()}, {"PNG", indexed_png(16, 8)}, {"RLE8", indexed_bmp(16, 8, 8, 3, 1)}};
+  for (const auto& [kind, picture] : kinds) {
+    SCOPED_TRACE(kind);
+    const std::map<std::string, Bytes> files = {{"sheet.fr", picture}, {"other.bmp", indexed_bmp(16, 8, 4, 9)}};
+    const std::vector<std::string> records = {"sheet.fr A 0 0 16 8 first", "other.bmp B 0 0 16 8 sheet.fr",
+                                              "sheet.fr A 0 0 16 8 second", "sheet.fr A 0 0 8 8 third"};
+    const Outcome run = whole_run(files, records);
+    expect_same(run, record_by_record(files, records));
+    EXPECT_EQ(run.console, "sheet.fr" + kNotBmp + "sheet.fr" + kNotBmp);
+    EXPECT_EQ(to_string(run.files.at("output.txt")).find("second"), std::string::npos);
+  }
+}
+
+// A picture larger than the cache is read for each record as it is, in one
+// pass: the same bytes as a cache that holds it.
+TEST(SourceCache, ACacheTooSmallForThePictureGivesTheSameBytes) {
+  const std::map<std::string, Bytes> files = {{"wide.png", indexed_png(2048, 1024, 8, false, [](int k, int r) {
+                                                 return static_cast<std::uint8_t>((k / 8 + r / 8) % 16);
+                                               })},
+                                              {"rgba.png", rgba_png(256, 64)},
+                                              {"rle.bmp", indexed_bmp(512, 256, 8, 5, 1)}};
+  const std::vector<std::string> records = {
+      "wide.png A 0 0 64 64 a",      "rgba.png B 8 8 64 32 b.fr",    "rle.bmp A 16 24 128 64 c",
+      "wide.png B 1984 960 64 64 d.fr", "rgba.png A 0 0 256 64 e",   "rle.bmp B 0 0 512 256 f.fr",
+      "wide.png A 1000 3 24 16 g",   "rgba.png A 200 40 16 16 h",    "rle.bmp A 504 248 8 8 i"};
+  const Outcome expected = record_by_record(files, records);
+  EXPECT_EQ(expected.status, 0);
+  for (const std::string size : {"0", "1", "256"}) {
+    SCOPED_TRACE("--cache-size=" + size);
+    expect_same(whole_run(files, records, {"--cache-size=" + size}), expected);
+  }
+}
+
+// More sources than stay open, each named again far down the job list, in
+// a run that may open few files: sources are closed and opened again as
+// needed, and the pictures decoded stay within the cache's budget.
+TEST(SourceCache, SourcesNamedByRecordsFarApartAmongManySources) {
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    const int kind = i % 5;
+    const std::string name = "s" + std::to_string(i) + (kind == 2 ? ".png" : kind == 4 && i % 10 == 4 ? ".gif" : ".bmp");
+    Bytes picture;
+    if (kind == 2) {
+      picture = i % 10 == 2 ? indexed_png(64, 64, 4) : rgba_png(64, 64);
+    } else if (kind == 4) {
+      picture = i % 10 == 4 ? gif_picture(64, 64) : indexed_bmp(64, 64, 8, i, 1);
+    } else {
+      picture = indexed_bmp(128, 64, i % 2 == 0 ? 4 : 8, i);  // 24 uncompressed BMPs, none read whole
+    }
+    files[name] = picture;
+    names.push_back(name);
+  }
+  std::vector<std::string> records;
+  for (const std::string& name : names) records.push_back(name + " A 0 0 16 16 first_" + name.substr(0, name.find('.')));
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const std::string target = i % 3 == 0 ? "t" + std::to_string(i) + ".fr" : "again_" + std::to_string(i);
+    records.push_back(names[i] + " A 17 8 32 16 " + target);
+  }
+  const Outcome expected = record_by_record(files, records);
+  EXPECT_EQ(expected.status, 0);
+  RunLimits few_files;
+  // Room for the 16 kept open and what a run opens besides, not for all 24
+  // uncompressed BMPs (a Windows runner opens many files of its own).
+  if (!runs_behind_runner()) few_files.open_files = 28;
+  for (const std::string size : {"0", "1", "256"}) {
+    SCOPED_TRACE("--cache-size=" + size);
+    expect_same(whole_run(files, records, {"--cache-size=" + size}, few_files), expected);
+  }
+}
+
+// Damage in a PNG below the region, found after its bands were converted:
+// the record is taken back whole, in both output modes, whether its source
+// is read for it alone or kept for several records.
+TEST(SourceCache, LateDamageInAPngIsRolledBack) {
+  const Bytes whole = indexed_png(16, 256);
+  const long idat = find_png_chunk(whole, "IDAT");
+  ASSERT_GT(idat, 0);
+  const std::size_t data = static_cast<std::size_t>(idat) + 8;
+  const std::size_t data_length = (std::size_t{whole[data - 8]} << 24) | (std::size_t{whole[data - 7]} << 16) |
+                                  (std::size_t{whole[data - 6]} << 8) | whole[data - 5];
+  Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(data + data_length * 9 / 10));
+  Bytes flipped = whole;
+  flipped[data + data_length * 9 / 10] ^= 0x5A;
+  Bytes bad_end = whole;
+  bad_end.back() ^= 0x01;  // IEND's checksum
+  const std::map<std::string, Bytes> damaged = {{"cut", cut}, {"flipped", flipped}, {"IEND", bad_end}};
+  for (const auto& [how, sheet] : damaged) {
+    for (const bool named_twice : {false, true}) {
+      SCOPED_TRACE(how + (named_twice ? ", named twice" : ", named once"));
+      const std::map<std::string, Bytes> files = {
+          {"sheet.png", sheet}, {"good.bmp", example_bmp()}, {"old.fr", to_bytes("old")}};
+      std::vector<std::string> records = {"good.bmp A 0 0 16 8 before", "sheet.png A 0 0 16 8 damaged"};
+      records.push_back(named_twice ? "sheet.png B 0 0 16 8 old.fr" : "good.bmp A 0 0 8 8 between");
+      records.push_back("good.bmp B 0 0 16 8 after.fr");
+      if (!named_twice) records.push_back("sheet.png B 0 8 16 8 old.fr");
+      const Outcome run = whole_run(files, records);
+      expect_same(run, record_by_record(files, records));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.console, message("sheet.png", kCompressedDataDamaged) + message("sheet.png", kCompressedDataDamaged));
+      EXPECT_EQ(to_string(run.files.at("output.txt")).find("damaged"), std::string::npos);
+      EXPECT_TRUE(run.files.at("old.fr").empty()) << "the FR target stays empty";
+      EXPECT_EQ(run.files.at("after.fr"), example_fr());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tileconv::test
