@@ -1,15 +1,17 @@
-// Benchmark of tileconv against the tight I/O floor of the same work: for
-// every record the floor opens the source, reads exactly the bytes the
-// program reads, and makes the program's file operations with the same byte
-// counts from one reused buffer (io_floor.cpp), and nothing else. Generates
-// its inputs in a temporary directory, runs program and floor in turn, and
-// prints a table of median wall times, their ratio, tiles per second and
-// peak memory; exits non-zero when a workload is over a limit.
+// Benchmark of tileconv against the floor of the same work (floor.cpp):
+// every source opened or decoded once per run, one stat per record, only
+// the bytes a record needs read, a tight conversion loop, and the
+// program's output written with its file operations. Generates its inputs
+// in a temporary directory, checks that program and floor write the same
+// bytes, runs them in turn, and prints a table of median wall times, their
+// ratio, tiles per second and peak memory; exits non-zero when a workload
+// is over a limit.
 //
-//   tileconv_bench [RUNS] [--exe PATH]
+//   tileconv_bench [RUNS] [--exe PATH] [--only TEXT]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,98 +20,175 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
-#include "output/fr_layout.h"
-#include "output/out_stream.h"
-#include "output/output_modes.h"
-#include "source/bmp_rows.h"
-#include "source/source_bitmap.h"
+#include "gif_builder.h"
+#include "png_builder.h"
 
 namespace fs = std::filesystem;
 using tileconv::test::BmpRecipe;
 using tileconv::test::Bytes;
+using tileconv::test::Colour;
 
 namespace {
 
 constexpr double kRatioLimit = 1.3;
-constexpr double kMemoryLimitMiB = 16;
+constexpr double kMemoryLimitMiB = 16;  // besides the decoded pictures a run keeps
 
 struct Workload {
   std::string name;
   fs::path dir;
   long long tiles = 0;
+  double held_mib = 0;  // decoded pictures the program keeps (cache, interlaced rows)
 };
 
-// An 8-bit bottom-up BMP as the benchmark writes it: where its rows lie.
-struct Picture {
+// A source as the benchmark writes it: its name, the floor's kind of it
+// (bmp, rle8, png, gif), and what it takes decoded.
+struct Source {
   std::string name;
-  int width = 0, height = 0;
-  long long file_size = 0, pixel_data = 0, stride = 0;
+  std::string kind;
+  double decoded_mib = 0;
+  bool interlaced = false;
 };
 
-Picture write_picture(const fs::path& dir, const std::string& name, int width, int height) {
-  BmpRecipe recipe;
-  recipe.width = width;
-  recipe.height = height;
-  recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); };
-  const Bytes bytes = tileconv::test::build_bmp(recipe);
-  std::ofstream(dir / name, std::ios::binary)
+std::uint8_t index_at(int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); }
+
+// Sprites: stretches of one index, as RLE keeps them small.
+std::uint8_t sprite_index_at(int k, int r) {
+  return static_cast<std::uint8_t>(((k >> 2) * 3 + (r >> 2) * 5) % 7 == 0 ? 0 : ((k >> 3) + (r >> 3)) & 0x0F);
+}
+
+void save(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return {name, width, height, static_cast<long long>(bytes.size()), 14 + 40 + 1024, (width + 3) / 4 * 4};
 }
 
-// The reads the program makes for the region (x, y, w, h) of `p`: its first
-// bytes, then the rows of as many bands at once as one read of at most
-// kMaxBandRead bytes holds; rows inside the first bytes are not read again.
-std::string source_reads(const Picture& p, int x, int y, int w, int h) {
-  std::string reads = "open " + p.name + "\n";
-  const long long prefix = std::min<long long>(p.file_size, tileconv::kSourcePrefix);
-  reads += "read 0 " + std::to_string(prefix) + "\n";
-  const long long s = p.stride;
-  const long long most = ((tileconv::kMaxBandRead - w) / s + 1) / 8 * 8;
-  for (long long row = 0; w > 0 && row < h;) {
-    const long long rows = std::min<long long>(h - row, std::max(8LL, most));
-    const long long lowest = p.pixel_data + (p.height - 1 - (y + row + rows - 1)) * s + x;
-    const long long span = (rows - 1) * s + w;
-    if (lowest + span > prefix) reads += "read " + std::to_string(lowest) + " " + std::to_string(span) + "\n";
-    row += rows;
+std::vector<Colour> table(int count) {
+  std::vector<Colour> colours;
+  for (int i = 0; i < count; ++i) {
+    colours.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91 + 17),
+                       static_cast<std::uint8_t>(255 - i * 13), 0});
   }
-  return reads + "close\n";
+  return colours;
 }
 
-long long fr_file_size(int width, int height) { return tileconv::fr_file_length(tileconv::output_size(8, width, height)); }
+// PREFIX, the number, SUFFIX (built up in place: GCC 12 misreads a literal
+// added to a temporary string).
+std::string numbered(const char* prefix, int number, const char* suffix = "") {
+  std::string name(prefix);
+  name += std::to_string(number);
+  name += suffix;
+  return name;
+}
 
-long long listing_size(long long target_length, long long tiles) { return 170 + 2 * target_length + 131 * tiles; }
+double mib(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-// A job list of records and its floor, built record by record.
+// An uncompressed BMP of 8 or 4 bits, or RLE8.
+Source write_bmp(const fs::path& dir, const std::string& name, int side, int depth, bool rle = false) {
+  BmpRecipe recipe;
+  recipe.width = side;
+  recipe.height = side;
+  recipe.depth = static_cast<std::uint16_t>(depth);
+  recipe.colours = table(depth == 4 ? 16 : 256);
+  recipe.table_entries = depth == 4 ? 16 : 256;
+  recipe.pixel = rle ? sprite_index_at : depth == 4 ? [](int k, int r) { return static_cast<std::uint8_t>(index_at(k, r) & 0x0F); }
+                                                     : index_at;
+  if (rle) {
+    recipe.compression = 1;
+    recipe.rle_data = tileconv::test::encode_rle8(side, side, recipe.pixel);
+  }
+  save(dir / name, tileconv::test::build_bmp(recipe));
+  return {name, rle ? "rle8" : "bmp", rle ? mib(1LL * side * side) : 0};
+}
+
+// An indexed PNG of 8 or 4 bits, or RGBA of 15 colours and transparency.
+Source write_png(const fs::path& dir, const std::string& name, int side, int bits, bool interlaced = false,
+                 bool rgba = false) {
+  tileconv::test::PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(side);
+  recipe.height = static_cast<std::uint32_t>(side);
+  recipe.bit_depth = rgba ? 8 : bits;
+  recipe.interlaced = interlaced;
+  recipe.palette = table(bits == 4 ? 16 : 256);
+  recipe.pixel = [bits](int k, int r) { return static_cast<std::uint8_t>(bits == 4 ? index_at(k, r) & 0x0F : index_at(k, r)); };
+  if (rgba) {
+    recipe.colour_type = 6;
+    const std::vector<Colour> colours = table(16);
+    recipe.colour = [colours](int k, int r) {
+      const std::uint8_t i = sprite_index_at(k, r);
+      Colour colour = colours[i];
+      colour[3] = i == 0 ? 0 : 255;
+      return colour;
+    };
+  }
+  save(dir / name, tileconv::test::build_png(recipe));
+  const long long bytes = bits == 4 && !rgba ? 1LL * (side + 1) / 2 * side : 1LL * side * side;
+  return {name, "png", mib(bytes), interlaced};
+}
+
+Source write_gif(const fs::path& dir, const std::string& name, int side) {
+  tileconv::test::GifRecipe recipe;
+  recipe.screen_width = side;
+  recipe.screen_height = side;
+  recipe.global = table(256);
+  recipe.images[0].width = side;
+  recipe.images[0].height = side;
+  recipe.images[0].pixel = index_at;
+  save(dir / name, tileconv::test::build_gif(recipe));
+  return {name, "gif", mib(1LL * side * side)};
+}
+
+// A job list of records and the floor's manifest, built record by record.
 struct Job {
   std::string job_list;
-  std::string floor = "blocks " + std::to_string(tileconv::kFrBufferSize) + " " +
-                      std::to_string(tileconv::kListingBufferSize) + "\njoblist format.txt\nlisting output.txt\n";
+  std::string floor = "joblist format.txt\nlisting output.txt\n";
   long long tiles = 0;
+  std::map<std::string, int> uses;
+  std::map<std::string, Source> sources;
+  double interlaced_rows_mib = 0;
 
-  void add(const Picture& p, int x, int y, int w, int h, const std::string& target) {
-    job_list += p.name + " B " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+  void add(const Source& source, int x, int y, int w, int h, const std::string& target) {
+    job_list += source.name + " B " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
                 std::to_string(h) + " " + target + "\r\n";
-    const long long record_tiles = static_cast<long long>(w / 8) * (h / 8);
-    tiles += record_tiles;
-    if (target.find(".fr") != std::string::npos) {
-      const std::string temporary = ".floor-data-tmp", empty = ".floor-empty-tmp";
-      floor += "temp " + temporary + "\nempty " + empty + " " + target + "\n" + source_reads(p, x, y, w, h) +
-               "write " + std::to_string(fr_file_size(w, h)) + "\nfinish " + temporary + " " + target + "\n";
-    } else {
-      floor += source_reads(p, x, y, w, h) + "flush " +
-               std::to_string(listing_size(static_cast<long long>(target.size()), record_tiles)) + "\n";
+    tiles += static_cast<long long>(w / 8) * (h / 8);
+    if (uses[source.name]++ == 0) floor += "source " + source.name + " " + source.kind + " " + source.name + "\n";
+    sources[source.name] = source;
+    if (source.interlaced) interlaced_rows_mib = std::max(interlaced_rows_mib, mib(1LL * w * h));
+    floor += "stat " + source.name + "\nregion " + source.name + " " + std::to_string(x) + " " + std::to_string(y) +
+             " " + std::to_string(w) + " " + std::to_string(h) + "\n";
+    floor += (target.find(".fr") != std::string::npos ? "fr " : "list ") + target + "\n";
+  }
+
+  // The pictures the program keeps decoded: those of sources that several
+  // records name, and the rows of an interlaced region.
+  double held_mib() const {
+    double held = interlaced_rows_mib;
+    for (const auto& [name, count] : uses) {
+      if (count > 1) held += sources.at(name).decoded_mib;
     }
+    return held;
+  }
+
+  // A PNG or GIF that one record reads, not interlaced, is decoded as its
+  // bands are converted, as the program reads it.
+  std::string floor_manifest() const {
+    std::string manifest = floor;
+    for (const auto& [name, count] : uses) {
+      const Source& source = sources.at(name);
+      if (count > 1 || source.interlaced || (source.kind != "png" && source.kind != "gif")) continue;
+      const std::string line = "source " + name + " " + source.kind + " ";
+      manifest.replace(manifest.find(line), line.size(), "source " + name + " " + source.kind + "rows ");
+    }
+    return manifest;
   }
 
   Workload save(const std::string& name, const fs::path& dir) const {
     std::ofstream(dir / "format.txt", std::ios::binary) << job_list;
-    std::ofstream(dir / "floor.txt", std::ios::binary) << floor;
-    return {name, dir, tiles};
+    std::ofstream(dir / "floor.txt", std::ios::binary) << floor_manifest();
+    return {name, dir, tiles, held_mib()};
   }
 };
 
@@ -118,41 +197,50 @@ fs::path make_dir(const fs::path& root, const std::string& name) {
   return root / name;
 }
 
-Workload whole_picture(const fs::path& root, const std::string& name, int side, bool listing) {
-  const fs::path dir = make_dir(root, name);
-  const Picture picture = write_picture(dir, "pic.bmp", side, side);
+std::string mode_name(bool listing) { return listing ? "listing" : "FR"; }
+
+Workload whole_picture(const fs::path& root, const std::string& name, int side, bool listing,
+                       const std::function<Source(const fs::path&)>& write) {
+  const fs::path dir = make_dir(root, name + " " + mode_name(listing));
+  const Source source = write(dir);
   Job job;
-  job.add(picture, 0, 0, side, side, listing ? "tiles" : "pic.fr");
-  return job.save(name, dir);
+  job.add(source, 0, 0, side, side, listing ? "tiles" : "pic.fr");
+  return job.save(name + ", " + mode_name(listing), dir);
 }
 
 // 10,000 records of 64 x 64 taken from 100 pictures of 128 x 128, every
 // second record into an FR file of its own, the others into the listing.
 Workload many_records(const fs::path& root) {
   const fs::path dir = make_dir(root, "many");
-  std::vector<Picture> pictures;
-  for (int i = 0; i < 100; ++i) pictures.push_back(write_picture(dir, "p" + std::to_string(i) + ".bmp", 128, 128));
+  std::vector<Source> pictures;
+  for (int i = 0; i < 100; ++i) pictures.push_back(write_bmp(dir, numbered("p", i, ".bmp"), 128, 8));
   Job job;
   for (int i = 0; i < 10000; ++i) {
     const int x = (i / 100) % 2 * 64, y = (i / 200) % 2 * 64;
     job.add(pictures[static_cast<std::size_t>(i % 100)], x, y, 64, 64,
-            i % 2 == 1 ? "f" + std::to_string(i) + ".fr" : "t" + std::to_string(i));
+            i % 2 == 1 ? numbered("f", i, ".fr") : numbered("t", i));
   }
   return job.save("3: 10,000 records", dir);
 }
 
 // `records` sprites of `size` x `size` cut from one sheet of `side` x `side`,
-// row by row, every second one into an FR file, the others into the listing.
-Workload sprite_sheet(const fs::path& root, const std::string& name, int side, int size, int records) {
-  const fs::path dir = make_dir(root, name);
-  const Picture sheet = write_picture(dir, "sheet.bmp", side, side);
+// row by row: every second one into an FR file and the others into the
+// listing (mixed), or all into FR files, or all into the listing.
+enum class Targets { Mixed, Fr, Listing };
+
+Workload sprite_sheet(const fs::path& root, const std::string& name, int side, int size, int records, Targets targets,
+                      const std::function<Source(const fs::path&)>& write) {
+  const std::string mode = targets == Targets::Mixed ? "" : ", " + mode_name(targets == Targets::Listing);
+  const fs::path dir = make_dir(root, name + mode);
+  const Source sheet = write(dir);
   Job job;
   const int across = side / size;
   for (int i = 0; i < records; ++i) {
     const int x = i % across * size, y = i / across % (side / size) * size;
-    job.add(sheet, x, y, size, size, i % 2 == 1 ? "s" + std::to_string(i) + ".fr" : "s" + std::to_string(i));
+    const bool fr = targets == Targets::Fr || (targets == Targets::Mixed && i % 2 == 1);
+    job.add(sheet, x, y, size, size, fr ? numbered("s", i, ".fr") : numbered("s", i));
   }
-  return job.save(name, dir);
+  return job.save(name + mode, dir);
 }
 
 struct Sample {
@@ -193,14 +281,49 @@ struct Result {
   double floor = 0;
   long peak_kib = 0;
   bool ok = true;
+  bool same_output = true;
 };
 
-// Program and floor take turns, so both see the same state of the machine.
+// FNV-1a over the listing and every FR file, by name: what a run wrote.
+// Read through one small buffer, so that the benchmark itself stays small:
+// a run forked from it starts with the memory it holds.
+std::uint64_t fingerprint(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "output.txt" || entry.path().extension() == ".fr") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::uint64_t hash = 1469598103934665603ULL;
+  const auto add = [&hash](const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+  };
+  std::vector<char> buffer(1 << 16);
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      add(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    const std::string name = file.filename().string();
+    add(name.data(), name.size());
+  }
+  return hash;
+}
+
+// Program and floor take turns, so both see the same state of the machine;
+// the first turn, which warms the page cache, checks that they write the
+// same bytes.
 Result measure(const Workload& w, const std::string& exe, const std::string& floor_exe, int runs) {
-  run_in(w.dir, {exe});  // warms the page cache
-  run_in(w.dir, {floor_exe, "floor.txt"});
-  std::vector<double> program, floor;
+  // A forked run starts with the memory the benchmark holds: what it has
+  // freed goes back to the system first.
+  malloc_trim(0);
   Result result;
+  result.ok = run_in(w.dir, {exe}).status == 0;
+  const std::uint64_t program_output = fingerprint(w.dir);
+  result.ok = run_in(w.dir, {floor_exe, "floor.txt"}).status == 0 && result.ok;
+  result.same_output = fingerprint(w.dir) == program_output;
+  std::vector<double> program, floor;
   for (int i = 0; i < runs; ++i) {
     const Sample p = run_in(w.dir, {exe});
     const Sample f = run_in(w.dir, {floor_exe, "floor.txt"});
@@ -214,48 +337,85 @@ Result measure(const Workload& w, const std::string& exe, const std::string& flo
   return result;
 }
 
+std::vector<Workload> workloads(const fs::path& root) {
+  const auto bmp8 = [](int side) { return [side](const fs::path& dir) { return write_bmp(dir, "pic.bmp", side, 8); }; };
+  const auto png8 = [](const fs::path& dir) { return write_png(dir, "sheet.png", 1024, 8); };
+  const auto rle8 = [](const fs::path& dir) { return write_bmp(dir, "sheet.bmp", 1024, 8, true); };
+  const auto rgba = [](const fs::path& dir) { return write_png(dir, "sheet.png", 1024, 8, false, true); };
+  const auto bmp_sheet = [](int side) { return [side](const fs::path& dir) { return write_bmp(dir, "sheet.bmp", side, 8); }; };
+  std::vector<Workload> all = {
+      whole_picture(root, "1: 4096x4096 BMP", 4096, false, bmp8(4096)),
+      whole_picture(root, "2: 4096x4096 BMP", 4096, true, bmp8(4096)),
+      many_records(root),
+      whole_picture(root, "4: 1024x1024 BMP", 1024, false, bmp8(1024)),
+      whole_picture(root, "4: 2048x2048 BMP", 2048, false, bmp8(2048)),
+      sprite_sheet(root, "5: 4096 x 16x16 of a 1024x1024 BMP", 1024, 16, 4096, Targets::Mixed, bmp_sheet(1024)),
+      sprite_sheet(root, "6: 1000 x 64x64 of a 4096x4096 BMP", 4096, 64, 1000, Targets::Mixed, bmp_sheet(4096)),
+  };
+  for (const bool listing : {false, true}) {
+    const Targets targets = listing ? Targets::Listing : Targets::Fr;
+    all.push_back(sprite_sheet(root, "7: 100 x 16x16 of a 1024x1024 PNG", 1024, 16, 100, targets, png8));
+    all.push_back(sprite_sheet(root, "8: 1000 x 16x16 of a 1024x1024 PNG", 1024, 16, 1000, targets, png8));
+    all.push_back(sprite_sheet(root, "9: 1000 x 16x16 of a 1024x1024 RLE8 BMP", 1024, 16, 1000, targets, rle8));
+    all.push_back(sprite_sheet(root, "10: 1000 x 16x16 of a 1024x1024 RGBA PNG", 1024, 16, 1000, targets, rgba));
+  }
+  // 100,000 FR files would measure the file system alone: 10,000 of them.
+  all.push_back(sprite_sheet(root, "11: 10,000 x 8x8 of a 1024x1024 BMP", 1024, 8, 10000, Targets::Fr, bmp_sheet(1024)));
+  all.push_back(sprite_sheet(root, "11: 100,000 x 8x8 of a 1024x1024 BMP", 1024, 8, 100000, Targets::Listing,
+                             bmp_sheet(1024)));
+  const std::vector<std::pair<std::string, std::function<Source(const fs::path&)>>> whole = {
+      {"12: 4096x4096 4-bit BMP", [](const fs::path& dir) { return write_bmp(dir, "pic.bmp", 4096, 4); }},
+      {"12: 4096x4096 8-bit PNG", [](const fs::path& dir) { return write_png(dir, "pic.png", 4096, 8); }},
+      {"12: 4096x4096 4-bit PNG", [](const fs::path& dir) { return write_png(dir, "pic.png", 4096, 4); }},
+      {"12: 4096x4096 interlaced PNG", [](const fs::path& dir) { return write_png(dir, "pic.png", 4096, 8, true); }},
+      {"12: 4096x4096 GIF", [](const fs::path& dir) { return write_gif(dir, "pic.gif", 4096); }},
+  };
+  for (const auto& [name, write] : whole) {
+    for (const bool listing : {false, true}) all.push_back(whole_picture(root, name, 4096, listing, write));
+  }
+  return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 15;
   std::string exe = fs::absolute(TILECONV_EXE).string();
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--exe" && i + 1 < argc) {
       exe = fs::absolute(argv[++i]).string();
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
       runs = std::max(1, std::atoi(argv[i]));
     }
   }
-  const std::string floor_exe = (fs::path(fs::absolute(argv[0])).parent_path() / "io_floor").string();
+  const std::string floor_exe = (fs::path(fs::absolute(argv[0])).parent_path() / "tileconv_floor").string();
   const fs::path root = fs::temp_directory_path() / ("tileconv-bench-" + std::to_string(::getpid()));
   std::printf("generating inputs in %s ...\n", root.c_str());
-  std::vector<Workload> workloads = {
-      whole_picture(root, "1: FrFile 4096x4096", 4096, false),
-      whole_picture(root, "2: Listing 4096x4096", 4096, true),
-      many_records(root),
-      whole_picture(root, "4: FrFile 1024x1024", 1024, false),
-      whole_picture(root, "4: FrFile 2048x2048", 2048, false),
-      whole_picture(root, "4: FrFile 4096x4096", 4096, false),
-      sprite_sheet(root, "5: 4096 x 16x16 of 1024x1024", 1024, 16, 4096),
-      sprite_sheet(root, "6: 1000 x 64x64 of 4096x4096", 4096, 64, 1000),
-  };
+  std::fflush(stdout);
+  const std::vector<Workload> all = workloads(root);
   std::printf("%s\n%d runs each, medians; %u cores\n\n", exe.c_str(), runs,
               std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))));
-  std::printf("| workload | tiles | program ms | floor ms | program/floor (limit %.1f) | Mtiles/s | ns/tile | "
-              "peak MiB (limit %.0f) |\n",
-              kRatioLimit, kMemoryLimitMiB);
+  std::printf("| workload | tiles | program ms | floor ms | program/floor (limit %.1f) | Mtiles/s | "
+              "peak MiB | limit MiB |\n",
+              kRatioLimit);
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   bool all_ok = true;
-  for (const Workload& w : workloads) {
+  for (const Workload& w : all) {
+    if (!only.empty() && w.name.find(only) == std::string::npos) continue;
     const Result r = measure(w, exe, floor_exe, runs);
     const double ratio = r.program / r.floor;
     const double peak_mib = static_cast<double>(r.peak_kib) / 1024;
-    const bool within = r.ok && ratio <= kRatioLimit && peak_mib <= kMemoryLimitMiB;
+    const double memory_limit = kMemoryLimitMiB + w.held_mib;
+    const bool within = r.ok && r.same_output && ratio <= kRatioLimit && peak_mib <= memory_limit;
     all_ok = all_ok && within;
-    std::printf("| %s | %lld | %.1f | %.1f | %.2f%s | %.1f | %.1f | %.1f |\n", w.name.c_str(), w.tiles,
-                r.program * 1e3, r.floor * 1e3, ratio, within ? "" : " over", w.tiles / r.program / 1e6,
-                r.program * 1e9 / static_cast<double>(w.tiles), peak_mib);
+    const char* why = !r.ok ? " failed" : !r.same_output ? " output differs" : within ? "" : " over";
+    std::printf("| %s | %lld | %.1f | %.1f | %.2f%s | %.1f | %.1f | %.0f |\n", w.name.c_str(), w.tiles,
+                r.program * 1e3, r.floor * 1e3, ratio, why, static_cast<double>(w.tiles) / r.program / 1e6, peak_mib,
+                memory_limit);
     std::fflush(stdout);
   }
   std::error_code ignored;

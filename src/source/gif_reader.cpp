@@ -80,14 +80,14 @@ std::int64_t row_of_line(std::int64_t line, std::int64_t height, bool interlaced
   return -1;
 }
 
-// The first pass: every line of the image, the region's rows to `kept`
+// The image's lines from `first_line` on, the region's rows to `kept`
 // (region rows, for an interlaced image), all others to a scratch row.
-bool decode_whole(GifReader& reader, std::uint8_t* kept) {
+bool decode_lines(GifReader& reader, std::int64_t first_line, std::uint8_t* kept) {
   if (reader.width == 0) return true;  // no pixels to decode
   GifFileType* gif = reader.header.gif.get();
   std::vector<GifPixelType> scratch(static_cast<std::size_t>(reader.width));
   const Region& region = reader.region;
-  for (std::int64_t line = 0; line < reader.height; ++line) {
+  for (std::int64_t line = first_line; line < reader.height; ++line) {
     const std::int64_t row = row_of_line(line, reader.height, reader.interlaced);
     GifPixelType* out = scratch.data();
     if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
@@ -103,21 +103,21 @@ std::optional<Failure> keep_interlaced_rows(GifReader& reader) {
   if (bytes > kGifMaxInterlacedBytes) return Failure::OutOfMemory;
   reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
   if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  if (!decode_whole(reader, reader.region_rows.get())) return Failure::CompressedDataDamaged;
+  if (!decode_lines(reader, 0, reader.region_rows.get())) return Failure::CompressedDataDamaged;
   return std::nullopt;
 }
 
 // Decodes lines up to picture row `first_row` + 7 and keeps those eight.
-// The image has been decoded whole once before; should a line fail all the
-// same, the rows are zero.
+// Damage on the way leaves the rows zero, and the record is turned away
+// when its bands are finished.
 void decode_band_rows(GifReader& reader, std::int64_t first_row) {
-  GifFileType* gif = reader.rows.gif.get();
-  bool ok = true;
-  for (; ok && reader.next_row < first_row + 8; ++reader.next_row) {
+  GifFileType* gif = reader.header.gif.get();
+  for (; !reader.damaged && reader.next_row < first_row + 8; ++reader.next_row) {
     const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
-    ok = DGifGetLine(gif, reader.band_rows.data() + slot * reader.width, static_cast<int>(reader.width)) == GIF_OK;
+    reader.damaged =
+        DGifGetLine(gif, reader.band_rows.data() + slot * reader.width, static_cast<int>(reader.width)) != GIF_OK;
   }
-  if (!ok) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+  if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
 }
 
 }  // namespace
@@ -154,17 +154,16 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds&) {
+std::optional<Failure> start_bands(GifReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
+                                   const ColourNeeds&) {
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {
     if (const std::optional<Failure> failure = keep_interlaced_rows(reader)) return failure;
   } else {
-    if (!decode_whole(reader, nullptr)) return Failure::CompressedDataDamaged;
-    int ignored = -1;
-    reader.rows = open_decoder(bitmap, ignored);
-    if (reader.rows.gif == nullptr) return Failure::OutOfMemory;
+    // One pass: the bands are decoded as they are handed out, and the rest
+    // of the image when they are finished.
+    reader.one_pass = true;
     reader.band_rows.assign(static_cast<std::size_t>(8 * reader.width), 0);
   }
   picture.colour_count = static_cast<int>(reader.colours.size());
@@ -187,6 +186,12 @@ bool next_band(GifReader& reader, Band& band) {
   band = {rows + reader.region.x + column, reader.width, width};
   advance(reader.cursor, width);
   return true;
+}
+
+std::optional<Failure> finish_bands(GifReader& reader) {
+  if (reader.one_pass && !reader.damaged) reader.damaged = !decode_lines(reader, reader.next_row, nullptr);
+  reader.one_pass = false;  // finished: nothing more to decode
+  return reader.damaged ? std::optional<Failure>(Failure::CompressedDataDamaged) : std::nullopt;
 }
 
 bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {

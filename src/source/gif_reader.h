@@ -40,7 +40,7 @@ struct GifDecoder {
 };
 
 struct GifReader {
-  GifDecoder header;  // the first pass, which also read the header
+  GifDecoder header;  // which read the header, and then the pixels
   std::int64_t width = 0;
   std::int64_t height = 0;
   bool interlaced = false;
@@ -50,11 +50,12 @@ struct GifReader {
   BandCursor cursor;
   // Interlaced: the region's rows, kept from the first pass.
   std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: a second decoder, row by row from the top, keeping only
-  // the current band's eight rows.
-  GifDecoder rows;
+  // Not interlaced: the lines decoded one by one in the same pass, keeping
+  // only the current band's eight rows.
+  bool one_pass = false;
   std::int64_t next_row = 0;
   std::vector<std::uint8_t> band_rows;
+  bool damaged = false;  // found so while decoding the bands
 };
 
 // The file begins with "GIF87a" or "GIF89a".
@@ -70,14 +71,18 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
 
 inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
 
-// Decodes the first image whole once, so that damage anywhere in it is found
-// before anything is written, and reads its colours.
+// Reads the image's colours and makes ready to decode the bands: an image
+// that is not interlaced is decoded in one pass, its bands as they are
+// handed out; an interlaced one is decoded whole here, its region's rows
+// kept.
 std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
                                    PictureFacts& picture, const ColourNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
 
-inline std::optional<Failure> finish_bands(GifReader&) { return std::nullopt; }
+// Decodes what the bands left of an image read in one pass:
+// CompressedDataDamaged for damage there or on the way.
+std::optional<Failure> finish_bands(GifReader& reader);
 
 // The first image decoded whole, for the cache: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.

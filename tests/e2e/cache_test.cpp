@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "expected.h"
 #include "gif_builder.h"
@@ -222,9 +223,9 @@ TEST(SourceCache, SourcesNamedByRecordsFarApartAmongManySources) {
   }
 }
 
-// Damage in a PNG below the region, found after its bands were converted:
-// the record is taken back whole, in both output modes, whether its source
-// is read for it alone or kept for several records.
+// Damage in a PNG (or a GIF) below the region, found after its bands were
+// converted: the record is taken back whole, in both output modes, whether
+// its source is read for it alone or kept for several records.
 TEST(SourceCache, LateDamageInAPngIsRolledBack) {
   const Bytes whole = indexed_png(16, 256);
   const long idat = find_png_chunk(whole, "IDAT");
@@ -237,20 +238,31 @@ TEST(SourceCache, LateDamageInAPngIsRolledBack) {
   flipped[data + data_length * 9 / 10] ^= 0x5A;
   Bytes bad_end = whole;
   bad_end.back() ^= 0x01;  // IEND's checksum
-  const std::map<std::string, Bytes> damaged = {{"cut", cut}, {"flipped", flipped}, {"IEND", bad_end}};
-  for (const auto& [how, sheet] : damaged) {
+  GifRecipe gif;
+  gif.screen_width = 16;
+  gif.screen_height = 256;
+  gif.global = example_colours();
+  gif.images[0].width = 16;
+  gif.images[0].height = 256;
+  gif.images[0].pixel = noisy;
+  Bytes gif_cut = build_gif(gif);
+  gif_cut.resize(gif_cut.size() * 9 / 10);
+  const std::vector<std::tuple<std::string, std::string, Bytes>> damaged = {
+      {"cut", "sheet.png", cut}, {"flipped", "sheet.png", flipped}, {"IEND", "sheet.png", bad_end},
+      {"GIF cut", "sheet.gif", gif_cut}};
+  for (const auto& [how, sheet, picture] : damaged) {
     for (const bool named_twice : {false, true}) {
       SCOPED_TRACE(how + (named_twice ? ", named twice" : ", named once"));
       const std::map<std::string, Bytes> files = {
-          {"sheet.png", sheet}, {"good.bmp", example_bmp()}, {"old.fr", to_bytes("old")}};
-      std::vector<std::string> records = {"good.bmp A 0 0 16 8 before", "sheet.png A 0 0 16 8 damaged"};
-      records.push_back(named_twice ? "sheet.png B 0 0 16 8 old.fr" : "good.bmp A 0 0 8 8 between");
+          {sheet, picture}, {"good.bmp", example_bmp()}, {"old.fr", to_bytes("old")}};
+      std::vector<std::string> records = {"good.bmp A 0 0 16 8 before", sheet + " A 0 0 16 8 damaged"};
+      records.push_back(named_twice ? sheet + " B 0 0 16 8 old.fr" : "good.bmp A 0 0 8 8 between");
       records.push_back("good.bmp B 0 0 16 8 after.fr");
-      if (!named_twice) records.push_back("sheet.png B 0 8 16 8 old.fr");
+      if (!named_twice) records.push_back(sheet + " B 0 8 16 8 old.fr");
       const Outcome run = whole_run(files, records);
       expect_same(run, record_by_record(files, records));
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.console, message("sheet.png", kCompressedDataDamaged) + message("sheet.png", kCompressedDataDamaged));
+      EXPECT_EQ(run.console, message(sheet, kCompressedDataDamaged) + message(sheet, kCompressedDataDamaged));
       EXPECT_EQ(to_string(run.files.at("output.txt")).find("damaged"), std::string::npos);
       EXPECT_TRUE(run.files.at("old.fr").empty()) << "the FR target stays empty";
       EXPECT_EQ(run.files.at("after.fr"), example_fr());
