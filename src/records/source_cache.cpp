@@ -28,8 +28,9 @@ SourceUses source_uses(const std::vector<JobRecord>& records) {
   for (const JobRecord& record : records) {
     const platform::PathInfo info = platform::path_info(record.source_path);
     if (info.kind == platform::PathKind::Regular) {
-      uses.identities.push_back(info.identity);
-      counts.push_back(&by_identity[{info.identity.volume, info.identity.index}]);
+      int& count = by_identity[{info.identity.volume, info.identity.index}];
+      if (count == 0) uses.identities.push_back(info.identity);
+      counts.push_back(&count);
     } else {
       counts.push_back(&by_path[record.source_path]);
     }

@@ -45,8 +45,8 @@ struct CachedSource {
   std::uint64_t last_use = 0;
 };
 
-// The sources of a job list's records: the identity of each one that exists
-// as a file, and for each record whether another record names its source
+// The sources of a job list's records: the identity of each file among them
+// (once), and for each record whether another record names its source
 // too (the same file, or the same path where there is none). Only those are
 // kept from one record to the next: a source read by one record alone is
 // read as it lies, or decoded in one pass, however large.
