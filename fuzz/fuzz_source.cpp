@@ -5,19 +5,61 @@
 //   rest     the source, whatever path a record names
 // Every record runs through the checks, the conversion and its output (the
 // listing or an FR file, both thrown away), so the fuzzer steers the header
-// fields, the pixel data and the regions alike.
+// fields, the pixel data and the regions alike. Each record is then checked
+// and converted again with the source kept in a run's cache, as a file, and
+// must give the same verdict and the same conversion events, tile for tile.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "driver/process_record.h"
 #include "output/output_modes.h"
 #include "records/job_list.h"
 #include "records/record.h"
+#include "records/source_cache.h"
 #include "source/source_bitmap.h"
 
 namespace {
+
+// Every conversion event, as numbers.
+class RecordingSink final : public tileconv::ConversionSink {
+ public:
+  std::vector<int> events;
+  void begin_palette() override { events.push_back(-1); }
+  void put_palette_word(int, std::uint16_t word) override { events.push_back(word); }
+  void end_palette() override { events.push_back(-2); }
+  void begin_tiles() override { events.push_back(-3); }
+  void begin_tile() override { events.push_back(-4); }
+  void put_tile_word(std::uint16_t word) override { events.push_back(word); }
+  void end_tile() override { events.push_back(-5); }
+};
+
+std::vector<int> turned_away(tileconv::Failure failure, const tileconv::FailureDetail& detail) {
+  return {1000 + static_cast<int>(failure), static_cast<int>(detail.x), static_cast<int>(detail.y),
+          static_cast<int>(detail.colour), static_cast<int>(detail.count)};
+}
+
+// A record's verdict, from its checks or the end of its bands (whose
+// output the run takes back), or else its conversion events.
+std::vector<int> outcome_of(tileconv::SourceCheck& check) {
+  if (!check.accepted) return turned_away(check.failure, check.detail);
+  RecordingSink sink;
+  tileconv::Palette palette;
+  tileconv::convert_source(check.view.source, palette, sink);
+  tileconv::FailureDetail detail;
+  if (const std::optional<tileconv::Failure> late = tileconv::finish_bands(check.view.source, detail)) {
+    return turned_away(*late, detail);
+  }
+  return sink.events;
+}
+
+std::string source_file;  // where the source is written for the cache
 
 // Regions beyond this many pixels would only test the fuzzer's memory and time limits.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 22;
@@ -28,6 +70,12 @@ constexpr int kMaxRecords = 16;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The rejection messages would drown the fuzzer's own output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
+  char name[] = "/tmp/tileconv-fuzz-source-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) std::abort();
+  close(fd);
+  source_file = name;
+  std::atexit([] { std::remove(source_file.c_str()); });
   return 0;
 }
 
@@ -47,15 +95,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tileconv::OutStream fr_stream;
   tileconv::Palette palette;
   tileconv::JobRecord record;
+  std::FILE* kept = std::fopen(source_file.c_str(), "wb");
+  if (kept == nullptr || std::fwrite(source, 1, source_size, kept) != source_size || std::fclose(kept) != 0) {
+    std::abort();
+  }
+  tileconv::SourceCache cache(std::int64_t{1} << 24);
+  const tileconv::platform::PathInfo info = tileconv::platform::path_info(source_file);
   if (tileconv::open_out_stream(listing_stream, "/dev/null", 1 << 16) &&
       tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) {
     for (int n = 0; n < kMaxRecords && tileconv::read_job_record(stream, record) == 7; ++n) {
       if (std::int64_t{record.width} * record.height > kMaxPixels) continue;
       tileconv::ListingWriter listing(listing_stream, record.target);
-      tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
       const tileconv::RecordPlan plan = tileconv::plan_record(record);
-      tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
-      tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
+      {
+        tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
+        tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
+        tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
+      }
+      tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
+      tileconv::SourceCheck alone = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
+      record.source_path = source_file;
+      tileconv::SourceBitmap unkept;
+      tileconv::RecordSource from_cache = tileconv::check_record_source(record, plan, unkept, {}, &cache, &info);
+      if (from_cache.missing || outcome_of(alone) != outcome_of(from_cache.check)) std::abort();
     }
   }
   std::fclose(list);
