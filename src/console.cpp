@@ -5,11 +5,11 @@
 namespace tileconv {
 namespace {
 
-long write_lines(std::FILE* stream, const std::string& text) {
+long write_lines(std::FILE* stream, const std::string& text, bool crlf) {
   std::string bytes;
   bytes.reserve(text.size() + 8);
   for (const char c : text) {
-    if (c == '\n') bytes += '\r';
+    if (c == '\n' && crlf) bytes += '\r';
     bytes += c;
   }
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -19,8 +19,8 @@ long write_lines(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-long write_console(const std::string& text) { return write_lines(stdout, text); }
+long write_console(const std::string& text, bool crlf) { return write_lines(stdout, text, crlf); }
 
-long write_error_console(const std::string& text) { return write_lines(stderr, text); }
+long write_error_console(const std::string& text, bool crlf) { return write_lines(stderr, text, crlf); }
 
 }  // namespace tileconv

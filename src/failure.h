@@ -29,16 +29,83 @@ enum class Failure {
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
 };
 
-// Where and what, for the failures that name a pixel: the pixel, its colour
-// (0xRRGGBB), a count (of colours, or a palette entry's index) and the
-// palette file.
+// What the first bytes of a file that is no picture the program reads show
+// it to be; Bmp for a BMP whose header the program does not read,
+// BmpCutShort for one that ends inside its header.
+enum class FileKind { Unknown, Empty, Jpeg, Tiff, WebP, Qoi, Bmp, BmpCutShort };
+
+// The data in which damage was found.
+enum class DamagedData { Unknown, Rle, Png, Gif };
+
+// What made a record incomplete.
+enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
+
+// What and where, for the messages that say more than their subject. The
+// Shift_JIS form uses only the pixel failures' fields.
 struct FailureDetail {
+  // The failures that name a pixel: the pixel, its colour (0xRRGGBB), a
+  // count (of colours, or a palette entry's index) and the palette file. A
+  // refused depth: its bits per pixel in `count`; a BMP header the program
+  // does not read: its size in `count`.
   std::int64_t x = 0;
   std::int64_t y = 0;
   std::uint32_t colour = 0;
   std::int64_t count = 0;
   std::string file;
+  // A region not a multiple of 8, or outside the picture: the region and
+  // the picture's size.
+  std::int64_t region_x = 0;
+  std::int64_t region_y = 0;
+  std::int64_t region_width = 0;
+  std::int64_t region_height = 0;
+  std::int64_t picture_width = 0;
+  std::int64_t picture_height = 0;
+  // Missing data: the bytes the record needs the file to hold, and its length.
+  std::int64_t needed = 0;
+  std::int64_t length = 0;
+  // Damage: in which data, the file offset of a bad RLE command (-1 for
+  // none), the decoding library's description.
+  DamagedData data = DamagedData::Unknown;
+  std::int64_t offset = -1;
+  std::string text;
+  // Not a picture the program reads.
+  FileKind kind = FileKind::Unknown;
+  // An incomplete record: why, the field (1 to 7) and its word, in `text`.
+  IncompleteBy incomplete = IncompleteBy::ListEnds;
+  int field = 0;
 };
+
+// The detail of a failure that names a pixel.
+inline FailureDetail pixel_detail(std::int64_t x, std::int64_t y, std::uint32_t colour = 0, std::int64_t count = 0,
+                                  const std::string& file = {}) {
+  FailureDetail detail;
+  detail.x = x;
+  detail.y = y;
+  detail.colour = colour;
+  detail.count = count;
+  detail.file = file;
+  return detail;
+}
+
+// DataShort, noting the bytes the record needs and the file's length where
+// `detail` is not null.
+inline Failure data_short(FailureDetail* detail, std::int64_t needed, std::int64_t length) {
+  if (detail != nullptr) {
+    detail->needed = needed;
+    detail->length = length;
+  }
+  return Failure::DataShort;
+}
+
+// CompressedDataDamaged, noting in which data, where and what.
+inline Failure damaged(FailureDetail* detail, DamagedData data, std::int64_t offset = -1, const char* text = "") {
+  if (detail != nullptr) {
+    detail->data = data;
+    detail->offset = offset;
+    detail->text = text;
+  }
+  return Failure::CompressedDataDamaged;
+}
 
 // A failure and what it is about: the path the message names (the source,
 // the output file, or the job list), for RecordIncomplete the number of the

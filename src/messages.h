@@ -8,10 +8,25 @@
 #include <string>
 
 #include "failure.h"
+#include "platform.h"
 
 namespace tileconv {
 
 enum class MessageForm { ShiftJis, Utf8, English };
+
+// The form the system asks for. On Windows the ANSI code page 932 gives
+// Shift_JIS and any other English. On POSIX a Japanese locale ("ja...")
+// whose codeset is UTF-8 gives the Japanese text in UTF-8 and one whose
+// codeset is Shift_JIS (SJIS, Shift_JIS, CP932, Windows-31J, in any case)
+// the Shift_JIS bytes; any other locale (EUC-JP, none, C, POSIX) English.
+MessageForm form_of(const platform::SystemLanguage& language);
+
+// The Shift_JIS form is the original program's: its messages on standard
+// output and every line ending in CR LF. The others follow the conventions
+// of a command-line tool: every message on standard error, with the
+// system's line ends.
+bool messages_on_standard_output(MessageForm form);
+bool crlf_lines(MessageForm form);
 
 // The one place where a failure becomes its message: the line, "\n"
 // included, and the text alone.

@@ -31,6 +31,24 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // limit make a write fail instead of ending the program unseen.
 void init_console();
 
+// The line end of this system's text: LF on POSIX, CR LF on Windows.
+#if defined(_WIN32)
+inline constexpr char kSystemLineEnd[] = "\r\n";
+#else
+inline constexpr char kSystemLineEnd[] = "\n";
+#endif
+
+// What the system says of the user's language. On POSIX the locale of the
+// messages: the value of the first of LC_ALL, LC_MESSAGES and LANG that is
+// set and not empty (whether or not that locale is installed), or empty; on
+// Windows the ANSI code page (0 on POSIX).
+struct SystemLanguage {
+  std::string locale;
+  unsigned code_page = 0;
+};
+
+SystemLanguage system_language();
+
 // Opens an existing regular file for reading in binary mode. Anything else
 // (a directory, a FIFO, a device) counts as a file that cannot be opened;
 // a FIFO is never waited for.

@@ -110,6 +110,18 @@ std::FILE* stream_of(int descriptor, const char* mode) {
 
 }  // namespace
 
+SystemLanguage system_language() {
+  SystemLanguage language;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      language.locale = value;
+      break;
+    }
+  }
+  return language;
+}
+
 void init_console() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor) break;

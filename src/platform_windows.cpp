@@ -80,6 +80,12 @@ std::FILE* stream_of(int descriptor, const char* mode) {
 
 }  // namespace
 
+SystemLanguage system_language() {
+  SystemLanguage language;
+  language.code_page = GetACP();
+  return language;
+}
+
 void init_console() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

@@ -28,6 +28,7 @@ bool set_form(Options& options, const std::string& value, std::string& error) {
     error = "unknown message form '" + value + "' (sjis, utf8 or en)";
     return false;
   }
+  options.form_chosen = true;
   return true;
 }
 
@@ -116,13 +117,20 @@ std::string usage_text() {
          "Converts the regions that the job list (format.txt) names into 8x8 tiles\n"
          "of 4 bits per pixel and a palette of 16 colours: C arrays appended to\n"
          "output.txt, or an FR file per record. Without options it reads format.txt\n"
-         "in the current directory and prints its messages in Shift_JIS.\n"
+         "in the current directory.\n"
+         "\n"
+         "Messages come in the form the system's language asks for: in a Japanese\n"
+         "Shift_JIS locale (LC_ALL, LC_MESSAGES or LANG, the first set) or with the\n"
+         "Windows code page 932, the original Shift_JIS lines on standard output; in\n"
+         "a Japanese UTF-8 locale, Japanese in UTF-8; otherwise English. In UTF-8\n"
+         "and English each message is a line on standard error, a record's as\n"
+         "\"JOBLIST:N: SOURCE -> TARGET: text\".\n"
          "\n"
          "options:\n"
          "  -C, --directory=DIR  run in DIR, as if started there (before anything else)\n"
          "  -f, --file=FILE      read the job list from FILE instead of format.txt\n"
-         "      --messages=FORM  messages as sjis (Shift_JIS, the default), utf8 (the\n"
-         "                       same Japanese text in UTF-8) or en (English)\n"
+         "      --messages=FORM  messages as sjis (Shift_JIS), utf8 (Japanese in UTF-8)\n"
+         "                       or en (English), whatever the system's language\n"
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
          "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
          "                       table, or an indexed picture), index for index\n"

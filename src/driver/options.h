@@ -17,6 +17,7 @@ struct Options {
   std::string palette;                   // --palette: empty for none
   std::int64_t cache_bytes = kDefaultCacheBytes;  // --cache-size, in bytes
   MessageForm form = MessageForm::ShiftJis;
+  bool form_chosen = false;  // by --messages; else the system's form is taken
   bool verbose = false;
   bool strict = false;
   bool help = false;

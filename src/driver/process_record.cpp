@@ -1,6 +1,5 @@
 #include "driver/process_record.h"
 
-#include "console.h"
 #include "output/fr_file.h"
 
 namespace tileconv {
@@ -44,10 +43,8 @@ RecordResult write_listing_record(CheckedSource& view, ListingWriter* listing, P
 
 }  // namespace
 
-long report(const FailureReport& failure, MessageForm form) { return write_console(message_line(failure, form)); }
-
 RecordResult process_record(const JobRecord& record, const RecordPlan& plan, SourceCheck& check,
-                            ListingWriter* listing, OutStream* fr_file, Palette& palette, MessageForm form) {
+                            ListingWriter* listing, OutStream* fr_file, Palette& palette) {
   RecordResult result;
   if (!check.accepted) {
     result.failure = {check.failure, record.source_path, 0, check.detail};
@@ -64,7 +61,6 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
     result.accepted = false;
     result.failure = {*failure, record.source_path, 0, detail};
   }
-  if (!result.accepted) result.printed_failed = report(result.failure, form) < 0;
   return result;
 }
 

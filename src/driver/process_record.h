@@ -5,7 +5,6 @@
 
 #include "convert/convert.h"
 #include "failure.h"
-#include "messages.h"
 #include "output/listing_writer.h"
 #include "output/out_stream.h"
 #include "records/job_list.h"
@@ -21,18 +20,13 @@ struct RecordResult {
   bool written = true;     // false: a Listing record without a listing
   std::int64_t tiles = 0;
   bool high_indices = false;  // the region holds pixel indices of 16 and more
-  bool printed_failed = false;  // the message of a record turned away could not be written
 };
 
-// Converts and writes one record whose source has been checked, reporting
-// the failure of one that was turned away in `form`. `listing` is null when
-// the listing could not be created, `fr_file` null in Listing mode.
+// Converts and writes one record whose source has been checked; one that is
+// turned away, by the checks or by what its bands showed, says why in its
+// result. `listing` is null when the listing could not be created,
+// `fr_file` null in Listing mode.
 RecordResult process_record(const JobRecord& record, const RecordPlan& plan, SourceCheck& check,
-                            ListingWriter* listing, OutStream* fr_file, Palette& palette,
-                            MessageForm form = MessageForm::ShiftJis);
-
-// Writes the failure's message line to standard output; returns what the
-// console write returns.
-long report(const FailureReport& failure, MessageForm form);
+                            ListingWriter* listing, OutStream* fr_file, Palette& palette);
 
 }  // namespace tileconv

@@ -41,25 +41,55 @@ struct RunState {
   SourceCache cache;  // for the sources that several records name
   int status = 0;
   bool suspect_record = false;  // --strict: some record was turned away or suspect
+  bool record_said = false;     // the current record's line is written already
   bool console_failed = false;  // a message could not be written: the run fails in the end
 };
 
-void report_failure(RunState& state, const FailureReport& failure) {
-  if (report(failure, state.options.form) < 0) state.console_failed = true;
+// What a message is about.
+enum class About { Run, Record, IncompleteRecord };
+
+// "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
+std::string record_prefix(const RunState& state, About about) {
+  std::string prefix = state.options.job_list;
+  prefix += ':';
+  prefix += std::to_string(state.record_number);
+  prefix += ": ";
+  if (about == About::Record) {
+    prefix += state.record.source_path;
+    prefix += " -> ";
+    prefix += state.record.target;
+    prefix += ": ";
+  }
+  return prefix;
 }
 
-// A line about the current record on standard error: "JOBLIST:N: text".
-void write_record_line(RunState& state, const std::string& text) {
-  const std::string line = state.options.job_list + ":" + std::to_string(state.record_number) + ": " + text + "\n";
-  if (write_error_console(line) < 0) state.console_failed = true;
+// A line on standard error, in the form's line ends.
+void write_error_line(RunState& state, const std::string& line) {
+  if (write_error_console(line + "\n", crlf_lines(state.options.form)) < 0) state.console_failed = true;
+}
+
+// The one way a message leaves the run. In the Shift_JIS form it is the
+// original program's line on standard output; in the others a line on
+// standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
+// TARGET: text" about a record, which is then its only line.
+void say(RunState& state, const FailureReport& failure, About about) {
+  const MessageForm form = state.options.form;
+  if (messages_on_standard_output(form)) {
+    if (write_console(message_line(failure, form)) < 0) state.console_failed = true;
+    return;
+  }
+  const std::string text = message_text(failure, form);
+  write_error_line(state, about == About::Run ? "tileconv: " + text : record_prefix(state, about) + text);
+  if (about != About::Run) state.record_said = true;
 }
 
 // The per-record line of --verbose, and of --strict for a record it counts:
-// "JOBLIST:N: SOURCE -> TARGET: what happened".
+// "JOBLIST:N: SOURCE -> TARGET: what happened", unless the record has said
+// so already.
 void log_record(RunState& state, const std::string& what, bool suspect) {
   state.suspect_record = state.suspect_record || suspect;
-  if (!state.options.verbose && !(state.options.strict && suspect)) return;
-  write_record_line(state, state.record.source_path + " -> " + state.record.target + ": " + what);
+  if (state.record_said || (!state.options.verbose && !(state.options.strict && suspect))) return;
+  write_error_line(state, record_prefix(state, About::Record) + what);
 }
 
 void log_result(RunState& state, const RecordResult& result, const std::optional<FailureReport>& write_failure) {
@@ -76,7 +106,7 @@ void log_result(RunState& state, const RecordResult& result, const std::optional
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.listing.failed && !state.listing_failure_reported) {
-    report_failure(state, {Failure::CannotWrite, kListingName});
+    say(state, {Failure::CannotWrite, kListingName}, About::Run);
     state.listing_failure_reported = true;
     state.status = kStatusFailed;
   }
@@ -88,7 +118,7 @@ std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
   std::optional<FailureReport> failure;
   if (!finish_fr_output(state.fr_file)) {
     failure = FailureReport{Failure::CannotWrite, state.record.target};
-    report_failure(state, *failure);
+    say(state, *failure, About::Record);
     state.status = kStatusFailed;
   }
   flush_out_stream(state.listing);
@@ -120,7 +150,7 @@ int end_early(RunState& state) {
 // A failure of the record that is not one of the checks': reported, logged,
 // and it makes the run's status -1.
 void fail_record(RunState& state, const FailureReport& failure) {
-  report_failure(state, failure);
+  say(state, failure, About::Record);
   log_record(state, message_text(failure, state.options.form), false);
   state.status = kStatusFailed;
 }
@@ -128,6 +158,7 @@ void fail_record(RunState& state, const FailureReport& failure) {
 // Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
+  state.record_said = false;
   const RecordPlan plan = plan_record(record);
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
@@ -155,9 +186,8 @@ bool handle_record(RunState& state) {
   ListingWriter writer(state.listing, record.target);
   const RecordResult result =
       process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
-                     plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette,
-                     state.options.form);
-  if (result.printed_failed) state.console_failed = true;
+                     plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette);
+  if (!result.accepted) say(state, result.failure, About::Record);
   source = RecordSource{};  // the view reads from the bitmap
   state.bitmap = SourceBitmap{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
@@ -167,11 +197,18 @@ bool handle_record(RunState& state) {
 }
 
 // Writes `text` to standard output for --help and --version.
-int print(const std::string& text) { return write_console(text) < 0 ? kStatusFailed : 0; }
+int print(const std::string& text, MessageForm form) {
+  return write_console(text, crlf_lines(form)) < 0 ? kStatusFailed : 0;
+}
 
-int usage_error(const std::string& error) {
-  write_error_console("tileconv: " + error + "\n" + usage_text());
+// A line about the command line on standard error, and its status.
+int command_line_error(const std::string& line, MessageForm form) {
+  write_error_console("tileconv: " + line + "\n", crlf_lines(form));
   return kStatusUsage;
+}
+
+int usage_error(const std::string& error, MessageForm form) {
+  return command_line_error(error + "\nTry 'tileconv --help' for more information.", form);
 }
 
 // The ending of a run, whichever way it ends: what is buffered is written
@@ -188,7 +225,8 @@ int end_run(RunState& state) {
 int run(const Options& options, const PaletteFile* palette) {
   RunState state(options, palette);
   if (!read_job_list(options.job_list, state.job_list)) {
-    return report({Failure::JobListMissing, options.job_list}, options.form) < 0 ? kStatusFailed : kStatusNoJobList;
+    say(state, {Failure::JobListMissing, options.job_list}, About::Run);
+    return state.console_failed ? kStatusFailed : kStatusNoJobList;
   }
   state.inputs.job_list_known = state.job_list.identity_known;
   state.inputs.job_list = state.job_list.identity;
@@ -200,7 +238,7 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   state.listing_created = open_listing(kListingName, state.inputs, state.listing);
   if (!state.listing_created) {
-    report_failure(state, {Failure::CannotCreate, kListingName});
+    say(state, {Failure::CannotCreate, kListingName}, About::Run);
     state.status = kStatusFailed;
   }
   for (const JobRecord& record : state.job_list.records) {
@@ -210,9 +248,12 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   if (state.job_list.incomplete) {
     ++state.record_number;
-    const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number};
-    report_failure(state, failure);
-    if (options.verbose) write_record_line(state, message_text(failure, options.form));
+    const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number,
+                                state.job_list.incomplete_detail};
+    say(state, failure, About::IncompleteRecord);
+    if (options.verbose && !state.record_said) {
+      write_error_line(state, record_prefix(state, About::IncompleteRecord) + message_text(failure, options.form));
+    }
     return end_early(state);
   }
   if (!state.job_list.closed) state.status = kStatusFailed;
@@ -223,24 +264,22 @@ int run(const Options& options, const PaletteFile* palette) {
 
 int run_command_line(const std::vector<std::string>& arguments) {
   platform::init_console();
-  const ParsedOptions parsed = parse_options(arguments);
-  if (!parsed.ok) return usage_error(parsed.error);
+  ParsedOptions parsed = parse_options(arguments);
+  // Without --messages, the form the system asks for.
+  if (!parsed.options.form_chosen) parsed.options.form = form_of(platform::system_language());
   const Options& options = parsed.options;
-  if (options.help) return print(usage_text());
-  if (options.version) return print("tileconv " TILECONV_VERSION "\n");
+  if (!parsed.ok) return usage_error(parsed.error, options.form);
+  if (options.help) return print(usage_text(), options.form);
+  if (options.version) return print("tileconv " TILECONV_VERSION "\n", options.form);
   for (const std::string& directory : options.directories) {
     if (!platform::change_directory(directory)) {
-      write_error_console("tileconv: cannot change to the directory '" + directory + "'\n");
-      return kStatusUsage;
+      return command_line_error("cannot change to the directory '" + directory + "'", options.form);
     }
   }
   PaletteFile palette;
   if (!options.palette.empty()) {
     std::string error;
-    if (!read_palette_file(options.palette, palette, error)) {
-      write_error_console("tileconv: " + error + "\n");
-      return kStatusUsage;
-    }
+    if (!read_palette_file(options.palette, palette, error)) return command_line_error(error, options.form);
   }
   return run(options, options.palette.empty() ? nullptr : &palette);
 }

@@ -44,19 +44,54 @@ FieldRead read_text_field(JobListStream& stream, std::string& field) {
   return FieldRead::Stored;
 }
 
+// The most of a field's word that a message quotes.
+constexpr std::size_t kQuotedLength = 32;
+
+// Adds a byte of a field to the word a message quotes: printable ASCII as it
+// is, anything else as \xNN, so that a message never carries a control byte.
+void quote_byte(std::string& word, int byte) {
+  if (word.size() >= kQuotedLength) {
+    if (word.size() == kQuotedLength) word += "...";
+    return;
+  }
+  if (byte >= 0x20 && byte < 0x7F) {
+    word += static_cast<char>(byte);
+  } else {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    word += "\\x";
+    word += kDigits[(byte >> 4) & 15];
+    word += kDigits[byte & 15];
+  }
+}
+
+enum class NumberRead { Stored, End, NotANumber, OutOfRange, TooLong };
+
 // An optional sign and one or more digits; the first byte after them stays
-// unread. Fails without digits or outside the signed 32-bit range.
-bool read_number_field(JobListStream& stream, std::int32_t& field) {
+// unread. Fails without digits or outside the signed 32-bit range; the word
+// that failed goes to `word`.
+NumberRead read_number_field(JobListStream& stream, std::int32_t& field, std::string& word) {
   int byte = skip_whitespace(stream);
+  if (byte == EOF) return NumberRead::End;
   bool negative = byte == '-';
-  if (byte == '-' || byte == '+') byte = next_job_byte(stream);
-  if (!is_digit(byte)) return false;
+  word.clear();
+  if (byte == '-' || byte == '+') {
+    quote_byte(word, byte);
+    byte = next_job_byte(stream);
+  }
+  if (!is_digit(byte)) {
+    // The word as far as it goes, for the message; the list ends here anyway.
+    for (; byte != EOF && !is_whitespace(byte) && word.size() <= kQuotedLength; byte = next_job_byte(stream)) {
+      quote_byte(word, byte);
+    }
+    return NumberRead::NotANumber;
+  }
   const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
                                       : std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   bool in_range = true;
   for (std::size_t digits = 0; is_digit(byte); byte = next_job_byte(stream)) {
-    if (++digits > kMaxFieldLength) return false;
+    if (++digits > kMaxFieldLength) return NumberRead::TooLong;
+    quote_byte(word, byte);
     magnitude = magnitude * 10 + (byte - '0');
     if (magnitude > limit) {
       in_range = false;
@@ -64,9 +99,20 @@ bool read_number_field(JobListStream& stream, std::int32_t& field) {
     }
   }
   if (byte != EOF) unread_job_byte(stream, byte);
-  if (!in_range) return false;
+  if (!in_range) return NumberRead::OutOfRange;
   field = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  return true;
+  return NumberRead::Stored;
+}
+
+// Why a record stopped with `stored` fields, at field `field`, for its
+// message; returns `stored`.
+int incomplete(FailureDetail* why, int stored, IncompleteBy reason, int field, const std::string& word = {}) {
+  if (why != nullptr) {
+    why->incomplete = reason;
+    why->field = field;
+    why->text = word;
+  }
+  return stored;
 }
 
 }  // namespace
@@ -98,21 +144,40 @@ void skip_byte_order_mark(JobListStream& stream) {
   for (int i = seen[count] == EOF ? count - 1 : count; i >= 0; --i) unread_job_byte(stream, seen[i]);
 }
 
-int read_job_record(JobListStream& stream, JobRecord& record) {
+int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why) {
   const FieldRead source = read_text_field(stream, record.source_path);
   if (source == FieldRead::End) return -1;
-  if (source == FieldRead::TooLong) return 0;
+  if (source == FieldRead::TooLong) return incomplete(why, 0, IncompleteBy::TooLong, 1);
   int mode = skip_whitespace(stream);
-  if (mode == EOF) return 1;
+  if (mode == EOF) return incomplete(why, 1, IncompleteBy::ListEnds, 1);
   record.mode_letter = static_cast<unsigned char>(mode);
   std::int32_t* numbers[] = {&record.x, &record.y, &record.width, &record.height};
   int stored = 2;
+  std::string word, previous;
+  bool joined = false;  // the number before ended at a byte that is not whitespace
   for (std::int32_t* number : numbers) {
-    if (!read_number_field(stream, *number)) return stored;
+    switch (read_number_field(stream, *number, word)) {
+      case NumberRead::Stored: break;
+      case NumberRead::End: return incomplete(why, stored, IncompleteBy::ListEnds, stored);
+      case NumberRead::NotANumber:
+        // "16abc" is read as 16 and then "abc": the message quotes it whole.
+        if (joined) return incomplete(why, stored, IncompleteBy::NotANumber, stored, previous + word);
+        return incomplete(why, stored, IncompleteBy::NotANumber, stored + 1, word);
+      case NumberRead::OutOfRange: return incomplete(why, stored, IncompleteBy::OutOfRange, stored + 1, word);
+      case NumberRead::TooLong: return incomplete(why, stored, IncompleteBy::TooLong, stored + 1);
+    }
+    const int next = next_job_byte(stream);
+    joined = next != EOF && !is_whitespace(next);
+    if (next != EOF) unread_job_byte(stream, next);
+    previous = word;
     ++stored;
   }
-  if (read_text_field(stream, record.target) != FieldRead::Stored) return stored;
-  return 7;
+  switch (read_text_field(stream, record.target)) {
+    case FieldRead::Stored: return 7;
+    case FieldRead::End: return incomplete(why, 6, IncompleteBy::ListEnds, 6);
+    case FieldRead::TooLong: return incomplete(why, 6, IncompleteBy::TooLong, 7);
+  }
+  return 6;
 }
 
 bool read_job_list(const std::string& path, JobList& list) {
@@ -124,7 +189,7 @@ bool read_job_list(const std::string& path, JobList& list) {
   stream.file = file;
   skip_byte_order_mark(stream);
   for (JobRecord record;;) {
-    const int fields = read_job_record(stream, record);
+    const int fields = read_job_record(stream, record, &list.incomplete_detail);
     if (fields == -1) break;
     if (fields != 7) {
       list.incomplete = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "platform.h"
 
 namespace tileconv {
@@ -50,8 +51,9 @@ constexpr std::size_t kMaxFieldLength = 32 * 1024;
 // Returns 7 for a complete record, 0 to 6 when the record is cut short (the
 // number of fields stored: the list ends inside it, a number has no digits
 // or lies outside the signed 32-bit range, a field is longer than
-// kMaxFieldLength), and -1 when the job list holds no further field.
-int read_job_record(JobListStream& stream, JobRecord& record);
+// kMaxFieldLength), and -1 when the job list holds no further field. What
+// cut it short goes to `why` where it is not null.
+int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why = nullptr);
 
 // A whole job list, read before its first record runs, so that the run
 // knows every source before it empties the listing. Its memory is the size
@@ -59,6 +61,7 @@ int read_job_record(JobListStream& stream, JobRecord& record);
 struct JobList {
   std::vector<JobRecord> records;
   bool incomplete = false;  // the records are followed by one that is cut short
+  FailureDetail incomplete_detail;  // what cut it short
   bool identity_known = false;
   platform::FileIdentity identity;
   bool closed = true;  // false when closing the file failed

@@ -14,9 +14,24 @@ struct Opening {
 // The recognition of the file and its header: in the cache already.
 std::optional<Failure> open_step(const Opening& from, Source& source) {
   if (from.entry == nullptr) return open_source(*from.bitmap, source);
-  if (from.entry->open_failure) return from.entry->open_failure;
+  if (from.entry->open_failure) {
+    source.detail = from.entry->open_detail;
+    return from.entry->open_failure;
+  }
   source.picture = from.entry->facts;
   return std::nullopt;
+}
+
+// The region, and the picture's size, for the messages about them.
+Failure region_failure(Failure failure, const Region& region, Source& source) {
+  FailureDetail& detail = source.detail;
+  detail.region_x = region.x;
+  detail.region_y = region.y;
+  detail.region_width = region.width;
+  detail.region_height = region.height;
+  detail.picture_width = source.picture.width;
+  detail.picture_height = source.picture.height;
+  return failure;
 }
 
 // The data the region needs: rows read where they lie, a picture decoded
@@ -46,9 +61,11 @@ std::optional<Failure> run_checks(const Opening& from, const Region& region, std
   Source& source = view.source;
   if (const std::optional<Failure> failure = open_step(from, source)) return failure;
   const std::int64_t size = output_size(source.picture.converts ? 8 : 1, region.width, region.height);
-  if (size == -1) return Failure::NotMultipleOf8;
+  if (size == -1) return region_failure(Failure::NotMultipleOf8, region, source);
   if (const std::optional<Failure> failure = layout_step(from, source)) return failure;
-  if (!region_inside(region, source.picture.width, source.picture.height)) return Failure::RegionOutside;
+  if (!region_inside(region, source.picture.width, source.picture.height)) {
+    return region_failure(Failure::RegionOutside, region, source);
+  }
   if (size > max_output_size) return Failure::OutputTooLarge;
   if (const std::optional<Failure> failure = start_step(from, region, rules, source)) return failure;
   view.output_size = size;

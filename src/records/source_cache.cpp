@@ -90,6 +90,7 @@ CachedSource* SourceCache::find(const std::string& path, const platform::PathInf
   entry.last_use = ++uses_;
   Source opened;
   entry.open_failure = open_source(fresh, opened);
+  entry.open_detail = opened.detail;
   if (!entry.open_failure) {
     entry.facts = opened.picture;
     entry.layout = layout_failure(opened);

@@ -37,6 +37,7 @@ struct CachedSource {
   std::int64_t modified = 0;
   SourceBitmap bitmap;  // its first bytes and its open file, or the whole file until decoded
   std::optional<Failure> open_failure;
+  FailureDetail open_detail;
   std::optional<Failure> layout;
   PictureFacts facts;
   std::optional<BmpRowsReader> rows;  // an uncompressed BMP: its rows read where they lie

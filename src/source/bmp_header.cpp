@@ -37,11 +37,6 @@ struct FieldReader {
   void skip(std::int64_t size) { at += size; }
 };
 
-bool is_known_header_size(std::uint32_t size) {
-  return size == kCoreHeaderSize || (size >= kOs2SmallestHeaderSize && size <= kOs2LargestHeaderSize) ||
-         size == kV4HeaderSize || size == kV5HeaderSize;
-}
-
 // Colour table entries: biClrUsed of them, 0 meaning all that the depth can
 // index, never more than 256.
 std::int64_t colour_count_of(std::uint32_t colours_used, std::uint16_t depth) {
@@ -121,6 +116,11 @@ std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
 }
 
 }  // namespace
+
+bool is_known_header_size(std::uint32_t size) {
+  return size == kCoreHeaderSize || (size >= kOs2SmallestHeaderSize && size <= kOs2LargestHeaderSize) ||
+         size == kV4HeaderSize || size == kV5HeaderSize;
+}
 
 bool has_bmp_signature(const SourceBitmap& bitmap) {
   return bitmap.length >= 2 && FieldReader{bitmap.bytes.get(), bitmap.length}.u16() == kSignature;
@@ -219,9 +219,13 @@ ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, in
   return {entry[0], entry[1], entry[2], header.colour_entry_size == 4 ? entry[3] : std::uint8_t{0}};
 }
 
-bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
+std::int64_t colour_table_end(const BmpHeader& header) {
   const std::int64_t needed = std::min<std::int64_t>(kPaletteColours, header.colour_count);
-  return header.colour_table_offset + needed * header.colour_entry_size <= bitmap.length;
+  return header.colour_table_offset + needed * header.colour_entry_size;
+}
+
+bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
+  return colour_table_end(header) <= bitmap.length;
 }
 
 void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most) {

@@ -37,6 +37,9 @@ constexpr std::uint32_t kCompressionBitFields = 3;
 // The file begins with "BM".
 bool has_bmp_signature(const SourceBitmap& bitmap);
 
+// A header size (biSize) of a header the program reads.
+bool is_known_header_size(std::uint32_t size);
+
 // The header of a file that begins with "BM" and holds a complete header of
 // a known size; nothing otherwise.
 std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap);
@@ -80,6 +83,9 @@ ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, in
 
 // The first 16 entries the table declares lie in the file's first bytes.
 bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header);
+
+// Where those entries end: what the file must hold for them.
+std::int64_t colour_table_end(const BmpHeader& header);
 
 // The colours of the colour table, as far as the file holds them, the first
 // `most` of them at most.

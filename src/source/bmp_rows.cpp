@@ -9,13 +9,17 @@ namespace {
 // File offset of the first byte of picture row y.
 std::int64_t row_start(const BmpHeader& header, std::int64_t y) { return pixel_data(header) + pixel_offset(header, 0, y); }
 
-// Every byte of every stored row that the region touches lies in the file.
-bool region_rows_in_file(const SourceBitmap& bitmap, const BmpHeader& header, const Region& region) {
-  if (!has_tiles(region)) return true;
+// Where the last byte of the stored rows that the region touches ends: what
+// the file must hold for them.
+std::int64_t region_rows_end(const BmpHeader& header, const Region& region) {
+  if (!has_tiles(region)) return 0;
   const std::int64_t farthest_row = is_top_down(header) ? std::int64_t{region.y} + region.height - 1 : region.y;
   const std::int64_t row_end = (std::int64_t{region.x} + region.width) * header.depth;
-  return row_start(header, farthest_row) + (row_end + 7) / 8 <= bitmap.file_length;
+  return row_start(header, farthest_row) + (row_end + 7) / 8;
 }
+
+// Where the whole picture's rows end.
+std::int64_t all_rows_end(const BmpHeader& header) { return pixel_data(header) + row_stride(header) * picture_height(header); }
 
 // Reads the rows of as many bands from region row `row` on as one read of at
 // most kMaxBandRead bytes holds (a small region: all of it at once), or
@@ -140,15 +144,18 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs) {
+                                   PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
   const bool true_colour = header.depth >= 24;
-  if ((!true_colour && !colour_table_in_file(bitmap, header)) || !region_rows_in_file(bitmap, header, region)) {
-    return Failure::DataShort;
+  if (!true_colour && !colour_table_in_file(bitmap, header)) {
+    return data_short(needs.detail, colour_table_end(header), bitmap.file_length);
   }
-  if (true_colour && needs.collector != nullptr) {
-    if (const std::optional<Failure> failure = collect_colours(bitmap, header, *needs.collector)) return failure;
+  if (region_rows_end(header, region) > bitmap.file_length) {
+    return data_short(needs.detail, region_rows_end(header, region), bitmap.file_length);
+  }
+  if (true_colour && needs.collector != nullptr && collect_colours(bitmap, header, *needs.collector)) {
+    return data_short(needs.detail, all_rows_end(header), bitmap.file_length);
   }
   if (!true_colour) read_colours(bitmap, header, picture, needs.table_entries);
   const std::int64_t stride = row_stride(header);
@@ -168,7 +175,7 @@ bool next_band(BmpRowsReader& reader, Band& band) {
   return true;
 }
 
-std::optional<Failure> finish_bands(BmpRowsReader& reader) {
+std::optional<Failure> finish_bands(BmpRowsReader& reader, FailureDetail&) {
   return reader.read_failed ? std::optional<Failure>(Failure::CannotRead) : std::nullopt;
 }
 

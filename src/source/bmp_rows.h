@@ -47,7 +47,7 @@ std::optional<Failure> layout_failure(const BmpRowsReader& reader);
 // with a collector, every row of a true-colour picture too, whose colours
 // it takes.
 std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs);
+                                   PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(BmpRowsReader& reader, Band& band);
 
@@ -58,6 +58,6 @@ bool next_band(BmpRowsReader& reader, Band& band);
 bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
 // CannotRead when the file no longer held rows the checks found in it.
-std::optional<Failure> finish_bands(BmpRowsReader& reader);
+std::optional<Failure> finish_bands(BmpRowsReader& reader, FailureDetail& detail);
 
 }  // namespace tileconv

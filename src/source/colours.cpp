@@ -28,7 +28,7 @@ std::int16_t resolve(const ColourMapping& mapping, std::uint32_t argb) {
 void note_failure(ColourMapping& mapping, std::int16_t code, std::uint32_t argb, std::int64_t x, std::int64_t y) {
   if (mapping.failed) return;
   mapping.failed = true;
-  mapping.detail = {x, y, argb & 0xFFFFFF, 0, mapping.file};
+  mapping.detail = pixel_detail(x, y, argb & 0xFFFFFF, 0, mapping.file);
   if (code == kPartlyTransparent) {
     mapping.failure = Failure::PartlyTransparent;
   } else if (code == kNotInPalette) {
@@ -94,7 +94,7 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
 
 std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const {
   if (partly_key_ >= 0) {
-    detail = {partly_key_ % width_, partly_key_ / width_, 0, 0, {}};
+    detail = pixel_detail(partly_key_ % width_, partly_key_ / width_);
     return Failure::PartlyTransparent;
   }
   std::vector<std::pair<std::int64_t, std::uint32_t>> colours;
@@ -105,7 +105,7 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
   if (transparent_) entries.push_back({});  // index 0, palette word 0
   if (total > 16) {
     const auto& [first, colour] = colours[static_cast<std::size_t>(16 - entries.size())];
-    detail = {first % width_, first / width_, colour, total, {}};
+    detail = pixel_detail(first % width_, first / width_, colour, total);
     return Failure::TooManyColours;
   }
   for (const auto& [first, colour] : colours) entries.push_back(entry_of_rgb(colour));

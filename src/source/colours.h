@@ -80,11 +80,13 @@ class ColourCollector {
 };
 
 // What start_bands asks of a reader besides the bands: the pixels of a
-// true-colour picture for its own palette, and how many entries of an
-// indexed picture's colour table it reads (tileconv converts 16 of them).
-struct ColourNeeds {
+// true-colour picture for its own palette, how many entries of an indexed
+// picture's colour table it reads (tileconv converts 16 of them), and
+// where a failure says what it found.
+struct StartNeeds {
   ColourCollector* collector = nullptr;
   int table_entries = 256;
+  FailureDetail* detail = nullptr;
 };
 
 // The mapping of one record's pixels to the indices of its palette, and the

@@ -54,9 +54,12 @@ bool allocate_rows(DecodedPicture& picture, std::int64_t row_bytes, std::int64_t
 }
 
 std::optional<Failure> start_bands(DecodedReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
-                                   const ColourNeeds&) {
+                                   const StartNeeds& needs) {
   const DecodedPicture& decoded = *reader.picture;
-  if (decoded.failure) return decoded.failure;
+  if (decoded.failure) {
+    if (needs.detail != nullptr) *needs.detail = decoded.detail;
+    return decoded.failure;
+  }
   picture.colours = decoded.facts.colours;
   picture.colour_count = decoded.facts.colour_count;
   picture.alpha = decoded.facts.alpha;

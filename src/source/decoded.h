@@ -83,10 +83,10 @@ inline std::optional<Failure> layout_failure(const DecodedReader& reader) { retu
 
 // The colours of the picture's table; the failure decoding found.
 std::optional<Failure> start_bands(DecodedReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs);
+                                   PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(DecodedReader& reader, Band& band);
 
-inline std::optional<Failure> finish_bands(DecodedReader&) { return std::nullopt; }
+inline std::optional<Failure> finish_bands(DecodedReader&, FailureDetail&) { return std::nullopt; }
 
 }  // namespace tileconv

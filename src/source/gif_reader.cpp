@@ -40,24 +40,35 @@ bool read_extension(GifFileType* gif, int& transparent_index) {
   return true;
 }
 
-// A decoder over the loaded file, at the first image's pixels; no GIF when
-// the file ends before them or is damaged.
+// giflib's description of an error.
+const char* gif_error_text(int error) {
+  const char* text = GifErrorString(error);
+  return text != nullptr ? text : "unknown error";
+}
+
+// A decoder over the loaded file, at the first image's pixels; no GIF, and
+// giflib's error, when the file ends before them or is damaged.
 GifDecoder open_decoder(const SourceBitmap& bitmap, int& transparent_index) {
   GifDecoder decoder;
   decoder.input.reset(new (std::nothrow) GifInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0});
+  decoder.error = D_GIF_ERR_NOT_ENOUGH_MEM;
   if (decoder.input == nullptr) return decoder;
-  int error = 0;
-  decoder.gif.reset(DGifOpen(decoder.input.get(), read_gif_input, &error));
+  decoder.gif.reset(DGifOpen(decoder.input.get(), read_gif_input, &decoder.error));
   GifFileType* gif = decoder.gif.get();
   while (gif != nullptr) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    bool ok = DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE;
+    bool ok = DGifGetRecordType(gif, &type) == GIF_OK;
+    if (ok && type == TERMINATE_RECORD_TYPE) {
+      gif->Error = D_GIF_ERR_NO_IMAG_DSCR;  // no image before the end
+      ok = false;
+    }
     if (ok && type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif) == GIF_OK) return decoder;
       ok = false;
     }
     if (ok && type == EXTENSION_RECORD_TYPE) ok = read_extension(gif, transparent_index);
     if (!ok) {
+      decoder.error = gif->Error;
       decoder.gif.reset();
       gif = nullptr;
     }
@@ -93,17 +104,24 @@ bool decode_lines(GifReader& reader, std::int64_t first_line, std::uint8_t* kept
     if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
       out = kept + (row - region.y) * reader.width;
     }
-    if (DGifGetLine(gif, out, static_cast<int>(reader.width)) != GIF_OK) return false;
+    if (DGifGetLine(gif, out, static_cast<int>(reader.width)) != GIF_OK) {
+      reader.error = gif->Error;
+      return false;
+    }
   }
   return true;
 }
 
-std::optional<Failure> keep_interlaced_rows(GifReader& reader) {
+Failure gif_damage(FailureDetail* detail, int error) {
+  return damaged(detail, DamagedData::Gif, -1, gif_error_text(error));
+}
+
+std::optional<Failure> keep_interlaced_rows(GifReader& reader, FailureDetail* detail) {
   const std::int64_t bytes = reader.width * reader.region.height;
   if (bytes > kGifMaxInterlacedBytes) return Failure::OutOfMemory;
   reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
   if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  if (!decode_lines(reader, 0, reader.region_rows.get())) return Failure::CompressedDataDamaged;
+  if (!decode_lines(reader, 0, reader.region_rows.get())) return gif_damage(detail, reader.error);
   return std::nullopt;
 }
 
@@ -116,6 +134,7 @@ void decode_band_rows(GifReader& reader, std::int64_t first_row) {
     const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
     reader.damaged =
         DGifGetLine(gif, reader.band_rows.data() + slot * reader.width, static_cast<int>(reader.width)) != GIF_OK;
+    if (reader.damaged) reader.error = gif->Error;
   }
   if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
 }
@@ -132,15 +151,17 @@ bool is_gif(const SourceBitmap& bitmap) {
                                 std::memcmp(bitmap.bytes.get(), "GIF89a", 6) == 0);
 }
 
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture) {
+std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+                                FailureDetail* detail) {
   const LoadResult loaded = load_whole(bitmap);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   reader.header = open_decoder(bitmap, reader.transparent_index);
   GifFileType* gif = reader.header.gif.get();
-  if (gif == nullptr) return Failure::CompressedDataDamaged;
+  if (gif == nullptr) return gif_damage(detail, reader.header.error);
   const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-  if (map == nullptr || gif->Image.Width < 0 || gif->Image.Height < 0) return Failure::CompressedDataDamaged;
+  if (map == nullptr) return gif_damage(detail, D_GIF_ERR_NO_COLOR_MAP);
+  if (gif->Image.Width < 0 || gif->Image.Height < 0) return gif_damage(detail, D_GIF_ERR_WRONG_RECORD);
   for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
     const GifColorType& colour = map->Colors[i];
     reader.colours.push_back({colour.Blue, colour.Green, colour.Red, 0});
@@ -155,11 +176,11 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
 }
 
 std::optional<Failure> start_bands(GifReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
-                                   const ColourNeeds&) {
+                                   const StartNeeds& needs) {
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(reader)) return failure;
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs.detail)) return failure;
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the image when they are finished.
@@ -188,10 +209,11 @@ bool next_band(GifReader& reader, Band& band) {
   return true;
 }
 
-std::optional<Failure> finish_bands(GifReader& reader) {
+std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail) {
   if (reader.one_pass && !reader.damaged) reader.damaged = !decode_lines(reader, reader.next_row, nullptr);
   reader.one_pass = false;  // finished: nothing more to decode
-  return reader.damaged ? std::optional<Failure>(Failure::CompressedDataDamaged) : std::nullopt;
+  if (!reader.damaged) return std::nullopt;
+  return gif_damage(&detail, reader.error);
 }
 
 bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
@@ -202,7 +224,9 @@ bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, Decod
   GifFileType* gif = reader.header.gif.get();
   for (std::int64_t line = 0; line < reader.height && !decoded.failure; ++line) {
     std::uint8_t* row = decoded.rows.get() + row_of_line(line, reader.height, reader.interlaced) * reader.width;
-    if (DGifGetLine(gif, row, static_cast<int>(reader.width)) != GIF_OK) decoded.failure = Failure::CompressedDataDamaged;
+    if (DGifGetLine(gif, row, static_cast<int>(reader.width)) != GIF_OK) {
+      decoded.failure = gif_damage(&decoded.detail, gif->Error);
+    }
   }
   decoded.facts.colour_count = static_cast<int>(reader.colours.size());
   std::copy(reader.colours.begin(), reader.colours.end(), decoded.facts.colours.begin());

@@ -37,6 +37,7 @@ struct GifInput {
 struct GifDecoder {
   std::unique_ptr<GifInput> input;
   std::unique_ptr<GifFileType, GifCloser> gif;
+  int error = 0;  // giflib's error, where there is no GIF
 };
 
 struct GifReader {
@@ -56,6 +57,7 @@ struct GifReader {
   std::int64_t next_row = 0;
   std::vector<std::uint8_t> band_rows;
   bool damaged = false;  // found so while decoding the bands
+  int error = 0;         // giflib's error then
 };
 
 // The file begins with "GIF87a" or "GIF89a".
@@ -67,7 +69,8 @@ constexpr std::int64_t kGifMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and walks it to its first image: a file without one,
 // or without a colour table for it, is damaged.
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture);
+std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+                                FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
 
@@ -76,13 +79,13 @@ inline std::optional<Failure> layout_failure(const GifReader&) { return std::nul
 // handed out; an interlaced one is decoded whole here, its region's rows
 // kept.
 std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs);
+                                   PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
 
 // Decodes what the bands left of an image read in one pass:
 // CompressedDataDamaged for damage there or on the way.
-std::optional<Failure> finish_bands(GifReader& reader);
+std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail);
 
 // The first image decoded whole, for the cache: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.

@@ -50,11 +50,17 @@ PngDecoder open_decoder(const SourceBitmap& bitmap) {
 constexpr int kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int kPassColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
 
-// Indices as the PNG packs them, or red, green, blue and alpha.
-bool start_rows(spng_ctx* ctx, bool true_colour) {
+// Indices as the PNG packs them, or red, green, blue and alpha; libspng's
+// error, 0 for none.
+int start_rows(spng_ctx* ctx, bool true_colour) {
   const int format = true_colour ? SPNG_FMT_RGBA8 : SPNG_FMT_PNG;
   const int flags = SPNG_DECODE_PROGRESSIVE | (true_colour ? SPNG_DECODE_TRNS : 0);
-  return spng_decode_image(ctx, nullptr, 0, format, flags) == 0;
+  return spng_decode_image(ctx, nullptr, 0, format, flags);
+}
+
+// Damage, with libspng's description of its error.
+Failure png_damage(FailureDetail* detail, int error) {
+  return damaged(detail, DamagedData::Png, -1, spng_strerror(error));
 }
 
 // The pixels of one decoded row that its pass set.
@@ -66,12 +72,22 @@ void collect_row(ColourCollector& collector, const std::uint8_t* rgba, std::int6
   }
 }
 
-// Decodes the rows that are left, and the chunks after them up to IEND; false
-// for damage, or a file cut short. The rows of the region go to `kept`
-// (region rows of `row_bytes` each, zeroed, for an interlaced picture whose
-// passes fill them in turn); all others to a scratch row.
-bool decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
-                   ColourCollector* collector) {
+// After the last row (its decode gave `result`): the chunks up to IEND, and
+// the file must not have ended inside them; libspng's error, 0 for none.
+int finish_chunks(PngDecoder& decoder, int result) {
+  if (result != SPNG_EOI && result != 0) return result;
+  const int chunks = spng_decode_chunks(decoder.context.get());
+  if (chunks != 0) return chunks;
+  return decoder.input->ran_out ? SPNG_IO_EOF : 0;
+}
+
+// Decodes the rows that are left, and the chunks after them up to IEND;
+// libspng's error for damage, or a file cut short, and 0 for none. The rows
+// of the region go to `kept` (region rows of `row_bytes` each, zeroed, for
+// an interlaced picture whose passes fill them in turn); all others to a
+// scratch row.
+int decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
+                  ColourCollector* collector) {
   spng_ctx* ctx = decoder.context.get();
   const std::int64_t row_bytes = reader.row_bytes;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
@@ -82,7 +98,7 @@ bool decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& r
     // An interlaced picture whose last pass is empty (one row high) ends
     // after a row that gave no SPNG_EOI.
     if (result == SPNG_EOI) break;
-    if (result != 0) return false;
+    if (result != 0) return result;
     const std::int64_t row = info.row_num;
     std::uint8_t* out = scratch.data();
     if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
@@ -93,14 +109,14 @@ bool decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& r
       collect_row(*collector, out, reader.width, info, reader.interlaced);
     }
   } while (result == 0);
-  return result == SPNG_EOI && spng_decode_chunks(ctx) == 0 && !decoder.input->ran_out;
+  return finish_chunks(decoder, result);
 }
 
-// The whole picture in one pass, from its first row.
-bool decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
-                  ColourCollector* collector) {
-  return start_rows(decoder.context.get(), reader.true_colour) &&
-         decode_to_end(reader, decoder, region, kept, collector);
+// The whole picture in one pass, from its first row; libspng's error.
+int decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
+                 ColourCollector* collector) {
+  const int started = start_rows(decoder.context.get(), reader.true_colour);
+  return started != 0 ? started : decode_to_end(reader, decoder, region, kept, collector);
 }
 
 void read_palette(const spng_plte& plte, PictureFacts& picture) {
@@ -112,21 +128,20 @@ void read_palette(const spng_plte& plte, PictureFacts& picture) {
 }
 
 // The rows of an interlaced picture's region, decoded in the first pass.
-std::optional<Failure> keep_interlaced_rows(PngReader& reader, ColourCollector* collector) {
+std::optional<Failure> keep_interlaced_rows(PngReader& reader, const StartNeeds& needs) {
   const std::int64_t bytes = reader.row_bytes * reader.region.height;
   if (bytes > kPngMaxInterlacedBytes) return Failure::OutOfMemory;
   reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
   if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  if (!decode_whole(reader, reader.header, reader.region, reader.region_rows.get(), collector)) {
-    return Failure::CompressedDataDamaged;
-  }
+  const int error = decode_whole(reader, reader.header, reader.region, reader.region_rows.get(), needs.collector);
+  if (error != 0) return png_damage(needs.detail, error);
   return std::nullopt;
 }
 
 // A second decoder for the bands, once a first pass took the colours.
 std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
   reader.rows = open_decoder(bitmap);
-  if (reader.rows.context == nullptr || !start_rows(reader.rows.context.get(), reader.true_colour)) {
+  if (reader.rows.context == nullptr || start_rows(reader.rows.context.get(), reader.true_colour) != 0) {
     return Failure::OutOfMemory;
   }
   reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
@@ -147,6 +162,7 @@ void decode_band_rows(PngReader& reader, std::int64_t first_row) {
     const int result = spng_decode_row(ctx, reader.band_rows.data() + slot * reader.row_bytes, row_bytes);
     reader.rows_done = result == SPNG_EOI;  // the picture's last row ends the image
     reader.damaged = result != 0 && result != SPNG_EOI;
+    if (reader.damaged) reader.error = result;
   }
   if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
 }
@@ -159,14 +175,17 @@ bool is_png(const SourceBitmap& bitmap) {
   return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
 }
 
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture) {
+std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+                                FailureDetail* detail) {
   const LoadResult loaded = load_whole(bitmap);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   reader.header = open_decoder(bitmap);
   if (reader.header.context == nullptr) return Failure::OutOfMemory;
   spng_ihdr ihdr{};
-  if (spng_get_ihdr(reader.header.context.get(), &ihdr) != 0) return Failure::CompressedDataDamaged;
+  if (const int error = spng_get_ihdr(reader.header.context.get(), &ihdr); error != 0) {
+    return png_damage(detail, error);
+  }
   reader.width = ihdr.width;
   reader.height = ihdr.height;
   reader.true_colour = ihdr.color_type != SPNG_COLOR_TYPE_INDEXED;
@@ -181,23 +200,26 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
 }
 
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs) {
+                                   PictureFacts& picture, const StartNeeds& needs) {
   spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
-  if (!reader.true_colour && spng_get_plte(ctx, &plte) != 0) return Failure::CompressedDataDamaged;
+  if (const int error = reader.true_colour ? 0 : spng_get_plte(ctx, &plte); error != 0) {
+    return png_damage(needs.detail, error);
+  }
   reader.region = region;
   reader.cursor = cursor_of(region);
   if (reader.interlaced) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs.collector)) return failure;
+    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs)) return failure;
   } else if (needs.collector != nullptr) {
     // The picture's own palette comes from all of it: its colours first,
     // then its rows again for the bands.
-    if (!decode_whole(reader, reader.header, region, nullptr, needs.collector)) return Failure::CompressedDataDamaged;
+    const int error = decode_whole(reader, reader.header, region, nullptr, needs.collector);
+    if (error != 0) return png_damage(needs.detail, error);
     if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.
-    if (!start_rows(ctx, reader.true_colour)) return Failure::CompressedDataDamaged;
+    if (const int error = start_rows(ctx, reader.true_colour); error != 0) return png_damage(needs.detail, error);
     reader.one_pass = true;
     reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
   }
@@ -234,15 +256,15 @@ bool next_band(PngReader& reader, Band& band) {
   return true;
 }
 
-std::optional<Failure> finish_bands(PngReader& reader) {
+std::optional<Failure> finish_bands(PngReader& reader, FailureDetail& detail) {
   if (reader.one_pass && !reader.damaged) {
-    const bool whole = reader.rows_done ? spng_decode_chunks(reader.header.context.get()) == 0 &&
-                                              !reader.header.input->ran_out
-                                        : decode_to_end(reader, reader.header, reader.region, nullptr, nullptr);
-    reader.damaged = !whole;
+    reader.error = reader.rows_done ? finish_chunks(reader.header, SPNG_EOI)
+                                    : decode_to_end(reader, reader.header, reader.region, nullptr, nullptr);
+    reader.damaged = reader.error != 0;
     reader.one_pass = false;  // finished: nothing more to decode
   }
-  return reader.damaged ? std::optional<Failure>(Failure::CompressedDataDamaged) : std::nullopt;
+  if (!reader.damaged) return std::nullopt;
+  return png_damage(&detail, reader.error);
 }
 
 bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {
@@ -304,8 +326,8 @@ bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, Decod
   decoded.facts.width = reader.width;
   decoded.facts.height = reader.height;
   spng_plte plte{};
-  if (!reader.true_colour && spng_get_plte(ctx, &plte) != 0) {
-    decoded.failure = Failure::CompressedDataDamaged;
+  if (const int error = reader.true_colour ? 0 : spng_get_plte(ctx, &plte); error != 0) {
+    decoded.failure = png_damage(&decoded.detail, error);
     return true;
   }
   if (!allocate_rows(decoded, row_bytes, reader.height)) return false;
@@ -313,28 +335,19 @@ bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, Decod
   std::optional<LocalColours> local;
   if (reader.true_colour) local.emplace(reader.width);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.row_bytes));
-  bool damaged = !start_rows(ctx, reader.true_colour);
-  int result = damaged ? -1 : 0;
-  while (!damaged) {
+  int error = start_rows(ctx, reader.true_colour);
+  while (error == 0) {
     spng_row_info info{};
-    result = spng_get_row_info(ctx, &info);
+    int result = spng_get_row_info(ctx, &info);
     if (result == SPNG_EOI) break;
-    if (result != 0) {
-      damaged = true;
-      break;
-    }
     if (reader.interlaced) std::fill(row.begin(), row.end(), std::uint8_t{0});
-    result = spng_decode_row(ctx, row.data(), row.size());
-    if (result != 0 && result != SPNG_EOI) {
-      damaged = true;
-      break;
-    }
-    if (!keep_row(reader, row.data(), info, decoded, local)) return false;
+    if (result == 0) result = spng_decode_row(ctx, row.data(), row.size());
+    if (result != 0 && result != SPNG_EOI) error = result;
+    if (error == 0 && !keep_row(reader, row.data(), info, decoded, local)) return false;
     if (result == SPNG_EOI) break;
   }
-  if (damaged || spng_decode_chunks(ctx) != 0 || reader.header.input->ran_out) {
-    decoded.failure = Failure::CompressedDataDamaged;
-  }
+  if (error == 0) error = finish_chunks(reader.header, SPNG_EOI);
+  if (error != 0) decoded.failure = png_damage(&decoded.detail, error);
   if (local) {
     if (!decoded.failure) local->finish(decoded);
   } else {

@@ -63,6 +63,7 @@ struct PngReader {
   std::int64_t next_row = 0;  // the picture row the next decode gives
   bool rows_done = false;     // the last row has been decoded
   bool damaged = false;       // found so while decoding the bands
+  int error = 0;              // libspng's error then
   std::vector<std::uint8_t> band_rows;
   std::vector<std::uint8_t> unpacked;  // one band piece of indices formed as 4-bit ones
 };
@@ -79,7 +80,8 @@ constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and its header: a damaged header, or a picture that
 // is not indexed, fails here.
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture);
+std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+                                FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
 
@@ -89,7 +91,7 @@ inline std::optional<Failure> layout_failure(const PngReader&) { return std::nul
 // is a true-colour picture whose colours the collector takes, whose bands
 // are then decoded again.
 std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs);
+                                   PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(PngReader& reader, Band& band);
 
@@ -105,6 +107,6 @@ bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);
 
 // Decodes what the bands left of a picture read in one pass, up to IEND:
 // CompressedDataDamaged for damage there or on the way.
-std::optional<Failure> finish_bands(PngReader& reader);
+std::optional<Failure> finish_bands(PngReader& reader, FailureDetail& detail);
 
 }  // namespace tileconv

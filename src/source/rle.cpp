@@ -121,7 +121,7 @@ std::int64_t band_bottom_row(const RleData& rle, const Region& region, std::int6
 
 }  // namespace
 
-bool index_rle(const RleData& rle, const Region& region, RleIndex& index) {
+bool index_rle(const RleData& rle, const Region& region, RleIndex& index, std::int64_t* bad_command) {
   const std::int64_t bands = std::int64_t{region.height} / 8;
   index.stride = std::max<std::int64_t>(1, (bands + kMaxRleNotes - 1) / kMaxRleNotes);
   const std::int64_t notes = (bands + index.stride - 1) / index.stride;
@@ -139,7 +139,11 @@ bool index_rle(const RleData& rle, const Region& region, RleIndex& index) {
       index.states.push_back(walk.state);
     }
     if (walk.state.ended) return true;
-    if (!step(walk, none)) return false;
+    const std::int64_t at = walk.state.next;
+    if (!step(walk, none)) {
+      if (bad_command != nullptr) *bad_command = at;
+      return false;
+    }
   }
 }
 
@@ -167,19 +171,22 @@ RleReader rle_reader(const BmpHeader& header) {
 std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
 
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs) {
+                                   PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
-  if (!colour_table_in_file(bitmap, header)) return Failure::DataShort;
+  if (!colour_table_in_file(bitmap, header)) {
+    return data_short(needs.detail, colour_table_end(header), bitmap.file_length);
+  }
   const LoadResult loaded = load_whole(bitmap);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   const std::int64_t start = pixel_data(header);
-  if (start > bitmap.length) return Failure::DataShort;
+  if (start > bitmap.length) return data_short(needs.detail, start, bitmap.length);
   reader.rle = {bitmap.bytes.get() + start, bitmap.length - start, header.width, picture_height(header), header.depth};
   reader.region = region;
-  if (!index_rle(reader.rle, region, reader.index)) {
-    return Failure::CompressedDataDamaged;
+  std::int64_t bad_command = 0;
+  if (!index_rle(reader.rle, region, reader.index, &bad_command)) {
+    return damaged(needs.detail, DamagedData::Rle, start + bad_command);
   }
   reader.cursor = cursor_of(region);
   read_colours(bitmap, header, picture, needs.table_entries);
@@ -197,12 +204,16 @@ bool next_band(RleReader& reader, Band& band) {
   return true;
 }
 
-bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels) {
+bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels, std::int64_t* bad_command) {
   std::memset(pixels, 0, static_cast<std::size_t>(rle.width * rle.height));
   Walk walk{rle, {}};
   const Window window{0, 0, rle.width, pixels, rle.height};
   while (!walk.state.ended) {
-    if (!step(walk, window)) return false;
+    const std::int64_t at = walk.state.next;
+    if (!step(walk, window)) {
+      if (bad_command != nullptr) *bad_command = at;
+      return false;
+    }
   }
   return true;
 }
@@ -213,18 +224,21 @@ bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget
   if (header.depth == 1 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
   decoded.facts = facts_of(header);
   if (!colour_table_in_file(bitmap, header)) {
-    decoded.failure = Failure::DataShort;
+    decoded.failure = data_short(&decoded.detail, colour_table_end(header), bitmap.file_length);
     return true;
   }
   if (load_whole(bitmap) != LoadResult::Loaded) return false;
   const std::int64_t start = pixel_data(header);
   if (start > bitmap.length) {
-    decoded.failure = Failure::DataShort;
+    decoded.failure = data_short(&decoded.detail, start, bitmap.length);
     return true;
   }
   if (!allocate_rows(decoded, header.width, height)) return false;
   const RleData rle{bitmap.bytes.get() + start, bitmap.length - start, header.width, height, header.depth};
-  if (!decode_rle_whole(rle, decoded.rows.get())) decoded.failure = Failure::CompressedDataDamaged;
+  std::int64_t bad_command = 0;
+  if (!decode_rle_whole(rle, decoded.rows.get(), &bad_command)) {
+    decoded.failure = damaged(&decoded.detail, DamagedData::Rle, start + bad_command);
+  }
   read_colours(bitmap, header, decoded.facts);
   return true;
 }

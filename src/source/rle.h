@@ -59,8 +59,9 @@ constexpr std::int64_t kMaxRleNotes = std::int64_t{1} << 16;
 // and delta against the picture, and fills `index`. False for damaged data:
 // a command that would leave the picture, or data that end inside a
 // command. Data that end between commands without the end-of-bitmap escape
-// are accepted, as lenient readers do.
-bool index_rle(const RleData& rle, const Region& region, RleIndex& index);
+// are accepted, as lenient readers do. The offset in the data of a damaged
+// command goes to `bad_command` where it is not null.
+bool index_rle(const RleData& rle, const Region& region, RleIndex& index, std::int64_t* bad_command = nullptr);
 
 // Decodes band `band` of the region (0 the top band), columns `first` to
 // `first` + `width` - 1 of the region, into `pixels`: eight rows of `width`
@@ -70,7 +71,7 @@ void decode_rle_band(const RleData& rle, const Region& region, const RleIndex& i
 
 // Decodes the whole picture into `pixels`, one byte per pixel, top row
 // first; false for damaged data, as index_rle finds it.
-bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels);
+bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels, std::int64_t* bad_command = nullptr);
 
 // The reader of an RLE8 or RLE4 source: the whole file is read and walked
 // once when the bands start, then each band is decoded from its note.
@@ -90,11 +91,11 @@ std::optional<Failure> layout_failure(const RleReader& reader);
 // Reads the whole file and checks its data: the colour table and the data
 // must lie in it, and no command may be damaged.
 std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const ColourNeeds& needs);
+                                   PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(RleReader& reader, Band& band);
 
-inline std::optional<Failure> finish_bands(RleReader&) { return std::nullopt; }
+inline std::optional<Failure> finish_bands(RleReader&, FailureDetail&) { return std::nullopt; }
 
 // The whole picture decoded, for the cache: false where it is not worth it
 // (a 1-bit picture, which is never converted) or cannot be had within

@@ -1,5 +1,6 @@
 #include "source/source.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace tileconv {
@@ -57,20 +58,47 @@ Band map_band(Source& source, const Band& read) {
   return {source.mapped.data(), width, width};
 }
 
+bool starts_with(const SourceBitmap& bitmap, std::int64_t at, const char* bytes, std::int64_t count) {
+  return bitmap.length >= at + count && std::memcmp(bitmap.bytes.get() + at, bytes, static_cast<std::size_t>(count)) == 0;
+}
+
+// What a file that is no picture the program reads shows itself to be by
+// its first bytes; for a BMP, the size its header claims into `header_size`.
+FileKind kind_of_file(const SourceBitmap& bitmap, std::int64_t& header_size) {
+  if (bitmap.file_length == 0) return FileKind::Empty;
+  if (starts_with(bitmap, 0, "\xFF\xD8\xFF", 3)) return FileKind::Jpeg;
+  if (starts_with(bitmap, 0, "II*\0", 4) || starts_with(bitmap, 0, "MM\0*", 4)) return FileKind::Tiff;
+  if (starts_with(bitmap, 0, "RIFF", 4) && starts_with(bitmap, 8, "WEBP", 4)) return FileKind::WebP;
+  if (starts_with(bitmap, 0, "qoif", 4)) return FileKind::Qoi;
+  if (starts_with(bitmap, 0, "BM", 2)) {
+    if (bitmap.length < 18) return FileKind::BmpCutShort;
+    const std::uint8_t* size = bitmap.bytes.get() + 14;
+    header_size = size[0] | (size[1] << 8) | (size[2] << 16) | (std::int64_t{size[3]} << 24);
+    return is_known_header_size(static_cast<std::uint32_t>(header_size)) ? FileKind::BmpCutShort : FileKind::Bmp;
+  }
+  return FileKind::Unknown;
+}
+
 }  // namespace
 
 std::optional<Failure> open_source(SourceBitmap& bitmap, Source& source) {
   if (is_png(bitmap)) {
     source.reader = PngReader{};
-    return open_png(bitmap, std::get<PngReader>(source.reader), source.picture);
+    return open_png(bitmap, std::get<PngReader>(source.reader), source.picture, &source.detail);
   }
   if (is_gif(bitmap)) {
     source.reader = GifReader{};
-    return open_gif(bitmap, std::get<GifReader>(source.reader), source.picture);
+    return open_gif(bitmap, std::get<GifReader>(source.reader), source.picture, &source.detail);
   }
   const std::optional<BmpHeader> header = read_bmp_header(bitmap);
-  if (!header) return Failure::NotABmp;
-  if (const std::optional<Failure> failure = depth_failure(*header)) return failure;
+  if (!header) {
+    source.detail.kind = kind_of_file(bitmap, source.detail.count);
+    return Failure::NotABmp;
+  }
+  if (const std::optional<Failure> failure = depth_failure(*header)) {
+    source.detail.count = header->depth;
+    return failure;
+  }
   source.picture = facts_of(*header);
   if (is_rle(*header)) {
     source.reader = rle_reader(*header);
@@ -91,7 +119,8 @@ std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const R
   source.cursor = cursor_of(region);
   std::optional<ColourCollector> collector;
   if (picture.converts && picture.true_colour && rules.palette == nullptr) collector.emplace(picture.width);
-  const ColourNeeds needs{collector ? &*collector : nullptr, rules.palette != nullptr ? 256 : rules.table_entries};
+  const StartNeeds needs{collector ? &*collector : nullptr, rules.palette != nullptr ? 256 : rules.table_entries,
+                         &source.detail};
   const std::optional<Failure> failure =
       std::visit([&](auto& reader) { return start_bands(reader, bitmap, region, picture, needs); }, source.reader);
   if (failure || !picture.converts) return failure;
@@ -125,7 +154,8 @@ bool next_band(Source& source, Band& band) {
 }
 
 std::optional<Failure> finish_bands(Source& source, FailureDetail& detail) {
-  const std::optional<Failure> read = std::visit([](auto& reader) { return finish_bands(reader); }, source.reader);
+  const std::optional<Failure> read =
+      std::visit([&](auto& reader) { return finish_bands(reader, detail); }, source.reader);
   if (read) return read;
   if (source.mapping.failed) {
     detail = source.mapping.detail;

@@ -1,11 +1,15 @@
 // The command line: options, message forms, per-record lines, --strict, and
 // what the program does with arguments it does not know.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <spng.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "expected.h"
+#include "gif_builder.h"
+#include "png_builder.h"
 #include "run_tool.h"
 
 namespace tileconv::test {
@@ -20,6 +24,16 @@ void write_example_job(const TempDir& dir, const std::string& job_list_name = "f
   dir.write("output.txt", std::string("old listing"));
 }
 
+// LF line ends as CR LF.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 bool every_line_ends_in_cr_lf(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
@@ -32,23 +46,30 @@ void expect_untouched(const TempDir& dir) {
   EXPECT_FALSE(dir.exists("chr.fr"));
 }
 
+// --help and --version on standard output, their lines ending in CR LF in
+// the Shift_JIS form and as the system's otherwise.
 TEST(CommandLine, HelpAndVersionReadAndWriteNoFile) {
   const std::vector<std::vector<std::string>> cases = {{"--help"}, {"-h"}, {"--version"}, {"-v", "--help"}};
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments[0]);
-    TempDir dir;
-    write_example_job(dir);
-    const RunResult result = run_tileconv(dir, arguments);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.errors, "");
-    if (arguments[0] == "--version") {
-      EXPECT_EQ(result.console, "tileconv " TILECONV_VERSION "\r\n");
-    } else {
-      EXPECT_EQ(result.console.rfind("usage: tileconv [OPTION]...\r\n", 0), 0u) << result.console;
-      EXPECT_NE(result.console.find("--messages=FORM"), std::string::npos);
+  for (const bool shift_jis : {true, false}) {
+    for (const auto& arguments : cases) {
+      SCOPED_TRACE(arguments[0] + (shift_jis ? " in Shift_JIS" : " in English"));
+      TempDir dir;
+      write_example_job(dir);
+      const RunResult result = run_tileconv(dir, arguments, in_locale(shift_jis ? "ja_JP.SJIS" : "C"));
+      const auto lines = [&](const std::string& text) { return shift_jis ? crlf(text) : system_lines(text); };
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.errors, "");
+      if (arguments[0] == "--version") {
+        EXPECT_EQ(result.console, lines("tileconv " TILECONV_VERSION "\n"));
+      } else {
+        EXPECT_EQ(result.console.rfind(lines("usage: tileconv [OPTION]...\n"), 0), 0u) << result.console;
+        EXPECT_NE(result.console.find("--messages=FORM"), std::string::npos);
+      }
+      if (shift_jis) {
+        EXPECT_TRUE(every_line_ends_in_cr_lf(result.console));
+      }
+      expect_untouched(dir);
     }
-    EXPECT_TRUE(every_line_ends_in_cr_lf(result.console));
-    expect_untouched(dir);
   }
 }
 
@@ -73,19 +94,21 @@ TEST(CommandLine, BadCommandLinesStopBeforeTouchingAFile) {
       {{"--", "x"}, "tileconv: unexpected argument 'x'"},
       {{"-C", "no-such-dir"}, "tileconv: cannot change to the directory 'no-such-dir'"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
-    TempDir dir;
-    write_example_job(dir);
-    const RunResult result = run_tileconv(dir, c.arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.console, "");
-    EXPECT_EQ(result.errors.substr(0, result.errors.find('\r')), c.error);
-    EXPECT_TRUE(every_line_ends_in_cr_lf(result.errors));
-    if (c.arguments[0] != "-C") {
-      EXPECT_NE(result.errors.find("\r\nusage: tileconv"), std::string::npos) << result.errors;
+  // A usage error is its line and a pointer to --help; line ends as the form
+  // has them.
+  for (const bool shift_jis : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.arguments[0] + (shift_jis ? " in Shift_JIS" : " in English"));
+      TempDir dir;
+      write_example_job(dir);
+      const RunResult result = run_tileconv(dir, c.arguments, in_locale(shift_jis ? "ja_JP.SJIS" : ""));
+      std::string expected = c.error + "\n";
+      if (c.arguments[0] != "-C") expected += "Try 'tileconv --help' for more information.\n";
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.console, "");
+      EXPECT_EQ(result.errors, shift_jis ? crlf(expected) : system_lines(expected));
+      expect_untouched(dir);
     }
-    expect_untouched(dir);
   }
 }
 
@@ -127,7 +150,8 @@ TEST(CommandLine, JobListFromAnotherFile) {
 }
 
 // A case for every message: the files it needs, the job list, and the
-// message in Shift_JIS (hex, after the subject), UTF-8 and English.
+// message in Shift_JIS (hex, after the subject) on standard output, and its
+// line in UTF-8 and in English on standard error.
 struct MessageCase {
   std::string name;
   std::vector<std::pair<std::string, Bytes>> files;
@@ -138,6 +162,30 @@ struct MessageCase {
   std::string english;
   int status;
 };
+
+// The decoding libraries' own descriptions, which the messages quote.
+constexpr int kSpngCrcError = SPNG_ECHUNK_CRC;
+constexpr int kGifReadFailed = D_GIF_ERR_READ_FAILED;  // what giflib says of a file cut short
+std::string png_error_text(int error) { return spng_strerror(error); }
+std::string gif_error_text(int error) { return GifErrorString(error); }
+
+// A PNG whose IHDR checksum is wrong.
+Bytes png_with_bad_header_checksum() {
+  PngRecipe recipe;
+  recipe.palette = example_colours();
+  Bytes png = build_png(recipe);
+  png[29] ^= 0xFF;  // the last byte of IHDR's checksum
+  return png;
+}
+
+// A GIF cut inside its image data.
+Bytes cut_gif() {
+  GifRecipe recipe;
+  recipe.global = example_colours();
+  Bytes gif = build_gif(recipe);
+  gif.resize(gif.size() - 8);
+  return gif;
+}
 
 std::vector<MessageCase> message_cases() {
   BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
@@ -153,62 +201,106 @@ std::vector<MessageCase> message_cases() {
   put_u32(huge, 18, 65536);
   put_u32(huge, 22, 65536);
   const Bytes bmp = example_bmp();
+  const std::string not_bmp = "20 82 CD 20 42 4D 50 20 66 69 6C 65 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1";
+  const std::string incomplete =
+      "82 CC 32 94 D4 96 DA 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1";
+  const std::string damaged = "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7";
   return {
       {"no job list", {}, "", "format.txt", "82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1",
-       "format.txtが見つかりません", "format.txt not found", 27},
+       "tileconv: ジョブリスト format.txt が見つかりません", "tileconv: job list format.txt not found", 27},
       {"missing source", {}, "none.bmp A 0 0 8 8 t\n", "none.bmp", "82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1",
-       "none.bmpが見つかりません", "none.bmp not found", 255},
-      {"incomplete record", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 t p.bmp A 0", "format.txt",
-       "82 CC 32 94 D4 96 DA 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1",
-       "format.txtの2番目のデータが足りません", "record 2 of format.txt is incomplete", 255},
-      {"not a BMP", {{"p.bmp", to_bytes("text")}}, "p.bmp A 0 0 8 8 t\n", "p.bmp",
-       "20 82 CD 20 42 4D 50 20 66 69 6C 65 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1", "p.bmp は BMP fileではありません",
-       "p.bmp is not a BMP file", 0},
+       "format.txt:1: none.bmp -> t: none.bmp が見つかりません。ここで実行を終えます",
+       "format.txt:1: none.bmp -> t: none.bmp not found; the run stops here", 255},
+      {"incomplete record", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 t p.bmp A 0", "format.txt", incomplete,
+       "format.txt:2: レコードが不完全です：ジョブリストが 7 項目のうち 3 番目の後で終わっています",
+       "format.txt:2: the record is incomplete: the job list ends after field 3 of 7", 255},
+      {"a word for a number", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 t\np.bmp A 0 0 16abc 8 u\n", "format.txt", incomplete,
+       "format.txt:2: レコードが不完全です：5 番目の項目「16abc」は数ではありません",
+       "format.txt:2: the record is incomplete: field 5, '16abc', is not a number", 255},
+      {"not a picture", {{"p.bmp", to_bytes("text")}}, "p.bmp A 0 0 8 8 t\n", "p.bmp", not_bmp,
+       "format.txt:1: p.bmp -> t: p.bmp は tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "format.txt:1: p.bmp -> t: p.bmp is not a picture that tileconv reads (BMP, PNG or GIF)", 0},
+      {"a JPEG", {{"p.png", from_hex("FF D8 FF E0 00 10 4A 46 49 46")}}, "p.png A 0 0 8 8 t\n", "p.png", not_bmp,
+       "format.txt:1: p.png -> t: p.png は JPEG ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "format.txt:1: p.png -> t: p.png is a JPEG file, not a picture that tileconv reads (BMP, PNG or GIF)", 0},
       {"not 256 colours", {{"p.bmp", build_bmp(high_colour)}}, "p.bmp A 0 0 8 8 t\n", "",
-       "82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1", "２５６色ではありません", "not 256 colours", 0},
+       "82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1",
+       "format.txt:1: p.bmp -> t: p.bmp は 16 ビットの BMP で、tileconv では読めません（読めるのは 1、4、8、24、32 "
+       "ビットの BMP と PNG、GIF です）",
+       "format.txt:1: p.bmp -> t: p.bmp is a 16-bit BMP, which tileconv does not read (it reads BMPs of 1, 4, 8, 24 "
+       "and 32 bits, PNG and GIF)",
+       0},
       {"not a multiple of 8", {{"p.bmp", bmp}}, "p.bmp A 0 0 12 8 t\n", "",
        "89 E6 91 9C 82 AA 82 57 82 CC 94 7B 90 94 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1",
-       "画像が８の倍数ではありません", "picture not a multiple of 8", 0},
+       "format.txt:1: p.bmp -> t: p.bmp の範囲 0,0 12×8 の幅と高さが８の倍数ではありません",
+       "format.txt:1: p.bmp -> t: the region 0,0 12x8 of p.bmp is not a multiple of 8 wide and high", 0},
       {"region outside", {{"p.bmp", bmp}}, "p.bmp A 16 0 8 8 t\n", "p.bmp",
        "20 82 CC 94 CD 88 CD 82 AA 89 E6 91 9C 82 A9 82 E7 82 CD 82 DD 8F 6F 82 B5 82 C4 82 A2 82 DC 82 B7",
-       "p.bmp の範囲が画像からはみ出しています", "the region of p.bmp reaches outside the picture", 0},
+       "format.txt:1: p.bmp -> t: p.bmp の範囲 16,0 8×8 が 16×8 の画像からはみ出しています",
+       "format.txt:1: p.bmp -> t: the region 16,0 8x8 of p.bmp reaches outside the picture, which is 16x8", 0},
       {"data short", {{"p.bmp", short_file}}, "p.bmp A 0 0 16 8 t\n", "p.bmp",
-       "20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1", "p.bmp のデータが足りません",
-       "p.bmp is missing data", 0},
+       "20 82 CC 83 66 81 5B 83 5E 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1",
+       "format.txt:1: p.bmp -> t: p.bmp のデータが足りません：1206 バイト必要ですが、ファイルは 1142 バイトです",
+       "format.txt:1: p.bmp -> t: p.bmp ends before the data the record needs: it needs 1206 bytes, the file holds 1142",
+       0},
       {"compression unsupported", {{"p.bmp", build_bmp(bit_fields)}}, "p.bmp A 0 0 8 8 t\n", "p.bmp",
        "20 82 CC 88 B3 8F 6B 8C 60 8E AE 82 C9 82 CD 91 CE 89 9E 82 B5 82 C4 82 A2 82 DC 82 B9 82 F1",
-       "p.bmp の圧縮形式には対応していません", "the compression of p.bmp is not supported", 0},
-      {"compressed data damaged", {{"p.bmp", build_bmp(rle)}}, "p.bmp A 0 0 8 8 t\n", "p.bmp",
-       "20 82 CC 88 B3 8F 6B 83 66 81 5B 83 5E 82 AA 89 F3 82 EA 82 C4 82 A2 82 DC 82 B7",
-       "p.bmp の圧縮データが壊れています", "the compressed data of p.bmp are damaged", 0},
+       "format.txt:1: p.bmp -> t: p.bmp の圧縮形式には対応していません",
+       "format.txt:1: p.bmp -> t: the compression of p.bmp is not supported", 0},
+      {"RLE data damaged", {{"p.bmp", build_bmp(rle)}}, "p.bmp A 0 0 8 8 t\n", "p.bmp", damaged,
+       "format.txt:1: p.bmp -> t: p.bmp の RLE データが壊れています：1078 バイト目の命令が画像からはみ出すか、データの"
+       "途中で終わっています",
+       "format.txt:1: p.bmp -> t: the RLE data of p.bmp are damaged: the command at byte 1078 leaves the picture or the "
+       "data end inside it",
+       0},
+      {"PNG damaged", {{"p.png", png_with_bad_header_checksum()}}, "p.png A 0 0 8 8 t\n", "p.png", damaged,
+       "format.txt:1: p.png -> t: p.png の PNG データが壊れています：" + png_error_text(kSpngCrcError),
+       "format.txt:1: p.png -> t: the PNG data of p.png are damaged: " + png_error_text(kSpngCrcError), 0},
+      {"GIF damaged", {{"p.gif", cut_gif()}}, "p.gif A 0 0 8 8 t\n", "p.gif", damaged,
+       "format.txt:1: p.gif -> t: p.gif の GIF データが壊れています：" + gif_error_text(kGifReadFailed),
+       "format.txt:1: p.gif -> t: the GIF data of p.gif are damaged: " + gif_error_text(kGifReadFailed), 0},
       {"output too large", {{"p.bmp", huge}}, "p.bmp A 0 0 65536 65536 t.fr\n", "p.bmp",
-       "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7", "p.bmp の出力が大きすぎます",
-       "the output for p.bmp is too large", 0},
+       "20 82 CC 8F 6F 97 CD 82 AA 91 E5 82 AB 82 B7 82 AC 82 DC 82 B7",
+       "format.txt:1: p.bmp -> t.fr: p.bmp の出力が大きすぎます",
+       "format.txt:1: p.bmp -> t.fr: the output for p.bmp is too large", 0},
       {"cannot create", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 nodir/t.fr\n", "nodir/t.fr",
-       "82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1", "nodir/t.frを作成できません", "cannot create nodir/t.fr", 255},
+       "82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1",
+       "format.txt:1: p.bmp -> nodir/t.fr: nodir/t.frを作成できません",
+       "format.txt:1: p.bmp -> nodir/t.fr: cannot create nodir/t.fr", 255},
   };
 }
 
+// Every message in every form: the Shift_JIS bytes on standard output in a
+// Japanese Shift_JIS locale or with --messages=sjis, whatever the locale;
+// the UTF-8 and English lines on standard error.
 TEST(CommandLine, EveryMessageInEveryForm) {
   for (const MessageCase& c : message_cases()) {
     SCOPED_TRACE(c.name);
     struct Form {
+      std::string name;
       std::vector<std::string> arguments;
-      std::string line;
+      RunLimits limits;
+      std::string console;
+      std::string errors;
     };
+    const std::string shift_jis = c.subject + to_string(from_hex(c.shift_jis_hex)) + "\r\n";
     const std::vector<Form> forms = {
-        {{}, c.subject + to_string(from_hex(c.shift_jis_hex)) + "\r\n"},
-        {{"--messages=sjis"}, c.subject + to_string(from_hex(c.shift_jis_hex)) + "\r\n"},
-        {{"--messages=utf8"}, c.utf8 + "\r\n"},
-        {{"--messages", "en"}, c.english + "\r\n"},
+        {"default", {}, {}, shift_jis, ""},
+        {"sjis", {"--messages=sjis"}, in_locale("en_US.UTF-8"), shift_jis, ""},
+        {"utf8", {"--messages=utf8"}, {}, "", system_lines(c.utf8 + "\n")},
+        {"en", {"--messages", "en"}, {}, "", system_lines(c.english + "\n")},
+        {"a Japanese UTF-8 locale", {}, in_locale("ja_JP.UTF-8"), "", system_lines(c.utf8 + "\n")},
+        {"no locale", {}, in_locale(""), "", system_lines(c.english + "\n")},
     };
     for (const Form& form : forms) {
+      SCOPED_TRACE(form.name);
       TempDir dir;
       for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
       if (!c.job_list.empty()) dir.write("format.txt", c.job_list);
-      const RunResult result = run_tileconv(dir, form.arguments);
+      const RunResult result = run_tileconv(dir, form.arguments, form.limits);
       EXPECT_EQ(result.status, c.status);
-      EXPECT_EQ(result.console, form.line) << (form.arguments.empty() ? "default" : form.arguments.back());
+      EXPECT_EQ(result.console, form.console);
+      EXPECT_EQ(result.errors, form.errors);
     }
   }
 }
@@ -221,13 +313,16 @@ TEST(CommandLine, MessagesAboutTheJobListNameIt) {
   EXPECT_EQ(result.console, "jobs/none.txt" + kNotFound);
   result = run_tileconv(dir, {"-f", "jobs/none.txt", "--messages=en"});
   EXPECT_EQ(result.status, 27);
-  EXPECT_EQ(result.console, "jobs/none.txt not found\r\n");
+  EXPECT_EQ(result.errors, system_lines("tileconv: job list jobs/none.txt not found\n"));
   dir.write("list.txt", std::string("chr.bmp A 0 0 16 8 a chr.bmp"));
   result = run_tileconv(dir, {"-f", "list.txt", "--messages=en"});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, "record 2 of list.txt is incomplete\r\n");
+  EXPECT_EQ(result.errors, system_lines("list.txt:2: the record is incomplete: the job list ends after field 1 of 7\n"));
 }
 
+// In UTF-8 and English every record that is turned away has its line on
+// standard error, --verbose or not, and --verbose adds the others'; a
+// record never has two.
 TEST(CommandLine, VerboseGivesALinePerRecordOnStandardError) {
   BmpRecipe high_colour;  // 16 bits per pixel: a depth still refused
   high_colour.depth = 16;
@@ -247,23 +342,31 @@ TEST(CommandLine, VerboseGivesALinePerRecordOnStandardError) {
     const Bytes listing = dir.read("output.txt");
     const RunResult result = run_tileconv(dir, {"-v", "--messages=" + form});
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.console, quiet.console) << "standard output is unchanged";
+    EXPECT_EQ(quiet.console, "");
+    EXPECT_EQ(result.console, "");
     EXPECT_EQ(dir.read("output.txt"), listing);
+    const std::string turned_away =
+        form == "en" ? "format.txt:2: rgb.bmp -> rgb.fr: rgb.bmp is a 16-bit BMP, which tileconv does not read (it "
+                       "reads BMPs of 1, 4, 8, 24 and 32 bits, PNG and GIF)\n"
+                       "format.txt:4: chr.bmp -> odd: the region 0,0 12x8 of chr.bmp is not a multiple of 8 wide and "
+                       "high\n"
+                     : "format.txt:2: rgb.bmp -> rgb.fr: rgb.bmp は 16 ビットの BMP で、tileconv では読めません（読める"
+                       "のは 1、4、8、24、32 ビットの BMP と PNG、GIF です）\n"
+                       "format.txt:4: chr.bmp -> odd: chr.bmp の範囲 0,0 12×8 の幅と高さが８の倍数ではありません\n";
+    const std::string incomplete =
+        form == "en" ? "format.txt:6: the record is incomplete: the job list ends after field 4 of 7\n"
+                     : "format.txt:6: レコードが不完全です：ジョブリストが 7 項目のうち 4 番目の後で終わっています\n";
+    EXPECT_EQ(quiet.errors, system_lines(turned_away + incomplete));
     const std::string expected =
         form == "en"
-            ? "format.txt:1: chr.bmp -> chr: tiles written: 2\r\n"
-              "format.txt:2: rgb.bmp -> rgb.fr: not 256 colours\r\n"
-              "format.txt:3: mono.bmp -> m: 1-bit picture, no tiles\r\n"
-              "format.txt:4: chr.bmp -> odd: picture not a multiple of 8\r\n"
-              "format.txt:5: chr.bmp -> one.fr: tiles written: 1\r\n"
-              "format.txt:6: record 6 of format.txt is incomplete\r\n"
-            : "format.txt:1: chr.bmp -> chr: タイル 2 個を書き込みました\r\n"
-              "format.txt:2: rgb.bmp -> rgb.fr: ２５６色ではありません\r\n"
-              "format.txt:3: mono.bmp -> m: 1 ビットの画像なのでタイルはありません\r\n"
-              "format.txt:4: chr.bmp -> odd: 画像が８の倍数ではありません\r\n"
-              "format.txt:5: chr.bmp -> one.fr: タイル 1 個を書き込みました\r\n"
-              "format.txt:6: format.txtの6番目のデータが足りません\r\n";
-    EXPECT_EQ(result.errors, expected);
+            ? "format.txt:1: chr.bmp -> chr: tiles written: 2\n" + turned_away.substr(0, turned_away.find('\n') + 1) +
+                  "format.txt:3: mono.bmp -> m: 1-bit picture, no tiles\n" +
+                  turned_away.substr(turned_away.find('\n') + 1) + "format.txt:5: chr.bmp -> one.fr: tiles written: 1\n"
+            : "format.txt:1: chr.bmp -> chr: タイル 2 個を書き込みました\n" +
+                  turned_away.substr(0, turned_away.find('\n') + 1) +
+                  "format.txt:3: mono.bmp -> m: 1 ビットの画像なのでタイルはありません\n" +
+                  turned_away.substr(turned_away.find('\n') + 1) + "format.txt:5: chr.bmp -> one.fr: タイル 1 個を書き込みました\n";
+    EXPECT_EQ(result.errors, system_lines(expected + incomplete));
   }
 }
 
@@ -292,15 +395,17 @@ TEST(CommandLine, StrictStatuses) {
     int status;
     std::string errors;
   };
+  const std::string k16Bit =
+      "rgb.bmp is a 16-bit BMP, which tileconv does not read (it reads BMPs of 1, 4, 8, 24 and 32 bits, PNG and "
+      "GIF)\n";
   const std::vector<Case> cases = {
       {"clean", "chr.bmp A 0 0 16 8 a\nchr.bmp B 0 0 16 8 a.fr\n", 0, ""},
-      {"turned away", "chr.bmp A 0 0 16 8 a\nrgb.bmp B 0 0 8 8 b.fr\n", 1,
-       "format.txt:2: rgb.bmp -> b.fr: not 256 colours\r\n"},
-      {"1-bit", "mono.bmp A 0 0 16 8 m\n", 1, "format.txt:1: mono.bmp -> m: 1-bit picture, no tiles\r\n"},
+      {"turned away", "chr.bmp A 0 0 16 8 a\nrgb.bmp B 0 0 8 8 b.fr\n", 1, "format.txt:2: rgb.bmp -> b.fr: " + k16Bit},
+      {"1-bit", "mono.bmp A 0 0 16 8 m\n", 1, "format.txt:1: mono.bmp -> m: 1-bit picture, no tiles\n"},
       {"index of 16", "chr.bmp A 0 0 16 8 a\nhigh.bmp A 0 0 16 8 h\n", 1,
-       "format.txt:2: high.bmp -> h: tiles written: 2; pixel indices of 16 and more\r\n"},
+       "format.txt:2: high.bmp -> h: tiles written: 2; pixel indices of 16 and more\n"},
       {"missing source", "rgb.bmp A 0 0 8 8 b\nnone.bmp A 0 0 8 8 n\n", 255,
-       "format.txt:1: rgb.bmp -> b: not 256 colours\r\n"},
+       "format.txt:1: rgb.bmp -> b: " + k16Bit + "format.txt:2: none.bmp -> n: none.bmp not found; the run stops here\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +417,7 @@ TEST(CommandLine, StrictStatuses) {
     dir.write("format.txt", c.job_list);
     const RunResult result = run_tileconv(dir, {"--strict", "--messages=en"});
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.errors, system_lines(c.errors));
     EXPECT_EQ(run_tileconv(dir, {"--messages=en"}).status, c.status == 1 ? 0 : c.status) << "without --strict";
   }
   TempDir empty;

@@ -283,7 +283,7 @@ TEST(TileviewJobs, DrawsEveryRecordFromWhatTheRunWrote) {
       "<tr><td>7</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>x</td>",
       "<tr><td>8</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>never</td>",
       "overwritten by record 5",
-      "turned away: picture not a multiple of 8",
+      "turned away: the region 0,0 12x8 of p.bmp is not a multiple of 8 wide and high",
       "none.bmp not found: the run ended here",
       "never run: the run had ended",
       "<img src=\"0001-a.png\"",

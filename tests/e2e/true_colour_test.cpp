@@ -298,6 +298,18 @@ TEST(TrueColourBmp, OtherDepthsAndMasksAreStillTurnedAway) {
 }
 
 // A run in English, so that the details can be read.
+// The lines of records 1, 2, ... ("SOURCE -> TARGET") that each say
+// `message` (which ends in CR LF as written here), as tileconv's English
+// form puts them on standard error.
+std::string records_say(const std::vector<std::string>& records, const std::string& message) {
+  const std::string text = message.substr(0, message.size() - 2) + "\n";
+  std::string lines;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    lines += "format.txt:" + std::to_string(i + 1) + ": " + records[i] + ": " + text;
+  }
+  return lines;
+}
+
 Outputs refused(const Bytes& picture, const std::string& job_list, std::vector<std::string> arguments = {},
                 const std::map<std::string, Bytes>& files = {}) {
   arguments.push_back("--messages=en");
@@ -340,7 +352,8 @@ TEST(TrueColour, PicturesThatGetNoPaletteOfTheirOwnAreTurnedAway) {
     PngRecipe recipe = png_recipe(6, 8, c.colour);
     const Outputs out = refused(build_png(recipe), "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n");
     EXPECT_EQ(out.result.status, 0);
-    EXPECT_EQ(out.result.console, c.message + c.message);
+    EXPECT_EQ(out.result.console, "");
+    EXPECT_EQ(out.result.errors, system_lines(records_say({"pic -> part.fr", "pic -> t"}, c.message)));
     EXPECT_EQ(out.listing, "");
     EXPECT_EQ(out.fr_files[0].size(), 0u);
   }
@@ -506,7 +519,9 @@ TEST(PaletteOption, ColoursThePaletteDoesNotHoldForTilesAreTurnedAway) {
                                                                      "pic A 8 8 8 8 inside\n",
                                 {"--palette=p.hex"}, {{"p.hex", c.palette}});
     EXPECT_EQ(out.result.status, 0);
-    EXPECT_EQ(out.result.console, c.message + c.message) << "the region that holds it, not the one that does not";
+    EXPECT_EQ(out.result.console, "");
+    EXPECT_EQ(out.result.errors, system_lines(records_say({"pic -> part.fr", "pic -> t"}, c.message)))
+        << "the region that holds it, not the one that does not";
     EXPECT_EQ(out.fr_files[0].size(), 0u);
     EXPECT_EQ(out.listing.rfind("short pal_inside[]={", 0), 0u) << "only the region's pixels count";
   }

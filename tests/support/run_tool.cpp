@@ -57,6 +57,14 @@ std::vector<std::string> command_words(const char* variable = "TILECONV_EXE",
     const rlimit limit{limits.file_size, limits.file_size};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  for (const std::string& change : limits.environment) {
+    const std::size_t equals = change.find('=');
+    if (equals == std::string::npos) {
+      ::unsetenv(change.c_str());
+    } else {
+      ::setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+    }
+  }
   if (limits.open_files > 0) {
     const rlimit limit{static_cast<rlim_t>(limits.open_files), static_cast<rlim_t>(limits.open_files)};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
@@ -213,6 +221,29 @@ bool running_as_root() { return ::geteuid() == 0; }
 bool runs_behind_runner() {
   const char* runner = std::getenv("TILECONV_RUNNER");
   return runner != nullptr && *runner != '\0';
+}
+
+}  // namespace tileconv::test
+
+namespace tileconv::test {
+
+std::string system_lines(const std::string& text) {
+  const std::string exe = tileconv_command().back();
+  const bool windows = exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+  if (!windows) return text;
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+RunLimits in_locale(const std::string& locale) {
+  RunLimits limits;
+  limits.environment = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  if (!locale.empty()) limits.environment.push_back("LC_ALL=" + locale);
+  return limits;
 }
 
 }  // namespace tileconv::test

@@ -52,7 +52,20 @@ struct RunLimits {
   // count (status 125 when the system will not let the run change users).
   bool unprivileged = false;
   int timeout_seconds = 120;
+  // Changes to the environment, in order: "NAME=VALUE" sets, "NAME" alone
+  // unsets. By default the design's setting, a Japanese Shift_JIS locale, so
+  // that a run without options gives the original messages; a test of
+  // another form says so.
+  std::vector<std::string> environment = {"LC_ALL=ja_JP.SJIS"};
 };
+
+// The environment of a run in the locale `locale`: LC_ALL set to it, or,
+// for "", LC_ALL, LC_MESSAGES and LANG unset.
+RunLimits in_locale(const std::string& locale);
+
+// `text` with its "\n" line ends as the program under test writes them
+// outside the Shift_JIS form: CR LF for a Windows executable, else LF.
+std::string system_lines(const std::string& text);
 
 // The status of a run that could not be made unprivileged.
 constexpr int kCannotDropPrivileges = 125;

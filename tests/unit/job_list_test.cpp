@@ -18,7 +18,7 @@ class JobList {
     std::rewind(stream_.file);
   }
   ~JobList() { std::fclose(stream_.file); }
-  int read(JobRecord& record) { return read_job_record(stream_, record); }
+  int read(JobRecord& record, FailureDetail* why = nullptr) { return read_job_record(stream_, record, why); }
 
  private:
   JobListStream stream_;
@@ -162,31 +162,47 @@ TEST(ReadJobRecord, EndOfListBeforeAFieldGivesMinusOne) {
   }
 }
 
-TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStored) {
+// How many fields a record cut short stored, and what its message says of
+// it: where the list ended, or the field that is no number, out of range or
+// too long, quoted.
+TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStoredAndWhy) {
+  using enum IncompleteBy;
   struct Case {
     std::string text;
     int result;
+    IncompleteBy by;
+    int field;
+    std::string word;
   };
   const std::vector<Case> cases = {
-      {"a.bmp", 1},
-      {"a.bmp ", 1},
-      {"a.bmp A", 2},
-      {"a.bmp A x 0 8 8 t", 2},
-      {"a.bmp A - 1 8 8 t", 2},
-      {"a.bmp A 1 2", 4},
-      {"a.bmp A 1 2 3 4", 6},
-      {"a.bmp A 1 2 3 4 \x1A t", 6},
-      {"a.bmp A 2147483648 0 8 8 t", 2},
-      {"a.bmp A 0 -2147483649 8 8 t", 3},
-      {"a.bmp A 0 0 99999999999999999999999 8 t", 4},
-      {std::string(32 * 1024 + 1, 'p') + " A 0 0 8 8 t", 0},      // a field longer than 32 KiB
-      {"a.bmp A 0 0 8 8 " + std::string(32 * 1024 + 1, 't'), 6},
-      {"a.bmp A " + std::string(32 * 1024 + 1, '1') + " 0 8 8 t", 2},  // so many digits
+      {"a.bmp", 1, ListEnds, 1, ""},
+      {"a.bmp ", 1, ListEnds, 1, ""},
+      {"a.bmp A", 2, ListEnds, 2, ""},
+      {"a.bmp A x 0 8 8 t", 2, NotANumber, 3, "x"},
+      {"a.bmp A - 1 8 8 t", 2, NotANumber, 3, "-"},
+      {"a.bmp A 0 0 sixteen 8 t", 4, NotANumber, 5, "sixteen"},
+      {"a.bmp A 0 0 16abc 8 t", 5, NotANumber, 5, "16abc"},  // read as 16, then "abc"
+      {"a.bmp A 0 \x01\x02 8 8 t", 3, NotANumber, 4, "\\x01\\x02"},  // control bytes quoted as \xNN
+      {"# a comment\n", 2, NotANumber, 3, "comment"},
+      {"a.bmp A 1 2", 4, ListEnds, 4, ""},
+      {"a.bmp A 1 2 3 4", 6, ListEnds, 6, ""},
+      {"a.bmp A 1 2 3 4 \x1A t", 6, ListEnds, 6, ""},
+      {"a.bmp A 2147483648 0 8 8 t", 2, OutOfRange, 3, "2147483648"},
+      {"a.bmp A 0 -2147483649 8 8 t", 3, OutOfRange, 4, "-2147483649"},
+      {"a.bmp A 0 0 99999999999999999999999999999999999999 8 t", 4, OutOfRange, 5,
+       "99999999999999999999999999999999..."},
+      {std::string(32 * 1024 + 1, 'p') + " A 0 0 8 8 t", 0, TooLong, 1, ""},  // a field longer than 32 KiB
+      {"a.bmp A 0 0 8 8 " + std::string(32 * 1024 + 1, 't'), 6, TooLong, 7, ""},
+      {"a.bmp A " + std::string(32 * 1024 + 1, '1') + " 0 8 8 t", 2, TooLong, 3, ""},  // so many digits
   };
   for (const Case& c : cases) {
     JobList list(c.text);
     JobRecord record;
-    EXPECT_EQ(list.read(record), c.result) << c.text;
+    FailureDetail why;
+    EXPECT_EQ(list.read(record, &why), c.result) << c.text;
+    EXPECT_EQ(why.incomplete, c.by) << c.text;
+    EXPECT_EQ(why.field, c.field) << c.text;
+    EXPECT_EQ(why.text, c.word) << c.text;
   }
 }
 

@@ -51,35 +51,166 @@ TEST(Messages, OwnMessagesAreShiftJisAndNameTheFile) {
   for (const Case& c : cases) EXPECT_EQ(to_bytes(c.message), from_hex(c.hex)) << c.message;
 }
 
-TEST(Messages, UtfEightAndEnglishForms) {
+FailureDetail region_detail() {
+  FailureDetail detail;
+  detail.region_x = 8;
+  detail.region_y = 4;
+  detail.region_width = 12;
+  detail.region_height = 8;
+  detail.picture_width = 16;
+  detail.picture_height = 8;
+  return detail;
+}
+
+template <typename Set>
+FailureDetail with(Set set) {
+  FailureDetail detail;
+  set(detail);
+  return detail;
+}
+
+// Every message in the UTF-8 and English forms, and each of the texts that
+// the detail picks: what and where.
+TEST(Messages, UtfEightAndEnglishFormsSayWhatAndWhere) {
   struct Case {
     Failure failure;
+    FailureDetail detail;
     std::string utf8;
     std::string english;
   };
   // This file is UTF-8, so the Japanese texts here are UTF-8 bytes.
   const Case cases[] = {
-      {Failure::JobListMissing, "aが見つかりません", "a not found"},
-      {Failure::SourceMissing, "aが見つかりません", "a not found"},
-      {Failure::RecordIncomplete, "aの12番目のデータが足りません", "record 12 of a is incomplete"},
-      {Failure::NotABmp, "a は BMP fileではありません", "a is not a BMP file"},
-      {Failure::Not256Colours, "２５６色ではありません", "not 256 colours"},
-      {Failure::NotMultipleOf8, "画像が８の倍数ではありません", "picture not a multiple of 8"},
-      {Failure::RegionOutside, "a の範囲が画像からはみ出しています", "the region of a reaches outside the picture"},
-      {Failure::DataShort, "a のデータが足りません", "a is missing data"},
-      {Failure::CompressionUnsupported, "a の圧縮形式には対応していません", "the compression of a is not supported"},
-      {Failure::CompressedDataDamaged, "a の圧縮データが壊れています", "the compressed data of a are damaged"},
-      {Failure::OutputTooLarge, "a の出力が大きすぎます", "the output for a is too large"},
-      {Failure::CannotRead, "a を読み込めません", "cannot read a"},
-      {Failure::OutOfMemory, "a のメモリが足りません", "not enough memory for a"},
-      {Failure::CannotCreate, "aを作成できません", "cannot create a"},
-      {Failure::CannotWrite, "aに書き込めません", "cannot write a"},
+      {Failure::JobListMissing, {}, "ジョブリスト a が見つかりません", "job list a not found"},
+      {Failure::SourceMissing, {}, "a が見つかりません。ここで実行を終えます", "a not found; the run stops here"},
+      {Failure::RecordIncomplete, with([](FailureDetail& d) { d.field = 3; }),
+       "レコードが不完全です：ジョブリストが 7 項目のうち 3 番目の後で終わっています",
+       "the record is incomplete: the job list ends after field 3 of 7"},
+      {Failure::RecordIncomplete, with([](FailureDetail& d) {
+         d.incomplete = IncompleteBy::NotANumber;
+         d.field = 5;
+         d.text = "sixteen";
+       }),
+       "レコードが不完全です：5 番目の項目「sixteen」は数ではありません",
+       "the record is incomplete: field 5, 'sixteen', is not a number"},
+      {Failure::RecordIncomplete, with([](FailureDetail& d) {
+         d.incomplete = IncompleteBy::OutOfRange;
+         d.field = 4;
+         d.text = "99999999999";
+       }),
+       "レコードが不完全です：4 番目の項目「99999999999」は符号付き 32 ビットの範囲外です",
+       "the record is incomplete: field 4, '99999999999', is outside the signed 32-bit range"},
+      {Failure::RecordIncomplete, with([](FailureDetail& d) {
+         d.incomplete = IncompleteBy::TooLong;
+         d.field = 1;
+       }),
+       "レコードが不完全です：1 番目の項目が 32 KiB を超えています",
+       "the record is incomplete: field 1 is longer than 32 KiB"},
+      {Failure::NotABmp, {}, "a は tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Empty; }),
+       "a は空のファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is empty, not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Jpeg; }),
+       "a は JPEG ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is a JPEG file, not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Tiff; }),
+       "a は TIFF ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is a TIFF file, not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::WebP; }),
+       "a は WebP ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is a WebP file, not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Qoi; }),
+       "a は QOI ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
+       "a is a QOI file, not a picture that tileconv reads (BMP, PNG or GIF)"},
+      {Failure::NotABmp, with([](FailureDetail& d) {
+         d.kind = FileKind::Bmp;
+         d.count = 20;
+       }),
+       "a は BMP ファイルですが、そのヘッダ（20 バイト）は tileconv では読めません",
+       "a is a BMP file whose header (of 20 bytes) tileconv does not read"},
+      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::BmpCutShort; }),
+       "a は BMP ファイルですが、ヘッダの途中で終わっています", "a is a BMP file that ends inside its header"},
+      {Failure::Not256Colours, with([](FailureDetail& d) { d.count = 16; }),
+       "a は 16 ビットの BMP で、tileconv では読めません（読めるのは 1、4、8、24、32 ビットの BMP と PNG、GIF です）",
+       "a is a 16-bit BMP, which tileconv does not read (it reads BMPs of 1, 4, 8, 24 and 32 bits, PNG and GIF)"},
+      {Failure::NotMultipleOf8, region_detail(), "a の範囲 8,4 12×8 の幅と高さが８の倍数ではありません",
+       "the region 8,4 12x8 of a is not a multiple of 8 wide and high"},
+      {Failure::RegionOutside, region_detail(), "a の範囲 8,4 12×8 が 16×8 の画像からはみ出しています",
+       "the region 8,4 12x8 of a reaches outside the picture, which is 16x8"},
+      {Failure::DataShort, with([](FailureDetail& d) {
+         d.needed = 1206;
+         d.length = 1142;
+       }),
+       "a のデータが足りません：1206 バイト必要ですが、ファイルは 1142 バイトです",
+       "a ends before the data the record needs: it needs 1206 bytes, the file holds 1142"},
+      {Failure::CompressionUnsupported, {}, "a の圧縮形式には対応していません", "the compression of a is not supported"},
+      {Failure::CompressedDataDamaged, {}, "a の圧縮データが壊れています", "the compressed data of a are damaged"},
+      {Failure::CompressedDataDamaged, with([](FailureDetail& d) {
+         d.data = DamagedData::Rle;
+         d.offset = 1080;
+       }),
+       "a の RLE データが壊れています：1080 バイト目の命令が画像からはみ出すか、データの途中で終わっています",
+       "the RLE data of a are damaged: the command at byte 1080 leaves the picture or the data end inside it"},
+      {Failure::CompressedDataDamaged, with([](FailureDetail& d) {
+         d.data = DamagedData::Png;
+         d.text = "invalid CRC";
+       }),
+       "a の PNG データが壊れています：invalid CRC", "the PNG data of a are damaged: invalid CRC"},
+      {Failure::CompressedDataDamaged, with([](FailureDetail& d) {
+         d.data = DamagedData::Gif;
+         d.text = "Image is defective, decoding aborted";
+       }),
+       "a の GIF データが壊れています：Image is defective, decoding aborted",
+       "the GIF data of a are damaged: Image is defective, decoding aborted"},
+      {Failure::OutputTooLarge, {}, "a の出力が大きすぎます", "the output for a is too large"},
+      {Failure::CannotRead, {}, "a を読み込めません", "cannot read a"},
+      {Failure::OutOfMemory, {}, "a のメモリが足りません", "not enough memory for a"},
+      {Failure::CannotCreate, {}, "aを作成できません", "cannot create a"},
+      {Failure::CannotWrite, {}, "aに書き込めません", "cannot write a"},
   };
   for (const Case& c : cases) {
-    const FailureReport report{c.failure, "a", 12};
+    const FailureReport report{c.failure, "a", 12, c.detail};
     EXPECT_EQ(message_line(report, MessageForm::Utf8), c.utf8 + "\n");
     EXPECT_EQ(message_line(report, MessageForm::English), c.english + "\n");
     EXPECT_EQ(message_text(report, MessageForm::English), c.english);
+  }
+}
+
+// The detail never changes the Shift_JIS form.
+TEST(Messages, DetailsLeaveTheShiftJisFormAsItWas) {
+  FailureDetail detail = region_detail();
+  detail.kind = FileKind::Jpeg;
+  detail.data = DamagedData::Png;
+  detail.text = "x";
+  detail.incomplete = IncompleteBy::NotANumber;
+  for (const Failure failure : {Failure::NotABmp, Failure::RegionOutside, Failure::CompressedDataDamaged,
+                                Failure::RecordIncomplete, Failure::NotMultipleOf8}) {
+    EXPECT_EQ(message_line({failure, "a", 12, detail}), message_line({failure, "a", 12})) << static_cast<int>(failure);
+  }
+}
+
+// The form each system setting gives.
+TEST(Messages, TheSystemsLanguageChoosesTheForm) {
+  struct Case {
+    std::string locale;
+    unsigned code_page;
+    MessageForm form;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", 0, MessageForm::Utf8},      {"ja_JP.utf8", 0, MessageForm::Utf8},
+      {"ja.UTF-8", 0, MessageForm::Utf8},         {"ja_JP.UTF-8@cjknarrow", 0, MessageForm::Utf8},
+      {"ja_JP.SJIS", 0, MessageForm::ShiftJis},   {"ja_JP.sjis", 0, MessageForm::ShiftJis},
+      {"ja_JP.Shift_JIS", 0, MessageForm::ShiftJis}, {"ja_JP.CP932", 0, MessageForm::ShiftJis},
+      {"ja_JP.Windows-31J", 0, MessageForm::ShiftJis}, {"ja_JP.eucJP", 0, MessageForm::English},
+      {"ja_JP", 0, MessageForm::English},         {"ja", 0, MessageForm::English},
+      {"en_US.UTF-8", 0, MessageForm::English},   {"de_DE.SJIS", 0, MessageForm::English},
+      {"C", 0, MessageForm::English},             {"POSIX", 0, MessageForm::English},
+      {"C.UTF-8", 0, MessageForm::English},       {"", 0, MessageForm::English},
+      {"jam.UTF-8", 0, MessageForm::English},     {"", 932, MessageForm::ShiftJis},
+      {"", 1252, MessageForm::English},           {"", 65001, MessageForm::English},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(form_of({c.locale, c.code_page}), c.form) << c.locale << " " << c.code_page;
   }
 }
 
@@ -101,16 +232,23 @@ TEST(Messages, PixelMessagesInEveryForm) {
        "the colour #0A0B0C at (7, 9) of a is entry 18 of the palette p.gpl, beyond the 16 that tiles use"},
   };
   for (const Case& c : cases) {
-    const FailureReport report{c.failure, "a", 0, {7, 9, 0x0A0B0C, 18, "p.gpl"}};
+    const FailureReport report{c.failure, "a", 0, pixel_detail(7, 9, 0x0A0B0C, 18, "p.gpl")};
     EXPECT_EQ(message_text(report, MessageForm::Utf8), c.utf8);
     EXPECT_EQ(message_text(report, MessageForm::English), c.english);
   }
-  EXPECT_EQ(to_bytes(message_line({Failure::PartlyTransparent, "a", 0, {7, 9, 0, 0, {}}})),
+  EXPECT_EQ(to_bytes(message_line({Failure::PartlyTransparent, "a", 0, pixel_detail(7, 9)})),
             from_hex("61 20 82 CC 20 28 37 2C 20 39 29 20 82 CC 89 E6 91 66 82 CD 94 BC 93 A7 96 BE 82 C5 82 B7 0A"));
 }
 
 TEST(Messages, SubjectsAreNotReadAsTemplates) {
-  EXPECT_EQ(message_text({Failure::SourceMissing, "%s%d.bmp"}, MessageForm::English), "%s%d.bmp not found");
+  EXPECT_EQ(message_text({Failure::SourceMissing, "%s%d.bmp"}, MessageForm::English),
+            "%s%d.bmp not found; the run stops here");
+  FailureDetail word;
+  word.incomplete = IncompleteBy::NotANumber;
+  word.field = 3;
+  word.text = "%s%t";
+  EXPECT_EQ(message_text({Failure::RecordIncomplete, "a", 1, word}, MessageForm::English),
+            "the record is incomplete: field 3, '%s%t', is not a number");
 }
 
 TEST(Messages, PathsArePassedThroughByteForByte) {
