@@ -40,9 +40,16 @@ class RecordingSink final : public tileconv::ConversionSink {
   void end_tile() override { events.push_back(-5); }
 };
 
+// A failure and everything its messages say of it.
 std::vector<int> turned_away(tileconv::Failure failure, const tileconv::FailureDetail& detail) {
-  return {1000 + static_cast<int>(failure), static_cast<int>(detail.x), static_cast<int>(detail.y),
-          static_cast<int>(detail.colour), static_cast<int>(detail.count)};
+  std::vector<int> said = {1000 + static_cast<int>(failure), static_cast<int>(detail.x), static_cast<int>(detail.y),
+                           static_cast<int>(detail.colour), static_cast<int>(detail.count),
+                           static_cast<int>(detail.needed), static_cast<int>(detail.length),
+                           static_cast<int>(detail.data), static_cast<int>(detail.offset),
+                           static_cast<int>(detail.kind), static_cast<int>(detail.region_width),
+                           static_cast<int>(detail.picture_width), static_cast<int>(detail.picture_height)};
+  said.insert(said.end(), detail.text.begin(), detail.text.end());
+  return said;
 }
 
 // A record's verdict, from its checks or the end of its bands (whose

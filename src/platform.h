@@ -49,6 +49,12 @@ struct SystemLanguage {
 
 SystemLanguage system_language();
 
+// A text whose bytes are those of a path (or hold one) as UTF-8, for a page:
+// on Windows from the ANSI code page; on POSIX valid UTF-8 as it is, else
+// Shift_JIS (code page 932), else with U+FFFD for every byte that is
+// neither.
+std::string text_as_utf8(const std::string& text);
+
 // Opens an existing regular file for reading in binary mode. Anything else
 // (a directory, a FIFO, a device) counts as a file that cannot be opened;
 // a FIFO is never waited for.

@@ -8,6 +8,7 @@
 #include <process.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -79,6 +80,20 @@ std::FILE* stream_of(int descriptor, const char* mode) {
 }
 
 }  // namespace
+
+std::string text_as_utf8(const std::string& text) {
+  if (text.empty()) return text;
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), 1 << 24));
+  const int wide_length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (wide_length <= 0) return text;
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_length);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return text;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
+  return out;
+}
 
 SystemLanguage system_language() {
   SystemLanguage language;

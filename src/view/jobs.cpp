@@ -312,25 +312,28 @@ std::string image(const std::string& file, std::int64_t width, const std::string
   return "<img src=\"" + file + "\" width=\"" + std::to_string(width * scale) + "\" alt=\"" + escaped(alt) + "\">";
 }
 
+// Text of the job list (its paths, and the statuses that name them) as the
+// page's UTF-8, escaped.
+std::string page_text(const std::string& bytes) { return escaped(platform::text_as_utf8(bytes)); }
+
 std::string page(const std::string& job_list, const JobListRecords& list) {
-  // The job list's bytes are written as they are: Shift_JIS, like its paths.
   std::string html =
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"Shift_JIS\">\n<title>tileview: " + escaped(job_list) +
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>tileview: " + page_text(job_list) +
       "</title>\n<style>\nbody { font-family: sans-serif; background: #f4f4f4; }\n"
       "table { border-collapse: collapse; }\ntd, th { border: 1px solid #ccc; padding: 6px; vertical-align: top; "
       "text-align: left; }\nimg { image-rendering: pixelated; image-rendering: crisp-edges; background: #fff; "
       "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n</style>\n</head>\n<body>\n<h1>" +
-      escaped(job_list) +
+      page_text(job_list) +
       "</h1>\n<table>\n<tr><th>record</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
       "and the source's region</th></tr>\n";
   for (const RecordView& view : list.records) {
     const JobRecord& r = view.record;
-    html += "<tr><td>" + std::to_string(view.number) + "</td><td>" + escaped(r.source_path) + "</td><td>" +
+    html += "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(r.source_path) + "</td><td>" +
             std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
-            std::to_string(r.height) + "</td><td>" + escaped(r.target) + "</td><td class=\"pictures\">" +
+            std::to_string(r.height) + "</td><td>" + page_text(r.target) + "</td><td class=\"pictures\">" +
             image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
             image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
-            (view.status.empty() ? "" : "<p>" + escaped(view.status) + "</p>") + "</td></tr>\n";
+            (view.status.empty() ? "" : "<p>" + page_text(view.status) + "</p>") + "</td></tr>\n";
   }
   if (list.incomplete_record != 0) {
     html += "<tr><td>" + std::to_string(list.incomplete_record) +

@@ -108,5 +108,30 @@ TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
   EXPECT_GE(image.colours.size(), 16u) << "the page is not blank: it shows the sprites' colours";
 }
 
+// Paths of a job list in Shift_JIS and in UTF-8 show as the same Japanese
+// text: the page is UTF-8 whatever the job list's encoding.
+TEST(JobsPage, ShowsJapanesePathsInHeadlessChromium) {
+  const std::string chromium = find_chromium();
+  if (chromium.empty()) {
+    if (std::getenv("TILECONV_REQUIRE_BROWSER") != nullptr) FAIL() << "no chromium on PATH";
+    GTEST_SKIP() << "no chromium on PATH";
+  }
+  TempDir dir;
+  const std::string sprite_sjis = "\x83X\x83v\x83\x89\x83" "C\x83g.bmp";  // スプライト.bmp
+  dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
+  dir.write("format.txt", "sheet.bmp A 0 0 16 16 \xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8\n" +
+                              sprite_sjis + " A 0 0 8 8 gone\n");
+  ASSERT_EQ(run_tileview(dir, {"--jobs", "page"}).status, 0);
+  const std::string url = "file://" + (dir.path() / "page" / "index.html").string();
+  TempDir profile;
+  std::vector<std::string> dump = chromium_words(chromium, profile);
+  dump.insert(dump.end(), {"--virtual-time-budget=5000", "--dump-dom", url});
+  const RunResult dom = run_command(dir.path(), dump);
+  ASSERT_EQ(dom.status, 0) << dom.errors;
+  EXPECT_NE(dom.console.find("<td>ステージ</td>"), std::string::npos) << dom.console.substr(0, 3000);
+  EXPECT_NE(dom.console.find("<td>スプライト.bmp</td>"), std::string::npos);
+  EXPECT_NE(dom.console.find("スプライト.bmp not found"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tileconv::test

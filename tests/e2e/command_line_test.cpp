@@ -289,7 +289,9 @@ TEST(CommandLine, EveryMessageInEveryForm) {
         {"sjis", {"--messages=sjis"}, in_locale("en_US.UTF-8"), shift_jis, ""},
         {"utf8", {"--messages=utf8"}, {}, "", system_lines(c.utf8 + "\n")},
         {"en", {"--messages", "en"}, {}, "", system_lines(c.english + "\n")},
-        {"a Japanese UTF-8 locale", {}, in_locale("ja_JP.UTF-8"), "", system_lines(c.utf8 + "\n")},
+        // On Windows a Japanese locale, whatever its codeset, is the code page 932.
+        {"a Japanese UTF-8 locale", {}, in_locale("ja_JP.UTF-8"), runs_behind_runner() ? shift_jis : "",
+         runs_behind_runner() ? "" : system_lines(c.utf8 + "\n")},
         {"no locale", {}, in_locale(""), "", system_lines(c.english + "\n")},
     };
     for (const Form& form : forms) {
@@ -302,6 +304,77 @@ TEST(CommandLine, EveryMessageInEveryForm) {
       EXPECT_EQ(result.console, form.console);
       EXPECT_EQ(result.errors, form.errors);
     }
+  }
+}
+
+// The form without --messages, by the environment: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty. --messages wins.
+TEST(CommandLine, TheLocaleChoosesTheFormOfTheMessages) {
+  SKIP_BEHIND_RUNNER("the ANSI code page, not the locale, chooses on Windows");
+  enum Form { ShiftJis, Utf8, English };
+  struct Case {
+    std::vector<std::string> environment;  // on top of LC_ALL, LC_MESSAGES and LANG unset
+    Form form;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {{}, English, {}},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG="}, English, {}},
+      {{"LC_ALL=ja_JP.SJIS"}, ShiftJis, {}},
+      {{"LC_ALL=ja_JP.UTF-8"}, Utf8, {}},
+      {{"LC_ALL=ja_JP.utf8"}, Utf8, {}},
+      {{"LC_ALL=ja_JP.CP932"}, ShiftJis, {}},
+      {{"LC_ALL=ja_JP.Shift_JIS"}, ShiftJis, {}},
+      {{"LC_ALL=ja_JP.windows-31j"}, ShiftJis, {}},
+      {{"LC_ALL=ja_JP"}, English, {}},
+      {{"LC_ALL=ja_JP.eucJP"}, English, {}},
+      {{"LC_ALL=en_US.UTF-8"}, English, {}},
+      {{"LC_ALL=C"}, English, {}},
+      {{"LC_ALL=POSIX"}, English, {}},
+      {{"LC_ALL=", "LC_MESSAGES=ja_JP.SJIS", "LANG=en_US.UTF-8"}, ShiftJis, {}},
+      {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.SJIS"}, Utf8, {}},
+      {{"LC_MESSAGES=", "LANG=ja_JP.SJIS"}, ShiftJis, {}},
+      {{"LANG=ja_JP.UTF-8"}, Utf8, {}},
+      {{"LANG=ja_JP.eucJP"}, English, {}},
+      {{"LC_ALL=C", "LC_MESSAGES=ja_JP.SJIS", "LANG=ja_JP.SJIS"}, English, {}},
+      {{"LC_ALL=en_US.UTF-8"}, ShiftJis, {"--messages=sjis"}},
+      {{"LC_ALL=ja_JP.SJIS"}, English, {"--messages=en"}},
+      {{"LC_ALL=ja_JP.SJIS"}, Utf8, {"--messages=utf8"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& setting : c.environment) name += setting + " ";
+    for (const std::string& argument : c.arguments) name += argument;
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.write("format.txt", std::string("none.bmp A 0 0 8 8 t\n"));
+    RunLimits limits = in_locale("");
+    limits.environment.insert(limits.environment.end(), c.environment.begin(), c.environment.end());
+    const RunResult result = run_tileconv(dir, c.arguments, limits);
+    EXPECT_EQ(result.status, 255);
+    if (c.form == ShiftJis) {
+      EXPECT_EQ(result.console, "none.bmp" + kNotFound);
+      EXPECT_EQ(result.errors, "");
+    } else {
+      EXPECT_EQ(result.console, "");
+      EXPECT_EQ(result.errors, c.form == Utf8 ? "format.txt:1: none.bmp -> t: none.bmp が見つかりません。ここで実行を終えます\n"
+                                              : "format.txt:1: none.bmp -> t: none.bmp not found; the run stops here\n");
+    }
+  }
+}
+
+// On Windows the ANSI code page chooses: 932 gives the Shift_JIS form, any
+// other English. Under Wine the locale of the run sets the code page.
+TEST(CommandLine, TheCodePageChoosesTheFormOfTheMessagesOnWindows) {
+  if (!runs_behind_runner()) GTEST_SKIP() << "for the Windows executable";
+  for (const bool japanese : {true, false}) {
+    SCOPED_TRACE(japanese ? "code page 932" : "code page 1252");
+    TempDir dir;
+    dir.write("format.txt", std::string("none.bmp A 0 0 8 8 t\n"));
+    const RunResult result = run_tileconv(dir, {}, in_locale(japanese ? "ja_JP.UTF-8" : "en_US.UTF-8"));
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.console, japanese ? "none.bmp" + kNotFound : "");
+    EXPECT_EQ(result.errors, japanese ? "" : "format.txt:1: none.bmp -> t: none.bmp not found; the run stops here\r\n");
   }
 }
 

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 namespace tileconv::test {
 namespace {
 
-#define SKIP_BEHIND_RUNNER(why)                  \
-  if (runs_behind_runner()) GTEST_SKIP() << why
 
 // Regular files whose names mark them as the program's temporary files.
 std::vector<std::string> temporary_files(const fs::path& dir) {

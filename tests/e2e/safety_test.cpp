@@ -31,9 +31,6 @@ std::vector<std::string> temporary_files(const fs::path& dir) {
   return found;
 }
 
-// Some cases need POSIX itself; under Wine they are skipped.
-#define SKIP_BEHIND_RUNNER(why)                  \
-  if (runs_behind_runner()) GTEST_SKIP() << why
 
 TEST(OutputsThatAreInputs, FrTargetThatIsTheSourceOrTheJobListIsNotCreated) {
   struct Case {

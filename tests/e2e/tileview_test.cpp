@@ -292,6 +292,29 @@ TEST(TileviewJobs, DrawsEveryRecordFromWhatTheRunWrote) {
   for (const std::string& row : rows) EXPECT_NE(page.find(row), std::string::npos) << row;
 }
 
+// The page is UTF-8: the job list's Shift_JIS paths converted (on Windows
+// from the ANSI code page, which the tests' locale makes 932), UTF-8 ones
+// as they are, bytes that are neither replaced; all of them escaped.
+TEST(TileviewJobs, ThePageIsUtf8WhateverTheJobListsEncoding) {
+  TempDir dir;
+  const std::string sprite_sjis = "\x83X\x83v\x83\x89\x83" "C\x83g.bmp";  // スプライト.bmp
+  std::string job_list = sprite_sjis + " A 0 0 8 8 <b>&amp;\n";
+  if (!runs_behind_runner()) job_list += "\xE3\x82\xB9\xE3\x83\x86.bmp A 0 0 8 8 t\n\xFF\xFE.bmp A 0 0 8 8 u\n";
+  dir.write("format.txt", job_list);
+  ASSERT_EQ(run_tileview(dir, {"--jobs", "pages"}).status, 0);
+  const std::string page = to_string(dir.read("pages/index.html"));
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(page.find("<td>スプライト.bmp</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td>&lt;b&gt;&amp;amp;</td>"), std::string::npos);
+  EXPECT_NE(page.find("スプライト.bmp not found"), std::string::npos);
+  EXPECT_EQ(page.find("\x83X"), std::string::npos) << "no Shift_JIS left";
+  if (!runs_behind_runner()) {
+    EXPECT_NE(page.find("<td>ステ.bmp</td>"), std::string::npos);
+    // The run ended at the first missing source: the others are listed all the same.
+    EXPECT_NE(page.find("<td>\xEF\xBF\xBD\xEF\xBF\xBD.bmp</td>"), std::string::npos);
+  }
+}
+
 TEST(TileviewJobs, SaysWhereOutputIsMissingOrTheListIsCutShort) {
   TempDir dir;
   dir.write("p.bmp", jobs_picture());
@@ -346,8 +369,6 @@ TEST(Tileview, HelpGoesToStandardOutput) {
 namespace tileconv::test {
 namespace {
 
-#define SKIP_BEHIND_RUNNER(why)                  \
-  if (runs_behind_runner()) GTEST_SKIP() << why
 
 // An RLE8 picture of `side` x `side` pixels in a file of about 1 KB: a run
 // of 8 on the bottom row, then the end of the bitmap.

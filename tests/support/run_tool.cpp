@@ -227,10 +227,21 @@ bool runs_behind_runner() {
 
 namespace tileconv::test {
 
-std::string system_lines(const std::string& text) {
+namespace {
+
+bool tests_a_windows_executable() {
   const std::string exe = tileconv_command().back();
-  const bool windows = exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
-  if (!windows) return text;
+  return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> design_environment() {
+  return {tests_a_windows_executable() ? "LC_ALL=ja_JP.UTF-8" : "LC_ALL=ja_JP.SJIS"};
+}
+
+std::string system_lines(const std::string& text) {
+  if (!tests_a_windows_executable()) return text;
   std::string out;
   for (const char c : text) {
     if (c == '\n') out += '\r';

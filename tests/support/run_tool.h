@@ -37,6 +37,11 @@ struct RunResult {
   long peak_kib = 0;    // the most memory the process held, in KiB
 };
 
+// The design's setting, a Japanese Shift_JIS locale: LC_ALL=ja_JP.SJIS, or
+// for a Windows executable under Wine LC_ALL=ja_JP.UTF-8, which gives it the
+// code page 932 and keeps the file names underneath UTF-8.
+std::vector<std::string> design_environment();
+
 // How a run is started: a limit on the files it may have open, on the size
 // of any file it writes (with SIGXFSZ ignored, so that writes beyond it
 // fail, unless the program is to meet it itself), standard input and output
@@ -53,10 +58,9 @@ struct RunLimits {
   bool unprivileged = false;
   int timeout_seconds = 120;
   // Changes to the environment, in order: "NAME=VALUE" sets, "NAME" alone
-  // unsets. By default the design's setting, a Japanese Shift_JIS locale, so
-  // that a run without options gives the original messages; a test of
-  // another form says so.
-  std::vector<std::string> environment = {"LC_ALL=ja_JP.SJIS"};
+  // unsets. By default the design's setting, so that a run without options
+  // gives the original messages; a test of another form says so.
+  std::vector<std::string> environment = design_environment();
 };
 
 // The environment of a run in the locale `locale`: LC_ALL set to it, or,
@@ -115,6 +119,11 @@ class BackgroundRun {
 
 // True when the program under test runs behind TILECONV_RUNNER (Wine).
 bool runs_behind_runner();
+
+// Skips a test that needs POSIX itself, or this build's executable, when the
+// program runs behind a runner (under Wine).
+#define SKIP_BEHIND_RUNNER(why) \
+  if (::tileconv::test::runs_behind_runner()) GTEST_SKIP() << why
 
 // Runs `write` against an output stream on a fresh file and returns the
 // file's bytes.
