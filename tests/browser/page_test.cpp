@@ -72,12 +72,24 @@ Screenshot decode_screenshot(const Bytes& png) {
   return shot;
 }
 
-TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
-  const std::string chromium = find_chromium();
-  if (chromium.empty()) {
-    if (std::getenv("TILECONV_REQUIRE_BROWSER") != nullptr) FAIL() << "no chromium on PATH";
-    GTEST_SKIP() << "no chromium on PATH";
+// The DOM of the page at `url` once headless Chromium has loaded it.
+RunResult dump_dom(const std::string& chromium, const TempDir& dir, const std::string& url) {
+  TempDir profile;
+  std::vector<std::string> dump = chromium_words(chromium, profile);
+  dump.insert(dump.end(), {"--virtual-time-budget=5000", "--dump-dom", url});
+  return run_command(dir.path(), dump);
+}
+
+// Chromium, or a skip (a failure where CI asks for the browser).
+#define CHROMIUM_OR_SKIP(chromium)                                                                   \
+  const std::string chromium = find_chromium();                                                      \
+  if (chromium.empty()) {                                                                            \
+    if (std::getenv("TILECONV_REQUIRE_BROWSER") != nullptr) FAIL() << "no chromium on PATH";         \
+    GTEST_SKIP() << "no chromium on PATH";                                                           \
   }
+
+TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
+  CHROMIUM_OR_SKIP(chromium);
   TempDir dir;
   dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
   dir.write("format.txt", std::string("sheet.bmp A 0 0 16 16 hero\nsheet.bmp B 16 0 16 16 slime.fr\n"
@@ -87,10 +99,7 @@ TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
   ASSERT_EQ(run_tileview(dir, {"--jobs", "--scale", "2", "page"}).status, 0);
   const std::string url = "file://" + (dir.path() / "page" / "index.html").string();
 
-  TempDir profile;
-  std::vector<std::string> dump = chromium_words(chromium, profile);
-  dump.insert(dump.end(), {"--virtual-time-budget=5000", "--dump-dom", url});
-  const RunResult dom = run_command(dir.path(), dump);
+  const RunResult dom = dump_dom(chromium, dir, url);
   ASSERT_EQ(dom.status, 0) << dom.errors;
   // Four records drawn, each beside its source: eight pictures.
   EXPECT_NE(dom.console.find("data-loaded=\"8\""), std::string::npos) << dom.console.substr(0, 2000);
@@ -111,22 +120,14 @@ TEST(JobsPage, LoadsEveryPictureInHeadlessChromium) {
 // Paths of a job list in Shift_JIS and in UTF-8 show as the same Japanese
 // text: the page is UTF-8 whatever the job list's encoding.
 TEST(JobsPage, ShowsJapanesePathsInHeadlessChromium) {
-  const std::string chromium = find_chromium();
-  if (chromium.empty()) {
-    if (std::getenv("TILECONV_REQUIRE_BROWSER") != nullptr) FAIL() << "no chromium on PATH";
-    GTEST_SKIP() << "no chromium on PATH";
-  }
+  CHROMIUM_OR_SKIP(chromium);
   TempDir dir;
   const std::string sprite_sjis = "\x83X\x83v\x83\x89\x83" "C\x83g.bmp";  // スプライト.bmp
   dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
   dir.write("format.txt", "sheet.bmp A 0 0 16 16 \xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8\n" +
                               sprite_sjis + " A 0 0 8 8 gone\n");
   ASSERT_EQ(run_tileview(dir, {"--jobs", "page"}).status, 0);
-  const std::string url = "file://" + (dir.path() / "page" / "index.html").string();
-  TempDir profile;
-  std::vector<std::string> dump = chromium_words(chromium, profile);
-  dump.insert(dump.end(), {"--virtual-time-budget=5000", "--dump-dom", url});
-  const RunResult dom = run_command(dir.path(), dump);
+  const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "page" / "index.html").string());
   ASSERT_EQ(dom.status, 0) << dom.errors;
   EXPECT_NE(dom.console.find("<td>ステージ</td>"), std::string::npos) << dom.console.substr(0, 3000);
   EXPECT_NE(dom.console.find("<td>スプライト.bmp</td>"), std::string::npos);

@@ -24,16 +24,6 @@ void write_example_job(const TempDir& dir, const std::string& job_list_name = "f
   dir.write("output.txt", std::string("old listing"));
 }
 
-// LF line ends as CR LF.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 bool every_line_ends_in_cr_lf(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;

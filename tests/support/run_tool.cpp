@@ -240,8 +240,7 @@ std::vector<std::string> design_environment() {
   return {tests_a_windows_executable() ? "LC_ALL=ja_JP.UTF-8" : "LC_ALL=ja_JP.SJIS"};
 }
 
-std::string system_lines(const std::string& text) {
-  if (!tests_a_windows_executable()) return text;
+std::string crlf(const std::string& text) {
   std::string out;
   for (const char c : text) {
     if (c == '\n') out += '\r';
@@ -249,6 +248,8 @@ std::string system_lines(const std::string& text) {
   }
   return out;
 }
+
+std::string system_lines(const std::string& text) { return tests_a_windows_executable() ? crlf(text) : text; }
 
 RunLimits in_locale(const std::string& locale) {
   RunLimits limits;

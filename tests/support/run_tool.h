@@ -67,6 +67,9 @@ struct RunLimits {
 // for "", LC_ALL, LC_MESSAGES and LANG unset.
 RunLimits in_locale(const std::string& locale);
 
+// `text` with every "\n" as CR LF.
+std::string crlf(const std::string& text);
+
 // `text` with its "\n" line ends as the program under test writes them
 // outside the Shift_JIS form: CR LF for a Windows executable, else LF.
 std::string system_lines(const std::string& text);
