@@ -82,7 +82,9 @@ ArgumentList parse_arguments(const std::vector<std::string>& arguments, const st
   Parser parser{arguments, specs, 0, {}};
   while (parser.next < arguments.size() && !parser.failed()) {
     const std::string& argument = arguments[parser.next++];
-    if (argument == "--") {  // the end of the options
+    if (positional == Positional::Trailing && !parser.list.positional.empty()) {
+      positional_argument(parser, positional, argument);  // "-8" is a number of a record
+    } else if (argument == "--") {  // the end of the options
       while (parser.next < arguments.size() && !parser.failed()) {
         positional_argument(parser, positional, arguments[parser.next++]);
       }

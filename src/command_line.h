@@ -23,6 +23,7 @@ enum class ArgumentError { None, UnknownOption, MissingValue, UnexpectedValue, U
 enum class Positional {
   Refused,  // the first one is an error
   Anywhere,  // kept, wherever they stand among the options
+  Trailing,  // kept, and every argument after the first of them is one too
 };
 
 struct ParsedOption {

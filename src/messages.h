@@ -39,6 +39,13 @@ enum class RecordNote {
   OneBitPicture,  // "1 ビットの画像なのでタイルはありません"
   HighIndices,    // "16 以上の画素値があります"
   NoListing,      // "%sがないので書き込みません": the listing could not be created
+  // What --strict flags besides: an FR record's mode letter other than A and
+  // B (%s the letter, %d its mode byte), an FR region whose tile counts wrap
+  // in the header, a region of no tiles; and the FR target it removed (%s).
+  ModeLetter,
+  WideRegion,
+  NoTiles,
+  Removed,
 };
 
 std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0);

@@ -64,6 +64,9 @@ std::FILE* open_for_reading(const std::string& path);
 // from a pipe or a device); only a directory is refused.
 std::FILE* open_any_for_reading(const std::string& path);
 
+// Standard input, in binary mode.
+std::FILE* standard_input();
+
 // The size of an open file as the file system gives it; -1 when unknown.
 std::int64_t file_size(std::FILE* file);
 

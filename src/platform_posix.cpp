@@ -213,6 +213,8 @@ std::FILE* open_for_reading(const std::string& path) {
   return stream_of(descriptor, "rb");
 }
 
+std::FILE* standard_input() { return stdin; }
+
 std::FILE* open_any_for_reading(const std::string& path) {
   if (!is_file_name(path)) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "rb");

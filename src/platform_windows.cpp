@@ -127,6 +127,11 @@ std::FILE* open_for_reading(const std::string& path) {
   return stream_of(descriptor, "rb");
 }
 
+std::FILE* standard_input() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
+}
+
 std::FILE* open_any_for_reading(const std::string& path) {
   return is_file_name(path) ? std::fopen(path.c_str(), "rb") : nullptr;
 }

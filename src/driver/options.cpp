@@ -5,12 +5,15 @@
 namespace tileconv {
 namespace {
 
-enum OptionId { kDirectory, kFile, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp, kVersion };
+enum OptionId {
+  kDirectory, kFile, kListing, kDepfile, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp, kVersion
+};
 
 const std::vector<OptionSpec> kSpecs = {
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
     {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
+    {kListing, 'o', "listing", true},     {kDepfile, 0, "depfile", true},
 };
 
 // The most --cache-size takes, in MiB (1 TiB).
@@ -55,7 +58,17 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
       break;
     case kFile:
       options.job_list = option.value;
+      options.job_list_chosen = true;
       break;
+    case kListing:
+      options.listing = option.value;
+      options.listing_chosen = true;
+      if (option.value.empty()) error = "option '-o' needs a file";
+      return error.empty();
+    case kDepfile:
+      options.depfile = option.value;
+      if (option.value.empty()) error = "option '--depfile' needs a file";
+      return error.empty();
     case kMessages:
       return set_form(options, option.value, error);
     case kPalette:
@@ -89,7 +102,7 @@ std::string error_text(const ArgumentList& list) {
     case ArgumentError::UnexpectedValue:
       return "option '" + list.spelled + "' takes no value";
     case ArgumentError::UnexpectedArgument:
-      return "unexpected argument '" + list.spelled + "'";
+      break;  // every argument may be one of a record's
     case ArgumentError::None:
       break;
   }
@@ -100,24 +113,42 @@ std::string error_text(const ArgumentList& list) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  const ArgumentList list = parse_arguments(arguments, kSpecs, Positional::Refused);
+  const ArgumentList list = parse_arguments(arguments, kSpecs, Positional::Trailing);
   // The options before an error are taken first, so that the first thing
   // wrong on the command line is the one reported.
   for (const ParsedOption& option : list.options) {
     if (!set_option(parsed.options, option, parsed.error)) return parsed;
   }
   parsed.error = error_text(list);
+  const std::size_t count = list.positional.size();
+  if (parsed.error.empty() && count != 0 && count != 2 && count != 7) {
+    parsed.error = "a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not " +
+                   std::to_string(count) + (count == 1 ? " argument" : " arguments");
+  } else if (parsed.error.empty() && count != 0 && parsed.options.job_list_chosen) {
+    parsed.error = "a record on the command line and -f do not go together";
+  } else if (parsed.error.empty() && count == 7 && list.positional[1].size() != 1) {
+    parsed.error = "the mode of a record is one letter, not '" + list.positional[1] + "'";
+  }
+  for (const std::string& field : list.positional) {
+    if (parsed.error.empty() && field.empty()) parsed.error = "a field of a record on the command line is empty";
+  }
+  parsed.options.record = list.positional;
   parsed.ok = parsed.error.empty();
   return parsed;
 }
 
 std::string usage_text() {
   return "usage: tileconv [OPTION]...\n"
+         "       tileconv [OPTION]... SOURCE MODE X Y W H TARGET\n"
+         "       tileconv [OPTION]... SOURCE TARGET\n"
          "\n"
          "Converts the regions that the job list (format.txt) names into 8x8 tiles\n"
-         "of 4 bits per pixel and a palette of 16 colours: C arrays appended to\n"
-         "output.txt, or an FR file per record. Without options it reads format.txt\n"
-         "in the current directory.\n"
+         "of 4 bits per pixel and a palette of 16 colours: C arrays appended to the\n"
+         "listing (output.txt), or an FR file per record (a target ending in .fr).\n"
+         "Without options it reads format.txt in the current directory. A record\n"
+         "may be given on the command line instead, its seven fields, or a source\n"
+         "and a target for the whole picture with mode A; such a run leaves the\n"
+         "listing alone unless its record writes to it or -o is given.\n"
          "\n"
          "Messages come in the form the system's language asks for: in a Japanese\n"
          "Shift_JIS locale (LC_ALL, LC_MESSAGES or LANG, the first set) or with the\n"
@@ -129,6 +160,10 @@ std::string usage_text() {
          "options:\n"
          "  -C, --directory=DIR  run in DIR, as if started there (before anything else)\n"
          "  -f, --file=FILE      read the job list from FILE instead of format.txt\n"
+         "                       (- for standard input)\n"
+         "  -o, --listing=FILE   write the listing to FILE instead of output.txt\n"
+         "      --depfile=FILE   when the run ends, write FILE: a make rule of every\n"
+         "                       output on the job list, the sources and the palette\n"
          "      --messages=FORM  messages as sjis (Shift_JIS), utf8 (Japanese in UTF-8)\n"
          "                       or en (English), whatever the system's language\n"
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
@@ -138,7 +173,10 @@ std::string usage_text() {
          "                       one record to the next (default 256; 0 keeps none)\n"
          "  -v, --verbose        one line per record on standard error\n"
          "      --strict         exit status 1 when a record was turned away, was a\n"
-         "                       1-bit picture or held pixel indices of 16 and more\n"
+         "                       1-bit picture, held pixel indices of 16 and more, or\n"
+         "                       is an FR record of a mode letter other than A and B,\n"
+         "                       of 2048 pixels or more across or down, or of no\n"
+         "                       tiles; such an FR record's target is removed\n"
          "  -h, --help           show this text and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -1,6 +1,6 @@
-// The command line: `tileconv [OPTION]...`. Without options the program does
-// what it always did: the job list format.txt in the current directory,
-// Shift_JIS messages.
+// The command line: `tileconv [OPTION]... [SOURCE MODE X Y W H TARGET |
+// SOURCE TARGET]`. Without options the program does what it always did: the
+// job list format.txt in the current directory, the listing output.txt.
 #pragma once
 
 #include <string>
@@ -13,7 +13,14 @@ namespace tileconv {
 
 struct Options {
   std::vector<std::string> directories;  // -C, each relative to the one before
-  std::string job_list = "format.txt";   // -f
+  std::string job_list = "format.txt";   // -f; "-" for standard input
+  bool job_list_chosen = false;
+  std::string listing = "output.txt";    // -o
+  bool listing_chosen = false;
+  std::string depfile;                   // --depfile: empty for none
+  // A record on the command line instead of a job list: its seven fields, or
+  // its source and target.
+  std::vector<std::string> record;
   std::string palette;                   // --palette: empty for none
   std::int64_t cache_bytes = kDefaultCacheBytes;  // --cache-size, in bytes
   MessageForm form = MessageForm::ShiftJis;

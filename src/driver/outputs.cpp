@@ -102,6 +102,32 @@ bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOu
 
 bool is_open(const FrOutput& output) { return is_open(output.stream); }
 
+bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs) {
+  const platform::PathInfo info = platform::path_info(path);
+  if (info.kind == PathKind::Other) return false;
+  const bool input = (inputs.job_list_known && info.identity == inputs.job_list) ||
+                     (inputs.listing_known && info.identity == inputs.listing) ||
+                     (inputs.palette_known && info.identity == inputs.palette) || is_source(info.identity, inputs);
+  if (info.kind == PathKind::Regular && (input || !platform::is_writable(path))) return false;
+  std::string temporary;
+  std::FILE* file = nullptr;
+  std::string final_path = path;
+  if (info.kind == PathKind::NullDevice) {
+    file = platform::open_for_writing(path);
+  } else {
+    final_path = platform::resolved_target(path, info);
+    file = platform::create_temporary(platform::directory_part(final_path), temporary);
+  }
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool ok = std::fclose(file) == 0 && written;
+  if (temporary.empty()) return ok;
+  ok = ok && platform::replace_file(temporary, final_path, info);
+  if (!ok) platform::remove_file(temporary);
+  platform::forget_temporary(temporary);
+  return ok;
+}
+
 bool finish_fr_output(FrOutput& output) {
   if (!is_open(output)) return true;
   bool ok = close_out_stream(output.stream);

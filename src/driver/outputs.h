@@ -63,4 +63,9 @@ void abandon_fr_output(FrOutput& output);
 
 bool is_open(const FrOutput& output);
 
+// Writes `bytes` as the whole file `path`, through a temporary file beside
+// it that replaces it, as an FR file is written; false, with nothing
+// touched, where it cannot be, or `path` is one of the inputs.
+bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs);
+
 }  // namespace tileconv

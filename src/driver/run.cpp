@@ -1,14 +1,17 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "console.h"
+#include "driver/depfile.h"
 #include "driver/outputs.h"
 #include "driver/process_record.h"
 #include "driver/run_jobs.h"
 #include "messages.h"
+#include "output/fr_layout.h"
 #include "platform.h"
 #include "records/record.h"
 
@@ -28,6 +31,8 @@ struct RunState {
   const Options& options;
   ColourRules rules;
   JobList job_list;
+  std::string job_list_name;  // in the messages: as -f named it, or "tileconv" for a record on the command line
+  bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
   OutStream listing;
   bool listing_created = false;
@@ -43,14 +48,19 @@ struct RunState {
   bool suspect_record = false;  // --strict: some record was turned away or suspect
   bool record_said = false;     // the current record's line is written already
   bool console_failed = false;  // a message could not be written: the run fails in the end
+  std::vector<std::string> outputs;  // every output written or removed, once each, for --depfile
 };
+
+void add_output(RunState& state, const std::string& path) {
+  if (std::find(state.outputs.begin(), state.outputs.end(), path) == state.outputs.end()) state.outputs.push_back(path);
+}
 
 // What a message is about.
 enum class About { Run, Record, IncompleteRecord };
 
 // "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
 std::string record_prefix(const RunState& state, About about) {
-  std::string prefix = state.options.job_list;
+  std::string prefix = state.job_list_name;
   prefix += ':';
   prefix += std::to_string(state.record_number);
   prefix += ": ";
@@ -92,21 +102,70 @@ void log_record(RunState& state, const std::string& what, bool suspect) {
   write_error_line(state, record_prefix(state, About::Record) + what);
 }
 
-void log_result(RunState& state, const RecordResult& result, const std::optional<FailureReport>& write_failure) {
+// What a record came to, for its line, and whether --strict counts it.
+struct RecordOutcome {
+  std::string what;
+  bool suspect = false;
+};
+
+// The letter as a message quotes it: 'b', or \xNN for a byte that is not
+// printable.
+std::string quoted_letter(unsigned char letter) {
+  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("\\x") + kDigits[letter >> 4] + kDigits[letter & 15];
+}
+
+// What --strict flags of a record its checks let through: a mode letter of
+// an FR record other than A and B, an FR region whose tile counts wrap in
+// the header's byte, a region of no tiles.
+void add_strict_flags(const RunState& state, const RecordPlan& plan, RecordOutcome& outcome) {
   const MessageForm form = state.options.form;
-  if (!result.accepted) return log_record(state, message_text(result.failure, form), true);
-  if (write_failure) return log_record(state, message_text(*write_failure, form), true);
-  if (!result.converted) return log_record(state, note_text(RecordNote::OneBitPicture, form), true);
-  if (!result.written) return log_record(state, note_text(RecordNote::NoListing, form, kListingName), false);
-  std::string what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles));
-  if (result.high_indices) what += "; " + note_text(RecordNote::HighIndices, form);
-  log_record(state, what, result.high_indices);
+  const JobRecord& record = state.record;
+  const auto flag = [&](const std::string& note) {
+    outcome.what += "; " + note;
+    outcome.suspect = true;
+  };
+  if (plan.mode == OutputMode::FrFile && record.mode_letter != 'A' && record.mode_letter != 'B') {
+    flag(note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter), mode_byte_of(record.mode_letter)));
+  }
+  if (plan.mode == OutputMode::FrFile && (plan.region.width >= kFrWrappingSide || plan.region.height >= kFrWrappingSide)) {
+    flag(note_text(RecordNote::WideRegion, form));
+  }
+  if (!has_tiles(plan.region)) flag(note_text(RecordNote::NoTiles, form));
+}
+
+RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const RecordResult& result,
+                         const std::optional<FailureReport>& write_failure) {
+  const MessageForm form = state.options.form;
+  if (!result.accepted) return {message_text(result.failure, form), true};
+  if (write_failure) return {message_text(*write_failure, form), true};
+  RecordOutcome outcome;
+  if (!result.converted) {
+    outcome = {note_text(RecordNote::OneBitPicture, form), true};
+  } else if (!result.written) {
+    outcome = {note_text(RecordNote::NoListing, form, state.options.listing), false};
+  } else {
+    outcome = {note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles)), result.high_indices};
+    if (result.high_indices) outcome.what += "; " + note_text(RecordNote::HighIndices, form);
+  }
+  if (state.options.strict) add_strict_flags(state, plan, outcome);
+  return outcome;
+}
+
+// With --strict, an FR record turned away or flagged leaves no target: the
+// name goes (a symbolic link itself), so that make builds it again.
+void remove_flagged_target(RunState& state, const RecordPlan& plan, RecordOutcome& outcome) {
+  if (!state.options.strict || !outcome.suspect || plan.mode != OutputMode::FrFile || state.fr_file.in_place) return;
+  if (platform::remove_file(state.record.target)) {
+    outcome.what += "; " + note_text(RecordNote::Removed, state.options.form, state.record.target);
+  }
 }
 
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.listing.failed && !state.listing_failure_reported) {
-    say(state, {Failure::CannotWrite, kListingName}, About::Run);
+    say(state, {Failure::CannotWrite, state.options.listing}, About::Run);
     state.listing_failure_reported = true;
     state.status = kStatusFailed;
   }
@@ -124,7 +183,7 @@ std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
   flush_out_stream(state.listing);
   check_listing(state);
   if (mode == OutputMode::Listing && state.listing_created && state.listing.failed) {
-    failure = FailureReport{Failure::CannotWrite, kListingName};
+    failure = FailureReport{Failure::CannotWrite, state.options.listing};
   }
   return failure;
 }
@@ -139,10 +198,31 @@ void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palett
 
 int end_run(RunState& state);
 
+// --depfile: every output the run wrote or removed depending on every
+// input, written when the run ends.
+void write_depfile(RunState& state) {
+  const Options& options = state.options;
+  if (options.depfile.empty()) return;
+  std::vector<std::string> inputs;
+  if (options.record.empty() && options.job_list != "-") inputs.push_back(options.job_list);
+  for (const JobRecord& record : state.job_list.records) {
+    if (std::find(inputs.begin(), inputs.end(), record.source_path) == inputs.end()) {
+      inputs.push_back(record.source_path);
+    }
+  }
+  if (!options.palette.empty()) inputs.push_back(options.palette);
+  if (!write_whole_file(options.depfile, dependency_rules(state.outputs, inputs), state.inputs)) {
+    say(state, {Failure::CannotCreate, options.depfile}, About::Run);
+    state.status = kStatusFailed;
+  }
+}
+
 // Writes out everything that is still buffered before the run ends early;
-// the FR file of the record that ends it stays empty.
+// the FR file of the record that ends it stays empty, or with --strict goes.
 int end_early(RunState& state) {
+  const bool open = is_open(state.fr_file);
   abandon_fr_output(state.fr_file);
+  if (open && state.options.strict && !state.fr_file.in_place) platform::remove_file(state.fr_file.target);
   end_run(state);
   return kStatusFailed;
 }
@@ -174,6 +254,7 @@ bool handle_record(RunState& state) {
       fail_record(state, {Failure::CannotCreate, record.target});
       return true;
     }
+    add_output(state, record.target);
   }
   SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
   RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);
@@ -192,7 +273,9 @@ bool handle_record(RunState& state) {
   state.bitmap = SourceBitmap{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
   const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
-  log_result(state, result, write_failure);
+  RecordOutcome outcome = outcome_of(state, plan, result, write_failure);
+  remove_flagged_target(state, plan, outcome);
+  log_record(state, outcome.what, outcome.suspect);
   return true;
 }
 
@@ -216,15 +299,49 @@ int usage_error(const std::string& error, MessageForm form) {
 int end_run(RunState& state) {
   state.cache.clear();
   if (!close_out_stream(state.listing)) check_listing(state);
+  write_depfile(state);
   if (state.console_failed) state.status = kStatusFailed;
   return state.status;
+}
+
+// The job list of a record on the command line: its seven fields, or its
+// source and target, the whole picture with mode letter A (a picture that
+// cannot be read gets a region of no pixels, and its record the message).
+void command_line_job_list(const std::vector<std::string>& arguments, JobList& list) {
+  std::vector<std::string> fields = arguments;
+  if (fields.size() == 2) {
+    std::int64_t width = 0, height = 0;
+    picture_size_of(arguments[0], width, height);
+    fields = {arguments[0], "A", "0", "0", std::to_string(width), std::to_string(height), arguments[1]};
+  }
+  JobRecord record;
+  if (record_of_fields(fields, record, &list.incomplete_detail) == 7) {
+    list.records.push_back(record);
+  } else {
+    list.incomplete = true;
+  }
+}
+
+// The job list of the run: false, with nothing touched, when there is none.
+bool load_job_list(RunState& state) {
+  const Options& options = state.options;
+  if (options.record.empty()) {
+    state.job_list_name = options.job_list;
+    return read_job_list(options.job_list, state.job_list);
+  }
+  state.job_list_name = "tileconv";
+  command_line_job_list(options.record, state.job_list);
+  // One FR record never empties a listing it does not write to.
+  state.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
+                         output_mode_of(state.job_list.records[0].target) == OutputMode::Listing;
+  return true;
 }
 
 }  // namespace
 
 int run(const Options& options, const PaletteFile* palette) {
   RunState state(options, palette);
-  if (!read_job_list(options.job_list, state.job_list)) {
+  if (!load_job_list(state)) {
     say(state, {Failure::JobListMissing, options.job_list}, About::Run);
     return state.console_failed ? kStatusFailed : kStatusNoJobList;
   }
@@ -236,10 +353,14 @@ int run(const Options& options, const PaletteFile* palette) {
     state.inputs.palette_known = palette->identity_known;
     state.inputs.palette = palette->identity;
   }
-  state.listing_created = open_listing(kListingName, state.inputs, state.listing);
-  if (!state.listing_created) {
-    say(state, {Failure::CannotCreate, kListingName}, About::Run);
-    state.status = kStatusFailed;
+  if (state.listing_wanted) {
+    state.listing_created = open_listing(options.listing, state.inputs, state.listing);
+    if (state.listing_created) {
+      add_output(state, options.listing);
+    } else {
+      say(state, {Failure::CannotCreate, options.listing}, About::Run);
+      state.status = kStatusFailed;
+    }
   }
   for (const JobRecord& record : state.job_list.records) {
     state.record = record;
@@ -248,7 +369,7 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   if (state.job_list.incomplete) {
     ++state.record_number;
-    const FailureReport failure{Failure::RecordIncomplete, options.job_list, state.record_number,
+    const FailureReport failure{Failure::RecordIncomplete, state.job_list_name, state.record_number,
                                 state.job_list.incomplete_detail};
     say(state, failure, About::IncompleteRecord);
     if (options.verbose && !state.record_said) {

@@ -66,30 +66,28 @@ void quote_byte(std::string& word, int byte) {
 
 enum class NumberRead { Stored, End, NotANumber, OutOfRange, TooLong };
 
-// An optional sign and one or more digits; the first byte after them stays
-// unread. Fails without digits or outside the signed 32-bit range; the word
-// that failed goes to `word`.
-NumberRead read_number_field(JobListStream& stream, std::int32_t& field, std::string& word) {
-  int byte = skip_whitespace(stream);
-  if (byte == EOF) return NumberRead::End;
+// An optional sign and one or more digits, from `byte` on, each further byte
+// from `next`; `stop` gets the byte after the digits. Fails without digits
+// or outside the signed 32-bit range; the word that failed goes to `word`.
+template <typename NextByte>
+NumberRead read_number(int byte, NextByte next, std::int32_t& field, std::string& word, int& stop) {
   bool negative = byte == '-';
   word.clear();
+  stop = EOF;
   if (byte == '-' || byte == '+') {
     quote_byte(word, byte);
-    byte = next_job_byte(stream);
+    byte = next();
   }
   if (!is_digit(byte)) {
     // The word as far as it goes, for the message; the list ends here anyway.
-    for (; byte != EOF && !is_whitespace(byte) && word.size() <= kQuotedLength; byte = next_job_byte(stream)) {
-      quote_byte(word, byte);
-    }
+    for (; byte != EOF && !is_whitespace(byte) && word.size() <= kQuotedLength; byte = next()) quote_byte(word, byte);
     return NumberRead::NotANumber;
   }
   const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
                                       : std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   bool in_range = true;
-  for (std::size_t digits = 0; is_digit(byte); byte = next_job_byte(stream)) {
+  for (std::size_t digits = 0; is_digit(byte); byte = next()) {
     if (++digits > kMaxFieldLength) return NumberRead::TooLong;
     quote_byte(word, byte);
     magnitude = magnitude * 10 + (byte - '0');
@@ -98,10 +96,34 @@ NumberRead read_number_field(JobListStream& stream, std::int32_t& field, std::st
       magnitude = limit;  // keeps the value bounded while the digits are consumed
     }
   }
-  if (byte != EOF) unread_job_byte(stream, byte);
+  stop = byte;
   if (!in_range) return NumberRead::OutOfRange;
   field = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return NumberRead::Stored;
+}
+
+// A number field of the job list; the first byte after its digits stays
+// unread.
+NumberRead read_number_field(JobListStream& stream, std::int32_t& field, std::string& word) {
+  const int first = skip_whitespace(stream);
+  if (first == EOF) return NumberRead::End;
+  int stop = EOF;
+  const NumberRead read = read_number(first, [&] { return next_job_byte(stream); }, field, word, stop);
+  if (stop != EOF) unread_job_byte(stream, stop);
+  return read;
+}
+
+// A number field given whole, as on the command line: nothing may follow
+// the digits.
+NumberRead number_of_text(const std::string& text, std::int32_t& field, std::string& word) {
+  std::size_t at = 0;
+  const auto next = [&]() -> int { return at < text.size() ? static_cast<unsigned char>(text[at++]) : EOF; };
+  int stop = EOF;
+  const NumberRead read = read_number(next(), next, field, word, stop);
+  if (read != NumberRead::Stored || stop == EOF) return read;
+  word.clear();
+  for (const char c : text) quote_byte(word, static_cast<unsigned char>(c));
+  return NumberRead::NotANumber;
 }
 
 // Why a record stopped with `stored` fields, at field `field`, for its
@@ -180,9 +202,28 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
   return 6;
 }
 
+int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why) {
+  record.source_path = fields.at(0);
+  record.mode_letter = static_cast<unsigned char>(fields.at(1).empty() ? 0 : fields[1][0]);
+  std::int32_t* numbers[] = {&record.x, &record.y, &record.width, &record.height};
+  std::string word;
+  for (int i = 0; i < 4; ++i) {
+    switch (number_of_text(fields.at(static_cast<std::size_t>(2 + i)), *numbers[i], word)) {
+      case NumberRead::Stored: break;
+      case NumberRead::End:
+      case NumberRead::NotANumber: return incomplete(why, 2 + i, IncompleteBy::NotANumber, 3 + i, word);
+      case NumberRead::OutOfRange: return incomplete(why, 2 + i, IncompleteBy::OutOfRange, 3 + i, word);
+      case NumberRead::TooLong: return incomplete(why, 2 + i, IncompleteBy::TooLong, 3 + i);
+    }
+  }
+  record.target = fields.at(6);
+  return 7;
+}
+
 bool read_job_list(const std::string& path, JobList& list) {
   list = JobList{};
-  std::FILE* file = platform::open_any_for_reading(path);
+  const bool from_input = path == "-";
+  std::FILE* file = from_input ? platform::standard_input() : platform::open_any_for_reading(path);
   if (file == nullptr) return false;
   list.identity_known = platform::identity_of(file, list.identity);
   JobListStream stream;
@@ -197,7 +238,8 @@ bool read_job_list(const std::string& path, JobList& list) {
     }
     list.records.push_back(record);
   }
-  list.closed = std::fclose(file) == 0;
+  // Standard input stays open: it is not the run's to close.
+  list.closed = from_input ? std::ferror(file) == 0 : std::fclose(file) == 0;
   return true;
 }
 

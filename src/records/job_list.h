@@ -55,6 +55,11 @@ constexpr std::size_t kMaxFieldLength = 32 * 1024;
 // cut it short goes to `why` where it is not null.
 int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why = nullptr);
 
+// A record given as its seven fields, as on the command line (each field
+// whole, so that a path may hold spaces): returns 7, or the fields stored
+// before a number that is not one, with why in `why`.
+int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why = nullptr);
+
 // A whole job list, read before its first record runs, so that the run
 // knows every source before it empties the listing. Its memory is the size
 // of its text: a job list from a pipe is held the same way.
@@ -67,8 +72,9 @@ struct JobList {
   bool closed = true;  // false when closing the file failed
 };
 
-// Opens the job list (a file that need not be regular: a pipe, a device),
-// skips a byte-order mark, reads every record up to the end or the first
+// Opens the job list (a file that need not be regular: a pipe, a device;
+// "-" for standard input, a file of that name being "./-"), skips a
+// byte-order mark, reads every record up to the end or the first
 // incomplete one, and closes it; false when it cannot be opened.
 bool read_job_list(const std::string& path, JobList& list);
 

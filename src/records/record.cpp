@@ -97,6 +97,15 @@ SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_
   return checked({&bitmap, nullptr, nullptr}, region, max_output_size, rules);
 }
 
+bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height) {
+  SourceBitmap bitmap;
+  Source source;
+  if (load_source(path, bitmap) != LoadResult::Loaded || open_source(bitmap, source)) return false;
+  width = source.picture.width;
+  height = source.picture.height;
+  return true;
+}
+
 std::optional<Failure> load_failure(LoadResult loaded) {
   if (loaded == LoadResult::CannotRead) return Failure::CannotRead;
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;

@@ -46,6 +46,10 @@ struct SourceCheck {
 SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules = {});
 
+// The size of the picture at `path`; false, with nothing set, where it
+// cannot be opened or recognised.
+bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height);
+
 // The failure of a source that was opened but could not be loaded.
 std::optional<Failure> load_failure(LoadResult loaded);
 

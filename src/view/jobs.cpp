@@ -48,10 +48,10 @@ bool read_records(const std::string& path, JobListRecords& list) {
 
 // Every file the run read or wrote: the job list, the listing, every source
 // and FR file. No file that tileview writes may replace one of them.
-std::vector<platform::FileIdentity> inputs_of(const JobListRecords& list) {
+std::vector<platform::FileIdentity> inputs_of(const JobListRecords& list, const std::string& listing) {
   std::vector<platform::FileIdentity> inputs;
   if (list.identity_known) inputs.push_back(list.identity);
-  std::vector<std::string> paths = {kListingName};
+  std::vector<std::string> paths = {listing};
   for (const RecordView& view : list.records) {
     paths.push_back(view.record.source_path);
     if (output_mode_of(view.record.target) == OutputMode::FrFile) paths.push_back(view.record.target);
@@ -192,6 +192,7 @@ struct Drawer {
 
 // The listing's arrays, read as the listing records take them.
 struct ListingArrays {
+  std::string path;
   ListingStream stream;
   std::string error;  // why there are none
 };
@@ -201,7 +202,7 @@ bool next_arrays(ListingArrays& listing, const std::string& name, ReadResult& da
   ListingArray palette, tiles;
   std::string error;
   if (!next_listing_array(listing.stream, palette, error) || !next_listing_array(listing.stream, tiles, error)) {
-    data.error = error.empty() ? "" : kListingName + ": " + error;
+    data.error = error.empty() ? "" : listing.path + ": " + error;
     return false;
   }
   if (palette.name != "pal_" + name || tiles.name != name) return false;
@@ -235,11 +236,12 @@ void draw_fr_record(RecordView& view, Drawer& drawer) {
 
 // Runs the checks on every record as the run did, and draws what it wrote,
 // one input at a time.
-void draw_records(JobListRecords& list, Drawer& drawer) {
+void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listing_path) {
   ListingArrays listing;
-  const std::string listing_error = open_listing_stream(kListingName, listing.stream);
+  listing.path = listing_path;
+  const std::string listing_error = open_listing_stream(listing_path, listing.stream);
   if (listing.stream.input.file == nullptr) {
-    listing.error = "there is no " + kListingName;
+    listing.error = "there is no " + listing_path;
   } else if (!listing_error.empty()) {
     listing.error = listing_error;
   }
@@ -350,14 +352,14 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
 
 }  // namespace
 
-bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scale, const PaletteFile* palette,
-               std::string& error) {
+bool draw_jobs(const std::string& job_list, const std::string& listing, const std::string& out_dir, int scale,
+               const PaletteFile* palette, std::string& error) {
   JobListRecords list;
   if (!read_records(job_list, list)) {
     error = "cannot read " + job_list;
     return false;
   }
-  Drawer drawer{out_dir, scale, inputs_of(list), {}, {}};
+  Drawer drawer{out_dir, scale, inputs_of(list, listing), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;
     if (palette->identity_known) drawer.inputs.push_back(palette->identity);
@@ -373,7 +375,7 @@ bool draw_jobs(const std::string& job_list, const std::string& out_dir, int scal
     error = "cannot create the directory " + out_dir;
     return false;
   }
-  draw_records(list, drawer);
+  draw_records(list, drawer, listing);
   if (!drawer.error.empty()) {
     error = drawer.error;
     return false;

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tileview [options] IN.fr OUT\n"
     "       tileview [options] output.txt NAME OUT\n"
-    "       tileview --jobs [-C DIR] [-f FILE] [--palette=FILE] [--scale K] OUT_DIR\n"
+    "       tileview --jobs [-C DIR] [-f FILE] [-o FILE] [--palette=FILE] [--scale K] OUT_DIR\n"
     "\n"
     "Draws the tiles of an FR file, or of the arrays pal_NAME and NAME of a\n"
     "listing (the last ones of that name), into a picture, tiles laid out row\n"
@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "      --jobs               draw every record of a job list (see above)\n"
     "  -C, --directory=DIR      with --jobs: run in DIR, as if started there\n"
     "  -f, --file=FILE          with --jobs: read the job list from FILE\n"
+    "  -o, --listing=FILE       with --jobs: the listing the run wrote (tileconv -o),\n"
+    "                           instead of output.txt\n"
     "      --palette=FILE       with --jobs: map the sources to FILE's colours, as\n"
     "                           tileconv --palette does\n"
     "  -h, --help               show this text and exit\n"
@@ -73,16 +75,17 @@ struct Arguments {
   bool jobs = false;
   std::vector<std::string> directories;
   std::string job_list = "format.txt";
+  std::string listing = "output.txt";
   std::string palette;
   std::string error;
 };
 
-enum OptionId { kAcross, kScale, kJobs, kDirectory, kFile, kPalette, kHelp, kVersion };
+enum OptionId { kAcross, kScale, kJobs, kDirectory, kFile, kListing, kPalette, kHelp, kVersion };
 
 const std::vector<tileconv::OptionSpec> kSpecs = {
     {kAcross, 0, "across", true},         {kScale, 0, "scale", true},   {kJobs, 0, "jobs", false},
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},   {kHelp, 'h', "help", false},
-    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},
+    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true}, {kListing, 'o', "listing", true},
 };
 
 bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
@@ -102,6 +105,9 @@ bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
       break;
     case kFile:
       args.job_list = option.value;
+      break;
+    case kListing:
+      args.listing = option.value;
       break;
     case kPalette:
       args.palette = option.value;
@@ -137,8 +143,9 @@ std::string error_text(const tileconv::ArgumentList& list) {
 std::string form_error(const Arguments& args) {
   if (args.jobs && args.files.size() != 1) return "expected --jobs [-C DIR] [-f FILE] [--scale K] OUT_DIR (see --help)";
   if (args.jobs) return "";
-  if (!args.directories.empty() || args.job_list != "format.txt" || !args.palette.empty()) {
-    return "-C, -f and --palette go with --jobs (see --help)";
+  if (!args.directories.empty() || args.job_list != "format.txt" || args.listing != "output.txt" ||
+      !args.palette.empty()) {
+    return "-C, -f, -o and --palette go with --jobs (see --help)";
   }
   if (args.files.size() != 2 && args.files.size() != 3) {
     return "expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)";
@@ -202,7 +209,8 @@ int run(const std::vector<std::string>& arguments) {
   if (!args.palette.empty() && !tileconv::read_palette_file(args.palette, palette, error)) {
     return fail(error, kStatusUsage);
   }
-  if (!tileconv::view::draw_jobs(args.job_list, args.files[0], args.scale, args.palette.empty() ? nullptr : &palette,
+  if (!tileconv::view::draw_jobs(args.job_list, args.listing, args.files[0], args.scale,
+                                 args.palette.empty() ? nullptr : &palette,
                                  error)) {
     return fail(error);
   }

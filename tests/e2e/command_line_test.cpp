@@ -80,8 +80,10 @@ TEST(CommandLine, BadCommandLinesStopBeforeTouchingAFile) {
       {{"--cache-size=1048577"}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
       {{"--cache-size=64k"}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
       {{"--cache-size="}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
-      {{"format.txt"}, "tileconv: unexpected argument 'format.txt'"},
-      {{"--", "x"}, "tileconv: unexpected argument 'x'"},
+      {{"format.txt"},
+       "tileconv: a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 1 argument"},
+      {{"--", "x", "y", "z"},
+       "tileconv: a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 3 arguments"},
       {{"-C", "no-such-dir"}, "tileconv: cannot change to the directory 'no-such-dir'"},
   };
   // A usage error is its line and a pointer to --help; line ends as the form

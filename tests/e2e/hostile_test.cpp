@@ -270,7 +270,7 @@ TEST(SourceThatShrinks, ItsRecordIsRolledBack) {
     dir->write("big.bmp", big);
     dir->write("one.bmp", one_bit);
     dir->write("format.txt", job_list);
-    BackgroundRun run(*dir, {"--strict"});
+    BackgroundRun run(*dir);
     const std::uintmax_t before_big = example_listing().size();
     while (run.running() && size_of(dir->path() / "output.txt") < before_big + (std::uintmax_t{4} << 20)) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -280,7 +280,7 @@ TEST(SourceThatShrinks, ItsRecordIsRolledBack) {
     if (result.console != "") cut = std::move(dir);  // else the run was done before the cut
   }
   ASSERT_NE(cut, nullptr) << "every run converted the picture before it was cut";
-  EXPECT_EQ(result.status, 1) << "turned away, as --strict counts it";
+  EXPECT_EQ(result.status, 0) << "turned away, which only --strict counts";
   EXPECT_EQ(result.console, message("big.bmp", "20 82 F0 93 C7 82 DD 8D 9E 82 DF 82 DC 82 B9 82 F1 0D 0A"));
   EXPECT_EQ(to_string(cut->read("output.txt")), example_listing()) << "the record's text is taken back";
   Bytes expected_one = example_fr(7);

@@ -137,7 +137,7 @@ TEST(Tileview, BadInputGivesMessageAndStatus) {
       {{"chr.fr", "out.bmp", "--across"}, "tileview: --across needs a whole number from 1 to 4096\n", 2},
       {{"--colour", "chr.fr", "out.bmp"}, "tileview: unknown option --colour\n", 2},
       {{"--jobs=yes", "pages"}, "tileview: --jobs takes no value\n", 2},
-      {{"-C", "sub", "chr.fr", "out.bmp"}, "tileview: -C, -f and --palette go with --jobs (see --help)\n", 2},
+      {{"-C", "sub", "chr.fr", "out.bmp"}, "tileview: -C, -f, -o and --palette go with --jobs (see --help)\n", 2},
       {{"chr.fr", "out.gif"}, "tileview: the picture's name must end in .png or .bmp: out.gif\n", 2},
       {{"--jobs", "-C", "none", "pages"}, "tileview: cannot change to the directory none\n", 2},
   };

@@ -1,0 +1,379 @@
+// tileconv in a build: --strict leaving no target that make could trust, a
+// record on the command line, the listing where -o puts it, a job list from
+// a pipe, and the dependency file of --depfile as make and Ninja read it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes sixteen_bit_bmp() {
+  BmpRecipe recipe;
+  recipe.depth = 16;
+  return build_bmp(recipe);
+}
+
+// As make runs it: a record turned away leaves no target, also where one
+// existed before, and the status makes make stop; once the source is fixed,
+// the next run builds it.
+TEST(StrictBuild, ATurnedAwayRecordLeavesNoTargetUntilItsSourceIsFixed) {
+  TempDir dir;
+  dir.write("pic.bmp", sixteen_bit_bmp());
+  dir.write("ok.bmp", example_bmp());
+  dir.write("pic.fr", std::string("from an earlier run"));
+  dir.write("format.txt", std::string("ok.bmp B 0 0 16 8 ok.fr\npic.bmp B 0 0 16 8 pic.fr\nok.bmp A 0 0 16 8 chr\n"));
+  RunResult result = run_tileconv(dir, {"--strict"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(dir.exists("pic.fr"));
+  EXPECT_EQ(dir.read("ok.fr"), example_fr());
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+  EXPECT_EQ(result.console, to_string(from_hex(
+                                "82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0D 0A")));
+  EXPECT_EQ(result.errors, "format.txt:2: pic.bmp -> pic.fr: " + kNot256.substr(0, kNot256.size() - 2) +
+                               "; pic.fr \x82\xF0\x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB5\x82\xBD\r\n");
+  // Without --strict the target is the empty file it always was.
+  result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(dir.exists("pic.fr"));
+  EXPECT_EQ(dir.read("pic.fr").size(), 0u);
+  dir.write("pic.bmp", example_bmp());
+  result = run_tileconv(dir, {"--strict"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(dir.read("pic.fr"), example_fr());
+}
+
+// A target that is a symbolic link: the link goes, not the file it names.
+TEST(StrictBuild, ASymbolicLinkTargetIsRemovedItself) {
+  SKIP_BEHIND_RUNNER("symbolic links");
+  TempDir dir;
+  dir.write("pic.bmp", sixteen_bit_bmp());
+  dir.write("elsewhere.fr", std::string("kept"));
+  fs::create_symlink("elsewhere.fr", dir.path() / "pic.fr");
+  dir.write("format.txt", std::string("pic.bmp B 0 0 16 8 pic.fr\n"));
+  EXPECT_EQ(run_tileconv(dir, {"--strict"}).status, 1);
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "pic.fr"));
+  EXPECT_TRUE(dir.exists("elsewhere.fr"));
+}
+
+// What --strict flags besides: a mode letter of an FR record that is neither
+// A nor B, an FR region whose tile counts wrap in the header, a region of no
+// tiles. Each gets its line; a flagged FR record loses its target, a flagged
+// listing record stays in the listing.
+TEST(StrictBuild, QuietTrapsAreFlagged) {
+  struct Case {
+    std::string name;
+    std::string record;
+    std::string line;  // in English, after "format.txt:1: pic.bmp -> TARGET: "
+  };
+  const std::vector<Case> cases = {
+      {"mode letter b", "pic.bmp b 0 0 16 8 t.fr", "tiles written: 2; mode letter 'b' gives mode byte 5; t.fr removed"},
+      {"mode letter 7", "pic.bmp 7 0 0 16 8 t.fr", "tiles written: 2; mode letter '7' gives mode byte 5; t.fr removed"},
+      {"2048 across", "pic.bmp A 0 0 2048 8 t.fr",
+       "tiles written: 256; 2048 pixels or more wide or high: the tile counts of the FR header wrap; t.fr removed"},
+      {"no tiles", "pic.bmp A 0 0 0 8 t.fr", "tiles written: 0; a region of no tiles; t.fr removed"},
+      {"no tiles in the listing", "pic.bmp A 0 0 16 0 t", "tiles written: 0; a region of no tiles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.record.substr(c.record.rfind(' ') + 1);
+    TempDir dir;
+    dir.write("pic.bmp", example_bmp(2048, 8));
+    dir.write("format.txt", c.record + "\n");
+    RunResult result = run_tileconv(dir, {"--strict", "--messages=en"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, system_lines("format.txt:1: pic.bmp -> " + target + ": " + c.line + "\n"));
+    if (target.find(".fr") != std::string::npos) {
+      EXPECT_FALSE(dir.exists(target));
+    } else {
+      EXPECT_NE(to_string(dir.read("output.txt")).find("short " + target + "[]={"), std::string::npos);
+    }
+    result = run_tileconv(dir, {"--messages=en"});
+    EXPECT_EQ(result.status, 0) << "without --strict";
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
+// A record on the command line gives the bytes the one-line job list gives,
+// and an FR record leaves the listing alone.
+TEST(CommandLineRecord, GivesWhatTheOneLineJobListGives) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string job_list;
+  };
+  const std::vector<Case> cases = {
+      {{"chr.bmp", "B", "0", "0", "16", "8", "chr.fr"}, "chr.bmp B 0 0 16 8 chr.fr"},
+      {{"chr.bmp", "chr.fr"}, "chr.bmp A 0 0 16 8 chr.fr"},
+      {{"chr.bmp", "A", "8", "0", "8", "8", "right"}, "chr.bmp A 8 0 8 8 right"},
+      {{"chr.bmp", "chr"}, "chr.bmp A 0 0 16 8 chr"},
+      {{"--messages=en", "chr.bmp", "A", "-8", "0", "16", "8", "t.fr"}, "chr.bmp A -8 0 16 8 t.fr"},
+      {{"chr.bmp", "A", "0", "0", "12", "8", "t.fr"}, "chr.bmp A 0 0 12 8 t.fr"},
+      {{"odd.bmp", "t.fr"}, "odd.bmp A 0 0 12 8 t.fr"},
+      {{"text.bmp", "t.fr"}, "text.bmp A 0 0 0 0 t.fr"},
+      {{"none.bmp", "t"}, "none.bmp A 0 0 0 0 t"},
+      {{"--", "chr.bmp", "A", "0", "0", "16", "8", "x y.fr"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[c.arguments[0].rfind("--", 0) == 0 ? 1 : 0] + " " + c.arguments.back());
+    const auto files = [](const TempDir& dir) {
+      dir.write("chr.bmp", example_bmp());
+      dir.write("odd.bmp", example_bmp(12, 8));
+      dir.write("text.bmp", std::string("text"));
+      dir.write("output.txt", std::string("an earlier listing"));
+    };
+    TempDir from_list;
+    files(from_list);
+    from_list.write("format.txt", c.job_list + "\n");
+    std::vector<std::string> options;
+    if (c.arguments[0] == "--messages=en") options.push_back("--messages=en");
+    const RunResult expected = run_tileconv(from_list, options);
+    TempDir from_arguments;
+    files(from_arguments);
+    const RunResult result = run_tileconv(from_arguments, c.arguments);
+    const std::string target = c.arguments.back();
+    if (c.job_list.empty()) {  // a target with a space, which no job list holds
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(from_arguments.read(target), example_fr(5));
+      continue;
+    }
+    EXPECT_EQ(result.status, expected.status);
+    EXPECT_EQ(result.console, expected.console);
+    const std::string job_list_name = "format.txt:1:";
+    std::string errors = expected.errors;
+    if (errors.rfind(job_list_name, 0) == 0) errors.replace(0, job_list_name.size(), "tileconv:1:");
+    EXPECT_EQ(result.errors, errors);
+    if (target.find(".fr") != std::string::npos) {
+      EXPECT_EQ(from_arguments.read(target), from_list.read(target));
+      EXPECT_EQ(to_string(from_arguments.read("output.txt")), "an earlier listing") << "the listing is left alone";
+    } else {
+      EXPECT_EQ(from_arguments.read("output.txt"), from_list.read("output.txt"));
+    }
+  }
+}
+
+TEST(CommandLineRecord, OtherCountsOfArgumentsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"chr.bmp"}, "a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 1 argument"},
+      {{"chr.bmp", "A", "0"}, "a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 3 arguments"},
+      {{"chr.bmp", "A", "0", "0", "8", "8", "t", "u"},
+       "a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 8 arguments"},
+      {{"-f", "list.txt", "chr.bmp", "t.fr"}, "a record on the command line and -f do not go together"},
+      {{"chr.bmp", "AB", "0", "0", "8", "8", "t.fr"}, "the mode of a record is one letter, not 'AB'"},
+      {{"chr.bmp", ""}, "a field of a record on the command line is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("output.txt", std::string("kept"));
+    const RunResult result = run_tileconv(dir, c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, crlf("tileconv: " + c.error + "\nTry 'tileconv --help' for more information.\n"));
+    EXPECT_EQ(to_string(dir.read("output.txt")), "kept");
+  }
+}
+
+// A number that is not one is the record's incomplete field, as in a job list.
+TEST(CommandLineRecord, AFieldThatIsNoNumberIsAnIncompleteRecord) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  const RunResult result = run_tileconv(dir, {"--messages=en", "chr.bmp", "A", "0", "0", "16abc", "8", "t.fr"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, system_lines("tileconv:1: the record is incomplete: field 5, '16abc', is not a number\n"));
+  EXPECT_FALSE(dir.exists("t.fr"));
+}
+
+// -o: the listing where it is asked for, with the listing's checks.
+TEST(ListingOption, TheListingGoesWhereItIsAskedFor) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  fs::create_directory(dir.path() / "out");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "out/tiles.c"}, {"--listing=out/tiles.c"}, {"-oout/tiles.c"}}) {
+    fs::remove(dir.path() / "out" / "tiles.c");
+    const RunResult result = run_tileconv(dir, arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(to_string(dir.read("out/tiles.c")), example_listing());
+    EXPECT_FALSE(dir.exists("output.txt"));
+  }
+  // Two job lists into two listings: each keeps its own.
+  dir.write("bg.txt", std::string("chr.bmp A 0 0 16 8 bg\n"));
+  EXPECT_EQ(run_tileconv(dir, {"-f", "bg.txt", "-o", "bg.c"}).status, 0);
+  EXPECT_EQ(to_string(dir.read("bg.c")), example_listing("bg"));
+  EXPECT_EQ(to_string(dir.read("out/tiles.c")), example_listing());
+}
+
+// tileview reads the listing where tileconv wrote it.
+TEST(ListingOption, TileviewReadsTheListingFromThere) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  ASSERT_EQ(run_tileconv(dir, {"-o", "tiles.c"}).status, 0);
+  EXPECT_EQ(run_tileview(dir, {"--jobs", "-o", "tiles.c", "pages"}).status, 0);
+  EXPECT_TRUE(dir.exists("pages/0001-chr.png"));
+  EXPECT_EQ(run_tileview(dir, {"--jobs", "other"}).status, 0);
+  EXPECT_FALSE(dir.exists("other/0001-chr.png")) << "no output.txt";
+  EXPECT_NE(to_string(dir.read("other/index.html")).find("there is no output.txt"), std::string::npos);
+}
+
+TEST(ListingOption, AListingThatIsAnInputIsRefused) {
+  for (const std::string listing : {"format.txt", "chr.bmp"}) {
+    SCOPED_TRACE(listing);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 chr.fr\n"));
+    const Bytes job_list = dir.read("format.txt");
+    const RunResult result = run_tileconv(dir, {"-o", listing});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.console, message(listing, kCannotCreate));
+    EXPECT_EQ(dir.read("format.txt"), job_list);
+    EXPECT_EQ(dir.read("chr.bmp"), example_bmp());
+    EXPECT_EQ(dir.read("chr.fr"), example_fr()) << "the FR records still run";
+  }
+}
+
+// -f -: the job list from a pipe; a file named "-" is "./-".
+TEST(JobListFromInput, AJobListFromAPipe) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("list.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
+  std::string command = "cat list.txt |";
+  for (const std::string& word : tileconv_command()) command += " '" + word + "'";
+  const RunResult result = run_command(dir.path(), {"sh", "-c", command + " -f - --messages=en -v"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, system_lines("-:1: chr.bmp -> chr: tiles written: 2\n"));
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+  dir.write("-", std::string("chr.bmp A 0 0 16 8 dash\n"));
+  EXPECT_EQ(run_tileconv(dir, {"-f", "./-"}).status, 0);
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing("dash"));
+}
+
+// --depfile: every output depending on the job list, the sources and the
+// palette, then an empty rule for each of them; paths escaped as make and
+// Ninja read them.
+TEST(Depfile, NamesEveryOutputAndInputEscaped) {
+  TempDir dir;
+  dir.write("a b.bmp", example_bmp());
+  dir.write("c$#.bmp", example_bmp());
+  dir.write("p.hex", std::string("000000\nFF0000\n00FF00\n0000FF\n"));
+  dir.write("format.txt", std::string("a\\ b.bmp A 0 0 16 8 x\n"));
+  // Paths with spaces cannot be in a job list: the record on the command line.
+  RunResult result = run_tileconv(dir, {"--depfile=out.d", "a b.bmp", "B", "0", "0", "16", "8", "o$#.fr"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(to_string(dir.read("out.d")), "o$$\\#.fr: a\\ b.bmp\na\\ b.bmp:\n");
+  dir.write("format.txt", std::string("c$#.bmp A 0 0 16 8 x\nc$#.bmp B 0 0 16 8 y.fr\nnone.bmp B 0 0 8 8 z.fr\n"));
+  result = run_tileconv(dir, {"--depfile", "deps/list.d", "-o", "lst.c"});
+  EXPECT_EQ(result.status, 255) << "a missing source";
+  EXPECT_FALSE(dir.exists("deps/list.d")) << "its directory does not exist";
+  fs::create_directory(dir.path() / "deps");
+  result = run_tileconv(dir, {"--depfile", "deps/list.d", "-o", "lst.c"});
+  EXPECT_EQ(to_string(dir.read("deps/list.d")),
+            "lst.c y.fr z.fr: format.txt c$$\\#.bmp none.bmp\nformat.txt:\nc$$\\#.bmp:\nnone.bmp:\n");
+  dir.write("format.txt", std::string("c$#.bmp A 0 0 16 8 x\n"));
+  result = run_tileconv(dir, {"--depfile=deps/list.d", "--palette=p.hex"});
+  EXPECT_EQ(to_string(dir.read("deps/list.d")),
+            "output.txt: format.txt c$$\\#.bmp p.hex\nformat.txt:\nc$$\\#.bmp:\np.hex:\n");
+}
+
+TEST(Depfile, NotWrittenForABadCommandLineOrWithoutAJobList) {
+  TempDir dir;
+  EXPECT_EQ(run_tileconv(dir, {"--depfile=out.d"}).status, 27);
+  EXPECT_EQ(run_tileconv(dir, {"--depfile=out.d", "--bogus"}).status, 2);
+  EXPECT_FALSE(dir.exists("out.d"));
+  EXPECT_FALSE(dir.exists("output.txt"));
+}
+
+TEST(Depfile, ADepfileThatIsAnInputIsRefused) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 chr.fr\n"));
+  const RunResult result = run_tileconv(dir, {"--depfile=chr.bmp"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("chr.bmp", kCannotCreate));
+  EXPECT_EQ(dir.read("chr.bmp"), example_bmp());
+  EXPECT_EQ(dir.read("chr.fr"), example_fr());
+}
+
+// The real make, with the depfile included: a touched source rebuilds, an
+// untouched one nothing, a deleted one does not stop make.
+TEST(Depfile, MakeRebuildsWhatASourceChanges) {
+  SKIP_BEHIND_RUNNER("make runs the Linux build");
+  TempDir dir;
+  dir.write("c$#.bmp", example_bmp());
+  dir.write("sprites.txt", std::string("c$#.bmp B 0 0 16 8 hero.fr\nc$#.bmp A 0 0 8 8 tile\n"));
+  std::string tileconv;
+  for (const std::string& word : tileconv_command()) tileconv += word + " ";
+  dir.write("Makefile", ".DELETE_ON_ERROR:\n"
+                        "hero.fr tiles.c: sprites.txt\n"
+                        "\t" + tileconv + "--strict -f sprites.txt -o tiles.c --depfile=tiles.d\n"
+                        "\techo ran >> ran.log\n"
+                        "-include tiles.d\n");
+  const auto make = [&]() { return run_command(dir.path(), {"make", "hero.fr"}); };
+  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
+  RunResult result = make();
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), 1u);
+  EXPECT_EQ(dir.read("hero.fr"), example_fr());
+  EXPECT_EQ(to_string(dir.read("tiles.d")),
+            "tiles.c hero.fr: sprites.txt c$$\\#.bmp\nsprites.txt:\nc$$\\#.bmp:\n");
+  result = make();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(runs(), 1u) << "nothing changed: " << result.console;
+  // A second later, so that the file's time is newer on any file system.
+  fs::last_write_time(dir.path() / "c$#.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
+  result = make();
+  EXPECT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), 2u) << "the source changed";
+  fs::remove(dir.path() / "c$#.bmp");
+  result = make();
+  EXPECT_EQ(result.errors.find("No rule to make target"), std::string::npos) << result.errors;
+  EXPECT_EQ(runs(), 2u) << "tileconv ran and failed: the source is missing";
+  EXPECT_NE(result.status, 0);
+  EXPECT_FALSE(dir.exists("hero.fr")) << "make deletes a target whose recipe failed";
+}
+
+// Ninja reads the same depfile (deps = gcc): a touched source rebuilds, an
+// untouched one nothing.
+TEST(Depfile, NinjaRebuildsWhatASourceChanges) {
+  SKIP_BEHIND_RUNNER("ninja runs the Linux build");
+  TempDir dir;
+  dir.write("a b.bmp", example_bmp());
+  std::string tileconv;
+  for (const std::string& word : tileconv_command()) tileconv += word + " ";
+  dir.write("build.ninja", "rule tiles\n"
+                           "  command = " + tileconv + "--strict --depfile=$out.d 'a b.bmp' B 0 0 16 8 $out"
+                           " && echo ran >> ran.log\n"
+                           "  depfile = $out.d\n"
+                           "  deps = gcc\n"
+                           "build hero.fr: tiles\n");
+  const auto ninja = [&]() { return run_command(dir.path(), {"ninja"}); };
+  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
+  RunResult result = ninja();
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), 1u);
+  EXPECT_EQ(dir.read("hero.fr"), example_fr());
+  result = ninja();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(runs(), 1u) << result.console;
+  EXPECT_NE(result.console.find("no work to do"), std::string::npos) << result.console;
+  fs::last_write_time(dir.path() / "a b.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
+  result = ninja();
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(runs(), 2u) << "the source changed";
+}
+
+}  // namespace
+}  // namespace tileconv::test
