@@ -345,34 +345,70 @@ TEST(Depfile, MakeRebuildsWhatASourceChanges) {
   EXPECT_FALSE(dir.exists("hero.fr")) << "make deletes a target whose recipe failed";
 }
 
-// Ninja reads the same depfile (deps = gcc): a touched source rebuilds, an
-// untouched one nothing.
+// Ninja reads the same depfile (deps = gcc), with the rule of the README:
+// a touched source rebuilds, an untouched one nothing.
 TEST(Depfile, NinjaRebuildsWhatASourceChanges) {
   SKIP_BEHIND_RUNNER("ninja runs the Linux build");
   TempDir dir;
-  dir.write("a b.bmp", example_bmp());
+  dir.write("hero.bmp", example_bmp());
   std::string tileconv;
   for (const std::string& word : tileconv_command()) tileconv += word + " ";
-  dir.write("build.ninja", "rule tiles\n"
-                           "  command = " + tileconv + "--strict --depfile=$out.d 'a b.bmp' B 0 0 16 8 $out"
-                           " && echo ran >> ran.log\n"
+  dir.write("build.ninja", "rule tile\n"
+                           "  command = " + tileconv + "--strict --depfile=$out.d $in $out && echo ran >> ran.log\n"
                            "  depfile = $out.d\n"
                            "  deps = gcc\n"
-                           "build hero.fr: tiles\n");
+                           "build hero.fr: tile hero.bmp\n");
   const auto ninja = [&]() { return run_command(dir.path(), {"ninja"}); };
   const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
   RunResult result = ninja();
   ASSERT_EQ(result.status, 0) << result.console << result.errors;
   EXPECT_EQ(runs(), 1u);
-  EXPECT_EQ(dir.read("hero.fr"), example_fr());
+  EXPECT_EQ(dir.read("hero.fr"), example_fr(5));
   result = ninja();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(runs(), 1u) << result.console;
   EXPECT_NE(result.console.find("no work to do"), std::string::npos) << result.console;
-  fs::last_write_time(dir.path() / "a b.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
+  fs::last_write_time(dir.path() / "hero.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
   result = ninja();
   EXPECT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(runs(), 2u) << "the source changed";
+}
+
+// CMake's DEPFILE, with the command of the README, under both of its usual
+// generators: the source is named nowhere but in the depfile.
+TEST(Depfile, CMakeRebuildsWhatASourceChanges) {
+  SKIP_BEHIND_RUNNER("cmake runs the Linux build");
+  for (const std::string generator : {"Ninja", "Unix Makefiles"}) {
+    SCOPED_TRACE(generator);
+    TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    dir.write("src/hero.bmp", example_bmp());
+    std::string tileconv;
+    for (const std::string& word : tileconv_command()) tileconv += word + " ";
+    dir.write("src/CMakeLists.txt",
+              "cmake_minimum_required(VERSION 3.20)\nproject(sprites NONE)\n"
+              "add_custom_command(\n  OUTPUT hero.fr\n"
+              "  COMMAND " + tileconv + "--strict --depfile=hero.d ${CMAKE_CURRENT_SOURCE_DIR}/hero.bmp hero.fr\n"
+              "  COMMAND echo ran >> ran.log\n"
+              "  DEPFILE hero.d)\n"
+              "add_custom_target(tiles ALL DEPENDS hero.fr)\n");
+    RunResult result = run_command(dir.path(), {"cmake", "-S", "src", "-B", "build", "-G", generator});
+    ASSERT_EQ(result.status, 0) << result.console << result.errors;
+    const auto build = [&]() { return run_command(dir.path(), {"cmake", "--build", "build"}); };
+    const auto runs = [&]() {
+      return dir.exists("build/ran.log") ? to_string(dir.read("build/ran.log")).size() / 4 : 0;
+    };
+    result = build();
+    ASSERT_EQ(result.status, 0) << result.console << result.errors;
+    EXPECT_EQ(dir.read("build/hero.fr"), example_fr(5));
+    EXPECT_EQ(runs(), 1u);
+    EXPECT_EQ(build().status, 0);
+    EXPECT_EQ(runs(), 1u) << "nothing changed";
+    fs::last_write_time(dir.path() / "src" / "hero.bmp",
+                        fs::last_write_time(dir.path() / "build" / "hero.fr") + std::chrono::seconds(2));
+    EXPECT_EQ(build().status, 0);
+    EXPECT_EQ(runs(), 2u) << "the source changed";
+  }
 }
 
 }  // namespace
