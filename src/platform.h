@@ -49,6 +49,21 @@ struct SystemLanguage {
 
 SystemLanguage system_language();
 
+// Shift_JIS (code page 932) and UTF-8 into each other; false where the text
+// is not valid in the one, or holds a character the other lacks.
+bool shift_jis_to_utf8(const std::string& text, std::string& out);
+bool utf8_to_shift_jis(const std::string& text, std::string& out);
+
+// UTF-8 into the ANSI code page on Windows (false for a character it lacks);
+// on POSIX, where text stays UTF-8, the text itself.
+bool utf8_to_system(const std::string& text, std::string& out);
+
+// From now on the paths the program opens are UTF-8, as a UTF-8 or UTF-16 job
+// list gives them: on Windows every file operation goes through the
+// wide-character API from UTF-8 instead of from the ANSI code page. Nothing
+// changes on POSIX, where paths are bytes.
+void use_utf8_paths();
+
 // A text whose bytes are those of a path (or hold one) as UTF-8, for a page:
 // on Windows from the ANSI code page; on POSIX valid UTF-8 as it is, else
 // Shift_JIS (code page 932), else with U+FFFD for every byte that is

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "encoding.h"
 #include "platform.h"
 
 namespace tileconv::platform {
@@ -113,46 +114,19 @@ std::FILE* stream_of(int descriptor, const char* mode) {
 
 namespace {
 
-// The length of the UTF-8 sequence at `at`, or 0 where none begins (an
-// overlong form, a surrogate, beyond U+10FFFF, cut short).
-std::size_t utf8_sequence(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned first = byte(at);
-  if (first < 0x80) return 1;
-  std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
-  if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  const unsigned second = byte(at + 1);
-  if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) || (first == 0xF0 && second < 0x90) ||
-      (first == 0xF4 && second >= 0x90)) {
-    return 0;
-  }
-  return length;
-}
-
-bool is_utf8(const std::string& text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8_sequence(text, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
-// Shift_JIS (code page 932) to UTF-8 through iconv; false where the system
-// cannot convert it.
-bool from_shift_jis(const std::string& text, std::string& out) {
-  const iconv_t converter = iconv_open("UTF-8", "CP932");
+// `text` from one encoding into another through iconv; false where the
+// system cannot convert it whole.
+bool converted(const char* from, const char* to, const std::string& text, std::string& out) {
+  const iconv_t converter = iconv_open(to, from);
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   std::string input = text;
   out.assign(text.size() * 3 + 4, '\0');
   char* in = input.data();
   std::size_t in_left = input.size();
-  char* to = out.data();
+  char* written = out.data();
   std::size_t out_left = out.size();
-  const bool whole = iconv(converter, &in, &in_left, &to, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+  const bool whole =
+      iconv(converter, &in, &in_left, &written, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
   iconv_close(converter);
   out.resize(out.size() - out_left);
   return whole;
@@ -160,22 +134,22 @@ bool from_shift_jis(const std::string& text, std::string& out) {
 
 }  // namespace
 
+bool shift_jis_to_utf8(const std::string& text, std::string& out) { return converted("CP932", "UTF-8", text, out); }
+
+bool utf8_to_shift_jis(const std::string& text, std::string& out) { return converted("UTF-8", "CP932", text, out); }
+
+bool utf8_to_system(const std::string& text, std::string& out) {
+  out = text;
+  return true;
+}
+
+void use_utf8_paths() {}
+
 std::string text_as_utf8(const std::string& text) {
   if (is_utf8(text)) return text;
-  std::string converted;
-  if (from_shift_jis(text, converted)) return converted;
-  std::string replaced;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8_sequence(text, at);
-    if (length == 0) {
-      replaced += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      replaced.append(text, at, length);
-      at += length;
-    }
-  }
-  return replaced;
+  std::string utf8;
+  if (shift_jis_to_utf8(text, utf8)) return utf8;
+  return repaired_utf8(text);
 }
 
 SystemLanguage system_language() {

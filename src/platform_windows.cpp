@@ -1,4 +1,6 @@
-// The platform layer on Windows. Paths are bytes of the ANSI code page.
+// The platform layer on Windows. Paths are bytes of the ANSI code page, or
+// UTF-8 once a UTF-8 job list has asked for it; every file operation takes
+// them through the wide-character API.
 #define _CRT_RAND_S  // rand_s, the system's random numbers, from stdlib.h
 #include <stdlib.h>
 #include <windows.h>
@@ -20,16 +22,51 @@ namespace {
 // A zero byte would end the name early and open another file.
 bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
 
-// The temporary files to remove on SIGINT or SIGTERM, as C strings that the
-// signal handler can use as they are: at most two at a time (an FR file's
-// data, and the empty file that replaces its target). Windows runs its
-// console handler on a thread of its own; there is no signal mask to hold
-// while they change.
-char pending_temporaries[2][4096];
+// The code page of the paths: the ANSI one, or UTF-8.
+unsigned path_code_page = CP_ACP;
+
+// Text of a code page as UTF-16; empty for an empty text, or one that does
+// not convert.
+std::wstring wide_of(const std::string& text, unsigned code_page, DWORD flags = 0) {
+  if (text.empty() || text.size() > (1u << 30)) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, flags, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// UTF-16 as a code page; false where a character is not in it.
+bool narrow_of(const std::wstring& wide, unsigned code_page, std::string& out) {
+  if (wide.empty()) {
+    out.clear();
+    return true;
+  }
+  BOOL lacking = FALSE;
+  const bool utf8 = code_page == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, utf8 ? nullptr : &lacking);
+  if (length <= 0 || lacking) return false;
+  out.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(code_page, flags, wide.data(), size, out.data(), length, nullptr, nullptr);
+  return true;
+}
+
+// A path as the wide-character API takes it.
+std::wstring wide(const std::string& path) { return wide_of(path, path_code_page); }
+
+// The temporary files to remove on SIGINT or SIGTERM, as wide strings that
+// the signal handler can use as they are: at most two at a time (an FR
+// file's data, and the empty file that replaces its target). Windows runs
+// its console handler on a thread of its own; there is no signal mask to
+// hold while they change.
+wchar_t pending_temporaries[2][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
-  for (const char* pending : pending_temporaries) {
-    if (pending[0] != '\0') std::remove(pending);
+  for (const wchar_t* pending : pending_temporaries) {
+    if (pending[0] != L'\0') DeleteFileW(pending);
   }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
@@ -82,17 +119,8 @@ std::FILE* stream_of(int descriptor, const char* mode) {
 }  // namespace
 
 std::string text_as_utf8(const std::string& text) {
-  if (text.empty()) return text;
-  const int size = static_cast<int>(std::min<std::size_t>(text.size(), 1 << 24));
-  const int wide_length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  if (wide_length <= 0) return text;
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), wide_length);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return text;
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out.data(), length, nullptr, nullptr);
-  return out;
+  std::string out;
+  return narrow_of(wide_of(text, CP_ACP), CP_UTF8, out) && !out.empty() ? out : text;
 }
 
 SystemLanguage system_language() {
@@ -112,7 +140,7 @@ std::FILE* open_for_reading(const std::string& path) {
   if (!is_file_name(path)) return nullptr;
   // Shared for deleting as well: a source the run keeps open from one record
   // to the next can still be replaced or removed meanwhile, as on POSIX.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -133,7 +161,7 @@ std::FILE* standard_input() {
 }
 
 std::FILE* open_any_for_reading(const std::string& path) {
-  return is_file_name(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+  return is_file_name(path) ? _wfopen(wide(path).c_str(), L"rb") : nullptr;
 }
 
 std::int64_t file_size(std::FILE* file) {
@@ -157,12 +185,12 @@ bool read_at(std::FILE* file, std::int64_t offset, void* bytes, std::size_t coun
 }
 
 std::FILE* open_for_writing(const std::string& path) {
-  return is_file_name(path) ? std::fopen(path.c_str(), "wb") : nullptr;
+  return is_file_name(path) ? _wfopen(wide(path).c_str(), L"wb") : nullptr;
 }
 
 std::FILE* open_for_writing_unemptied(const std::string& path) {
   if (!is_file_name(path)) return nullptr;
-  return stream_of(_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE), "wb");
+  return stream_of(_wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE), "wb");
 }
 
 PathInfo path_info(const std::string& path) {
@@ -172,11 +200,12 @@ PathInfo path_info(const std::string& path) {
     info.kind = PathKind::NullDevice;
     return info;
   }
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring name = wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return info;
   info.kind = PathKind::Other;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return info;
-  const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return info;
   if (GetFileType(handle) == FILE_TYPE_DISK && identity_of_handle(handle, info.identity, &info)) {
@@ -203,7 +232,7 @@ bool truncate_file(std::FILE* file, std::int64_t length) {
 
 bool is_writable(const std::string& path) {
   if (!is_file_name(path)) return false;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
@@ -219,10 +248,11 @@ std::FILE* create_temporary(const std::string& directory, std::string& path) {
   if (!is_file_name(directory)) return nullptr;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = directory + kTemporaryPrefix + random_letters();
-    char* slot = pending_temporaries[pending_temporaries[0][0] == '\0' ? 0 : 1];
-    if (name.size() >= sizeof pending_temporaries[0] || slot[0] != '\0') return nullptr;
+    const std::wstring wide_name = wide(name);
+    wchar_t* slot = pending_temporaries[pending_temporaries[0][0] == L'\0' ? 0 : 1];
+    if (wide_name.empty() || wide_name.size() >= std::size(pending_temporaries[0]) || slot[0] != L'\0') return nullptr;
     // CREATE_NEW: never a file or link that is already there.
-    const HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    const HANDLE handle = CreateFileW(wide_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;  // planted, or taken by chance: another name
@@ -231,10 +261,10 @@ std::FILE* create_temporary(const std::string& directory, std::string& path) {
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
       CloseHandle(handle);
-      DeleteFileA(name.c_str());
+      DeleteFileW(wide_name.c_str());
       return nullptr;
     }
-    std::memcpy(slot, name.c_str(), name.size() + 1);
+    std::memcpy(slot, wide_name.c_str(), (wide_name.size() + 1) * sizeof(wchar_t));
     path = name;
     return stream_of(descriptor, "wb");
   }
@@ -242,23 +272,41 @@ std::FILE* create_temporary(const std::string& directory, std::string& path) {
 }
 
 void forget_temporary(const std::string& path) {
-  for (char* pending : pending_temporaries) {
-    if (path == pending) pending[0] = '\0';
+  const std::wstring name = wide(path);
+  for (wchar_t* pending : pending_temporaries) {
+    if (name == pending) pending[0] = L'\0';
   }
 }
 
 bool replace_file(const std::string& from, const std::string& to, const PathInfo&) {
   if (!is_file_name(from) || !is_file_name(to)) return false;
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }
+bool remove_file(const std::string& path) { return is_file_name(path) && DeleteFileW(wide(path).c_str()) != 0; }
 
 std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
   const std::size_t bytes = size == 0 ? 1 : size;
   return static_cast<std::uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
 }
 
-bool change_directory(const std::string& path) { return is_file_name(path) && _chdir(path.c_str()) == 0; }
+bool change_directory(const std::string& path) { return is_file_name(path) && _wchdir(wide(path).c_str()) == 0; }
+
+bool shift_jis_to_utf8(const std::string& text, std::string& out) {
+  const std::wstring converted = wide_of(text, 932, MB_ERR_INVALID_CHARS);
+  return (!converted.empty() || text.empty()) && narrow_of(converted, CP_UTF8, out);
+}
+
+bool utf8_to_shift_jis(const std::string& text, std::string& out) {
+  const std::wstring converted = wide_of(text, CP_UTF8, MB_ERR_INVALID_CHARS);
+  return (!converted.empty() || text.empty()) && narrow_of(converted, 932, out);
+}
+
+bool utf8_to_system(const std::string& text, std::string& out) {
+  const std::wstring converted = wide_of(text, CP_UTF8, MB_ERR_INVALID_CHARS);
+  return (!converted.empty() || text.empty()) && narrow_of(converted, CP_ACP, out);
+}
+
+void use_utf8_paths() { path_code_page = CP_UTF8; }
 
 }  // namespace tileconv::platform
