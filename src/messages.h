@@ -46,6 +46,8 @@ enum class RecordNote {
   WideRegion,
   NoTiles,
   Removed,
+  // A source that was found by another reading than as written (%s as found).
+  FoundAs,
 };
 
 std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0);

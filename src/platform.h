@@ -31,6 +31,14 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // limit make a write fail instead of ending the program unseen.
 void init_console();
 
+// Paths on this system are text of a code page, which the program converts
+// for the system (Windows), or bytes, passed on as they are (POSIX).
+#if defined(_WIN32)
+inline constexpr bool kCodePagePaths = true;
+#else
+inline constexpr bool kCodePagePaths = false;
+#endif
+
 // The line end of this system's text: LF on POSIX, CR LF on Windows.
 #if defined(_WIN32)
 inline constexpr char kSystemLineEnd[] = "\r\n";

@@ -47,7 +47,7 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
                             ListingWriter* listing, OutStream* fr_file, Palette& palette) {
   RecordResult result;
   if (!check.accepted) {
-    result.failure = {check.failure, record.source_path, 0, check.detail};
+    result.failure = {check.failure, written_source(record), 0, check.detail};
   } else if (plan.mode == OutputMode::FrFile) {
     result = write_fr_record(record, check.view, fr_file, palette);
   } else {
@@ -59,7 +59,7 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
     // the conversion, or a pixel that could not be mapped: the record is
     // turned away after all, and what it wrote is taken back.
     result.accepted = false;
-    result.failure = {*failure, record.source_path, 0, detail};
+    result.failure = {*failure, written_source(record), 0, detail};
   }
   return result;
 }

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "output/fr_layout.h"
 #include "platform.h"
+#include "records/readings.h"
 #include "records/record.h"
 
 #ifndef TILECONV_VERSION
@@ -32,6 +33,12 @@ struct RunState {
   ColourRules rules;
   JobList job_list;
   std::string job_list_name;  // in the messages: as -f named it, or "tileconv" for a record on the command line
+  // The paths the command line gives, in the job list's encoding (on
+  // Windows converted from the ANSI code page where the job list is UTF-8).
+  std::string listing_path;
+  std::string depfile_path;
+  std::string job_list_path;
+  std::string palette_path;
   bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
   OutStream listing;
@@ -58,6 +65,12 @@ void add_output(RunState& state, const std::string& path) {
 // What a message is about.
 enum class About { Run, Record, IncompleteRecord };
 
+// A path as the messages show it: as the job list writes it, in the
+// encoding of the messages' form.
+std::string shown(const RunState& state, const std::string& path) {
+  return shown_path(path, state.job_list.text, state.options.form);
+}
+
 // "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
 std::string record_prefix(const RunState& state, About about) {
   std::string prefix = state.job_list_name;
@@ -65,9 +78,9 @@ std::string record_prefix(const RunState& state, About about) {
   prefix += std::to_string(state.record_number);
   prefix += ": ";
   if (about == About::Record) {
-    prefix += state.record.source_path;
+    prefix += shown(state, written_source(state.record));
     prefix += " -> ";
-    prefix += state.record.target;
+    prefix += shown(state, written_target(state.record));
     prefix += ": ";
   }
   return prefix;
@@ -82,8 +95,10 @@ void write_error_line(RunState& state, const std::string& line) {
 // original program's line on standard output; in the others a line on
 // standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
 // TARGET: text" about a record, which is then its only line.
-void say(RunState& state, const FailureReport& failure, About about) {
+void say(RunState& state, const FailureReport& about_path, About about) {
   const MessageForm form = state.options.form;
+  FailureReport failure = about_path;
+  failure.subject = shown(state, about_path.subject);
   if (messages_on_standard_output(form)) {
     if (write_console(message_line(failure, form)) < 0) state.console_failed = true;
     return;
@@ -144,12 +159,14 @@ RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const Re
   if (!result.converted) {
     outcome = {note_text(RecordNote::OneBitPicture, form), true};
   } else if (!result.written) {
-    outcome = {note_text(RecordNote::NoListing, form, state.options.listing), false};
+    outcome = {note_text(RecordNote::NoListing, form, shown(state, state.listing_path)), false};
   } else {
     outcome = {note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles)), result.high_indices};
     if (result.high_indices) outcome.what += "; " + note_text(RecordNote::HighIndices, form);
   }
   if (state.options.strict) add_strict_flags(state, plan, outcome);
+  const std::string found = reading_note(state.record, state.job_list.text, form);
+  if (!found.empty()) outcome.what += "; " + found;
   return outcome;
 }
 
@@ -158,14 +175,14 @@ RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const Re
 void remove_flagged_target(RunState& state, const RecordPlan& plan, RecordOutcome& outcome) {
   if (!state.options.strict || !outcome.suspect || plan.mode != OutputMode::FrFile || state.fr_file.in_place) return;
   if (platform::remove_file(state.record.target)) {
-    outcome.what += "; " + note_text(RecordNote::Removed, state.options.form, state.record.target);
+    outcome.what += "; " + note_text(RecordNote::Removed, state.options.form, shown(state, written_target(state.record)));
   }
 }
 
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.listing.failed && !state.listing_failure_reported) {
-    say(state, {Failure::CannotWrite, state.options.listing}, About::Run);
+    say(state, {Failure::CannotWrite, state.listing_path}, About::Run);
     state.listing_failure_reported = true;
     state.status = kStatusFailed;
   }
@@ -176,14 +193,14 @@ void check_listing(RunState& state) {
 std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
   std::optional<FailureReport> failure;
   if (!finish_fr_output(state.fr_file)) {
-    failure = FailureReport{Failure::CannotWrite, state.record.target};
+    failure = FailureReport{Failure::CannotWrite, written_target(state.record)};
     say(state, *failure, About::Record);
     state.status = kStatusFailed;
   }
   flush_out_stream(state.listing);
   check_listing(state);
   if (mode == OutputMode::Listing && state.listing_created && state.listing.failed) {
-    failure = FailureReport{Failure::CannotWrite, state.options.listing};
+    failure = FailureReport{Failure::CannotWrite, state.listing_path};
   }
   return failure;
 }
@@ -204,15 +221,15 @@ void write_depfile(RunState& state) {
   const Options& options = state.options;
   if (options.depfile.empty()) return;
   std::vector<std::string> inputs;
-  if (options.record.empty() && options.job_list != "-") inputs.push_back(options.job_list);
+  if (options.record.empty() && options.job_list != "-") inputs.push_back(state.job_list_path);
   for (const JobRecord& record : state.job_list.records) {
     if (std::find(inputs.begin(), inputs.end(), record.source_path) == inputs.end()) {
       inputs.push_back(record.source_path);
     }
   }
-  if (!options.palette.empty()) inputs.push_back(options.palette);
-  if (!write_whole_file(options.depfile, dependency_rules(state.outputs, inputs), state.inputs)) {
-    say(state, {Failure::CannotCreate, options.depfile}, About::Run);
+  if (!options.palette.empty()) inputs.push_back(state.palette_path);
+  if (!write_whole_file(state.depfile_path, dependency_rules(state.outputs, inputs), state.inputs)) {
+    say(state, {Failure::CannotCreate, state.depfile_path}, About::Run);
     state.status = kStatusFailed;
   }
 }
@@ -251,7 +268,7 @@ bool handle_record(RunState& state) {
       state.cache.forget(state.fr_file.target_info.identity);
     }
     if (!open_fr_output(source_info, state.inputs, state.fr_file)) {
-      fail_record(state, {Failure::CannotCreate, record.target});
+      fail_record(state, {Failure::CannotCreate, written_target(record)});
       return true;
     }
     add_output(state, record.target);
@@ -259,7 +276,7 @@ bool handle_record(RunState& state) {
   SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
   RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);
   if (source.missing) {
-    fail_record(state, {Failure::SourceMissing, record.source_path});
+    fail_record(state, {Failure::SourceMissing, written_source(record)});
     return false;
   }
   const std::int64_t listing_mark = stream_position(state.listing);
@@ -322,6 +339,19 @@ void command_line_job_list(const std::vector<std::string>& arguments, JobList& l
   }
 }
 
+// The paths of the command line, in the encoding the job list's paths are
+// opened in.
+void take_command_line_paths(RunState& state) {
+  const Options& options = state.options;
+  const bool convert = platform::kCodePagePaths && paths_are_utf8(state.job_list.text);
+  const auto taken = [&](const std::string& path) { return convert ? platform::text_as_utf8(path) : path; };
+  state.listing_path = taken(options.listing);
+  state.depfile_path = taken(options.depfile);
+  state.job_list_path = taken(options.job_list);
+  state.palette_path = taken(options.palette);
+  if (options.record.empty()) state.job_list_name = state.job_list_path;
+}
+
 // The job list of the run: false, with nothing touched, when there is none.
 bool load_job_list(RunState& state) {
   const Options& options = state.options;
@@ -347,18 +377,19 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   state.inputs.job_list_known = state.job_list.identity_known;
   state.inputs.job_list = state.job_list.identity;
-  state.uses = source_uses(state.job_list.records);
+  state.uses = find_sources(state.job_list.records, state.job_list.text);
+  take_command_line_paths(state);
   state.inputs.sources = state.uses.identities;
   if (palette != nullptr) {
     state.inputs.palette_known = palette->identity_known;
     state.inputs.palette = palette->identity;
   }
   if (state.listing_wanted) {
-    state.listing_created = open_listing(options.listing, state.inputs, state.listing);
+    state.listing_created = open_listing(state.listing_path, state.inputs, state.listing);
     if (state.listing_created) {
-      add_output(state, options.listing);
+      add_output(state, state.listing_path);
     } else {
-      say(state, {Failure::CannotCreate, options.listing}, About::Run);
+      say(state, {Failure::CannotCreate, state.listing_path}, About::Run);
       state.status = kStatusFailed;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "encoding.h"
+
 namespace tileconv {
 namespace {
 
@@ -14,7 +16,13 @@ bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 int raw_byte(JobListStream& stream) {
   if (stream.pushed_back_count > 0) return stream.pushed_back[--stream.pushed_back_count];
   if (stream.ended) return EOF;
-  int byte = std::getc(stream.file);
+  int byte = EOF;
+  if (stream.text != nullptr) {
+    if (stream.text_at < stream.text->size()) byte = static_cast<unsigned char>((*stream.text)[stream.text_at++]);
+  } else {
+    byte = std::getc(stream.file);
+    if (byte != EOF && stream.read != nullptr) stream.read->push_back(static_cast<char>(byte));
+  }
   if (byte == EOF || byte == kEndOfFile) {
     stream.ended = true;
     return EOF;
@@ -220,6 +228,56 @@ int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, 
   return 7;
 }
 
+namespace {
+
+// The most of a UTF-16 job list that is read: all of it must be converted
+// before its first field.
+constexpr std::size_t kMaxUtf16JobList = std::size_t{64} << 20;
+
+// A job list that begins with a UTF-16 byte-order mark, read whole (up to the
+// limit) and converted to UTF-8 into `text`; false, with its first bytes
+// given back, for any other.
+bool read_utf16(JobListStream& stream, std::string& text) {
+  const int first = std::getc(stream.file);
+  const int second = first == 0xFF || first == 0xFE ? std::getc(stream.file) : EOF;
+  if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+    std::string bytes;
+    char block[1 << 16];
+    for (std::size_t got; bytes.size() < kMaxUtf16JobList && (got = std::fread(block, 1, sizeof block, stream.file)) > 0;) {
+      bytes.append(block, got);
+    }
+    text = utf8_of_utf16(bytes, first == 0xFE);
+    return true;
+  }
+  // Not UTF-16: the bytes given back as raw_byte would have read them, the
+  // first one first; a Ctrl-Z among them ends the list there.
+  int kept[2];
+  int count = 0;
+  for (const int byte : {first, second}) {
+    if (byte == EOF || stream.ended) break;
+    if (byte == kEndOfFile) {
+      stream.ended = true;
+      break;
+    }
+    kept[count++] = byte;
+    if (stream.read != nullptr) stream.read->push_back(static_cast<char>(byte));
+  }
+  while (count > 0) unread_job_byte(stream, kept[--count]);
+  return false;
+}
+
+// What the bytes read of a job list that is not UTF-16 say of its text.
+JobListText text_of(const std::string& read) {
+  JobListText text;
+  text.utf8_mark = read.size() >= 3 && read.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const bool utf8 = is_utf8(read);
+  text.utf8 = utf8 && has_bytes_above_ascii(read);
+  text.shift_jis = !utf8 && is_shift_jis(read);
+  return text;
+}
+
+}  // namespace
+
 bool read_job_list(const std::string& path, JobList& list) {
   list = JobList{};
   const bool from_input = path == "-";
@@ -228,7 +286,14 @@ bool read_job_list(const std::string& path, JobList& list) {
   list.identity_known = platform::identity_of(file, list.identity);
   JobListStream stream;
   stream.file = file;
-  skip_byte_order_mark(stream);
+  std::string read, converted;
+  stream.read = &read;
+  list.text.utf16 = read_utf16(stream, converted);
+  if (list.text.utf16) {
+    stream.text = &converted;
+  } else {
+    skip_byte_order_mark(stream);
+  }
   for (JobRecord record;;) {
     const int fields = read_job_record(stream, record, &list.incomplete_detail);
     if (fields == -1) break;
@@ -238,6 +303,7 @@ bool read_job_list(const std::string& path, JobList& list) {
     }
     list.records.push_back(record);
   }
+  if (!list.text.utf16) list.text = text_of(read);
   // Standard input stays open: it is not the run's to close.
   list.closed = from_input ? std::ferror(file) == 0 : std::fclose(file) == 0;
   return true;

@@ -12,20 +12,40 @@
 
 namespace tileconv {
 
+// How a path of the job list was found: as written, or read otherwise
+// because it named no file as written (see records/readings.h).
+enum class Reading { AsWritten, Slashes, Utf8, Utf8Slashes, CodePage };
+
 struct JobRecord {
-  std::string source_path;
+  std::string source_path;  // the file to open: as written, or as found
   unsigned char mode_letter = 0;
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::string target;
+  std::string target;  // an FR file read as its source was, or the listing's array name
+  // As the job list writes them, for the messages, where a reading found
+  // the source; empty while it was found as written.
+  Reading reading = Reading::AsWritten;
+  std::string written_source;
+  std::string written_target;
 };
+
+// The source and target as the job list writes them.
+inline const std::string& written_source(const JobRecord& record) {
+  return record.reading == Reading::AsWritten ? record.source_path : record.written_source;
+}
+inline const std::string& written_target(const JobRecord& record) {
+  return record.reading == Reading::AsWritten ? record.target : record.written_target;
+}
 
 // The job list as Windows text mode reads it: CR LF comes out as LF, and a
 // byte 0x1A ends the input for good. The file itself is opened in binary mode.
 struct JobListStream {
   std::FILE* file = nullptr;
+  const std::string* text = nullptr;  // instead of a file: a job list converted in memory
+  std::size_t text_at = 0;
+  std::string* read = nullptr;  // where given: every byte read from the file, for its encoding
   bool ended = false;
   // Bytes given back, last one first: the byte after a lone CR, read ahead
   // while looking for CR LF, and the byte that ended a field; at the start,
@@ -60,10 +80,25 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
 // before a number that is not one, with why in `why`.
 int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why = nullptr);
 
+// What the job list's text is, decided once before its first record runs:
+// UTF-16 (by its byte-order mark, converted to UTF-8 before its fields are
+// read), UTF-8 with a byte-order mark, valid UTF-8 that holds bytes above
+// ASCII, or else bytes, which may be valid Shift_JIS.
+struct JobListText {
+  bool utf16 = false;
+  bool utf8_mark = false;
+  bool utf8 = false;
+  bool shift_jis = false;  // not valid UTF-8, but valid Shift_JIS
+};
+
+// The job list's paths are UTF-8 (and on Windows opened as UTF-8).
+inline bool paths_are_utf8(const JobListText& text) { return text.utf16 || text.utf8_mark || text.utf8; }
+
 // A whole job list, read before its first record runs, so that the run
 // knows every source before it empties the listing. Its memory is the size
 // of its text: a job list from a pipe is held the same way.
 struct JobList {
+  JobListText text;
   std::vector<JobRecord> records;
   bool incomplete = false;  // the records are followed by one that is cut short
   FailureDetail incomplete_detail;  // what cut it short

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "records/readings.h"
+
 namespace tileconv {
 namespace {
 
@@ -19,14 +21,17 @@ std::int64_t bytes_of(const CachedSource& entry) {
 
 }  // namespace
 
-SourceUses source_uses(const std::vector<JobRecord>& records) {
+SourceUses find_sources(std::vector<JobRecord>& records, const JobListText& text) {
+  if (paths_are_utf8(text)) platform::use_utf8_paths();
   SourceUses uses;
   std::map<std::pair<std::uint64_t, std::uint64_t>, int> by_identity;
   std::map<std::string, int> by_path;
   std::vector<int*> counts;
   counts.reserve(records.size());
-  for (const JobRecord& record : records) {
-    const platform::PathInfo info = platform::path_info(record.source_path);
+  for (JobRecord& record : records) {
+    platform::PathInfo info = platform::path_info(record.source_path);
+    find_record_files(record, text, info.kind != platform::PathKind::Missing);
+    if (record.reading != Reading::AsWritten) info = platform::path_info(record.source_path);
     if (info.kind == platform::PathKind::Regular) {
       int& count = by_identity[{info.identity.volume, info.identity.index}];
       if (count == 0) uses.identities.push_back(info.identity);

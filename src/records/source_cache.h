@@ -56,7 +56,11 @@ struct SourceUses {
   std::vector<bool> named_again;  // by record
 };
 
-SourceUses source_uses(const std::vector<JobRecord>& records);
+// Finds every record's source as the job list's text allows (a source that
+// names no file as written is read otherwise: records/readings.h), its
+// paths from now on opened in the job list's encoding, and counts the
+// uses of each source.
+SourceUses find_sources(std::vector<JobRecord>& records, const JobListText& text);
 
 class SourceCache {
  public:

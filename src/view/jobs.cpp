@@ -9,6 +9,8 @@
 #include "messages.h"
 #include "output/fr_layout.h"
 #include "platform.h"
+#include "encoding.h"
+#include "records/readings.h"
 #include "records/record.h"
 #include "view/tile_data.h"
 
@@ -30,6 +32,8 @@ struct RecordView {
 // A run's records as the job list gives them, and where the run ended.
 struct JobListRecords {
   std::vector<RecordView> records;
+  JobListText text;
+  SourceUses uses;  // the sources tileconv's run kept from one record to the next
   long incomplete_record = 0;  // 0: the list ends cleanly
   bool identity_known = false;
   platform::FileIdentity identity;
@@ -38,6 +42,8 @@ struct JobListRecords {
 bool read_records(const std::string& path, JobListRecords& list) {
   JobList job_list;
   if (!read_job_list(path, job_list)) return false;
+  list.text = job_list.text;
+  list.uses = find_sources(job_list.records, job_list.text);
   long number = 0;
   for (const JobRecord& record : job_list.records) list.records.push_back({++number, record, {}, {}, {}, 0, 0, false});
   if (job_list.incomplete) list.incomplete_record = number + 1;
@@ -154,7 +160,8 @@ struct Drawer {
       if (!view.source.empty()) platform::remove_file(inside(out_dir, view.source));
       view.source.clear();
       view.converted = false;
-      view.status = "turned away: " + message_text({*failure, view.record.source_path, 0, detail}, MessageForm::English);
+      view.status =
+          "turned away: " + message_text({*failure, written_source(view.record), 0, detail}, MessageForm::English);
     }
   }
 
@@ -177,7 +184,7 @@ struct Drawer {
 
   void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
              std::int64_t& width) {
-    const std::string name = picture_name(view.number, view.record.target, suffix);
+    const std::string name = picture_name(view.number, written_target(view.record), suffix);
     const std::string path = inside(out_dir, name);
     if (is_input(inputs, path)) return add_status(view, name + " is not drawn: it would replace a file of the run");
     std::string why;
@@ -247,11 +254,7 @@ void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listi
   }
   std::map<std::string, long> last_writer;  // FR target -> the last record that wrote it
   bool run_ended = false;
-  // As tileconv's run keeps the sources that several records name.
-  std::vector<JobRecord> records;
-  for (const RecordView& view : list.records) records.push_back(view.record);
-  const SourceUses uses = source_uses(records);
-  SourceCache cache;
+  SourceCache cache;  // as tileconv's run keeps the sources that several records name
   for (RecordView& view : list.records) {
     const JobRecord& record = view.record;
     if (run_ended) {
@@ -260,10 +263,10 @@ void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listi
     }
     const RecordPlan plan = plan_record(record);
     SourceBitmap bitmap;
-    SourceCache* kept = uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
+    SourceCache* kept = list.uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
     RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules, kept);
     if (checked.missing) {
-      view.status = record.source_path + " not found: the run ended here";
+      view.status = written_source(record) + " not found: the run ended here";
       run_ended = true;
       continue;
     }
@@ -271,7 +274,7 @@ void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listi
     if (plan.mode == OutputMode::FrFile) last_writer[record.target] = view.number;
     if (!check.accepted) {
       view.status =
-          "turned away: " + message_text({check.failure, record.source_path, 0, check.detail}, MessageForm::English);
+          "turned away: " + message_text({check.failure, written_source(record), 0, check.detail}, MessageForm::English);
       continue;
     }
     if (!check.view.source.picture.converts) {
@@ -315,10 +318,13 @@ std::string image(const std::string& file, std::int64_t width, const std::string
 }
 
 // Text of the job list (its paths, and the statuses that name them) as the
-// page's UTF-8, escaped.
-std::string page_text(const std::string& bytes) { return escaped(platform::text_as_utf8(bytes)); }
+// page's UTF-8, escaped: a UTF-8 job list's as it is, others converted.
+std::string page_text(const std::string& bytes, const JobListText& text) {
+  return escaped(paths_are_utf8(text) ? repaired_utf8(bytes) : platform::text_as_utf8(bytes));
+}
 
 std::string page(const std::string& job_list, const JobListRecords& list) {
+  const auto page_text = [&](const std::string& bytes) { return tileconv::view::page_text(bytes, list.text); };
   std::string html =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>tileview: " + page_text(job_list) +
       "</title>\n<style>\nbody { font-family: sans-serif; background: #f4f4f4; }\n"
@@ -330,9 +336,9 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
       "and the source's region</th></tr>\n";
   for (const RecordView& view : list.records) {
     const JobRecord& r = view.record;
-    html += "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(r.source_path) + "</td><td>" +
+    html += "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(written_source(r)) + "</td><td>" +
             std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
-            std::to_string(r.height) + "</td><td>" + page_text(r.target) + "</td><td class=\"pictures\">" +
+            std::to_string(r.height) + "</td><td>" + page_text(written_target(r)) + "</td><td class=\"pictures\">" +
             image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
             image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
             (view.status.empty() ? "" : "<p>" + page_text(view.status) + "</p>") + "</td></tr>\n";
@@ -352,13 +358,17 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
 
 }  // namespace
 
-bool draw_jobs(const std::string& job_list, const std::string& listing, const std::string& out_dir, int scale,
-               const PaletteFile* palette, std::string& error) {
+bool draw_jobs(const std::string& job_list, const std::string& listing_named, const std::string& out_dir_named,
+               int scale, const PaletteFile* palette, std::string& error) {
   JobListRecords list;
   if (!read_records(job_list, list)) {
     error = "cannot read " + job_list;
     return false;
   }
+  // The paths of the command line in the encoding the job list's are opened in.
+  const bool convert = platform::kCodePagePaths && paths_are_utf8(list.text);
+  const std::string listing = convert ? platform::text_as_utf8(listing_named) : listing_named;
+  const std::string out_dir = convert ? platform::text_as_utf8(out_dir_named) : out_dir_named;
   Drawer drawer{out_dir, scale, inputs_of(list, listing), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "driver/depfile.h"
+#include "encoding.h"
+
+namespace tileconv {
+namespace {
+
+TEST(Encoding, Utf8IsCheckedSequenceBySequence) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain.bmp", true},
+      {"\xE7\x94\xBB\xE5\x83\x8F.bmp", true},  // 画像
+      {"\xF0\x9F\x8E\xA8", true},              // U+1F3A8
+      {"\x89\xE6\x91\x9C.bmp", false},          // 画像 in Shift_JIS
+      {"\xC0\xAF", false},                      // an overlong slash
+      {"\xED\xA0\x80", false},                  // a surrogate
+      {"\xF4\x90\x80\x80", false},              // beyond U+10FFFF
+      {"\xE7\x94", false},                      // cut short
+      {"\xC3\xBD", true},                       // ﾃｽ in Shift_JIS, and ý in UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_utf8(c.text), c.utf8) << c.text;
+  EXPECT_EQ(repaired_utf8("a\xFF" "b\xE7\x94"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Encoding, ShiftJisIsCheckedCharacterByCharacter) {
+  EXPECT_TRUE(is_shift_jis("\x89\xE6\x91\x9C.bmp"));
+  EXPECT_TRUE(is_shift_jis("\x95\x5C.bmp"));   // 表, a backslash its trail byte
+  EXPECT_TRUE(is_shift_jis("\xC3\xBD"));       // half-width katakana
+  EXPECT_FALSE(is_shift_jis("\x89"));          // a lead byte alone
+  EXPECT_FALSE(is_shift_jis("\x89\x20"));      // a lead byte before a space
+  EXPECT_FALSE(is_shift_jis("\xE3\x81\x82"));  // UTF-8 あ: its third byte leads nothing
+}
+
+TEST(Encoding, Utf16BecomesUtf8) {
+  EXPECT_EQ(utf8_of_utf16(std::string("a\0\x3B\x75", 4), false), "a\xE7\x94\xBB");                 // a画
+  EXPECT_EQ(utf8_of_utf16(std::string("\0a\x75\x3B", 4), true), "a\xE7\x94\xBB");
+  EXPECT_EQ(utf8_of_utf16(std::string("\x3C\xD8\xA8\xDF", 4), false), "\xF0\x9F\x8E\xA8");      // a surrogate pair
+  EXPECT_EQ(utf8_of_utf16(std::string("\x3C\xD8" "a\0", 4), false), "\xEF\xBF\xBD" "a");       // unpaired
+  EXPECT_EQ(utf8_of_utf16(std::string("a\0b", 3), false), "a\xEF\xBF\xBD");                   // a last odd byte
+}
+
+TEST(Encoding, BackslashesOfTheirOwnBecomeSlashes) {
+  std::string out;
+  EXPECT_TRUE(with_slashes("sub\\dir\\a.bmp", false, out));
+  EXPECT_EQ(out, "sub/dir/a.bmp");
+  EXPECT_FALSE(with_slashes("a.bmp", false, out));
+  EXPECT_FALSE(with_slashes("\x95\\.bmp", true, out)) << "表's trail byte";
+  EXPECT_TRUE(with_slashes("d\\\x95\\\\a.bmp", true, out));
+  EXPECT_EQ(out, "d/\x95\\/a.bmp");
+  EXPECT_TRUE(with_slashes("\x95\\.bmp", false, out)) << "not Shift_JIS: every backslash";
+}
+
+TEST(Depfile, PathsAreEscapedAsMakeAndNinjaReadThem) {
+  EXPECT_EQ(make_escaped("a b.bmp"), "a\\ b.bmp");
+  EXPECT_EQ(make_escaped("c$#.bmp"), "c$$\\#.bmp");
+  EXPECT_EQ(make_escaped("dir\\ x"), "dir\\\\\\ x");  // a backslash before a space doubled
+  EXPECT_EQ(make_escaped("dir\\x"), "dir\\x");        // and left alone elsewhere
+  EXPECT_EQ(dependency_rules({"o.c", "a b.fr"}, {"list.txt", "s.bmp"}),
+            "o.c a\\ b.fr: list.txt s.bmp\nlist.txt:\ns.bmp:\n");
+  EXPECT_EQ(dependency_rules({}, {"s.bmp"}), "s.bmp:\n");
+}
+
+}  // namespace
+}  // namespace tileconv
