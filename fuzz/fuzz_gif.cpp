@@ -17,6 +17,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+tileconv::JobRecord fuzz_record(unsigned char mode, int x, int y, int width, int height, const char* target) {
+  tileconv::JobRecord record;
+  record.source_path = "s";
+  record.mode_letter = mode;
+  record.x = x;
+  record.y = y;
+  record.width = width;
+  record.height = height;
+  record.target = target;
+  return record;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> file(data, data + size);
   if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) {
@@ -30,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   tileconv::Palette palette;
-  const tileconv::JobRecord records[] = {
-      {"s", 'A', 0, 0, 8, 8, "a"}, {"s", 'B', 3, 5, 16, 8, "b.fr"}, {"s", 'A', 0, 0, 0, 0, "c"}};
-  for (const tileconv::JobRecord& record : records) {
+  for (const tileconv::JobRecord& record :
+       {fuzz_record('A', 0, 0, 8, 8, "a"), fuzz_record('B', 3, 5, 16, 8, "b.fr"), fuzz_record('A', 0, 0, 0, 0, "c")}) {
     tileconv::ListingWriter listing(listing_stream, record.target);
     tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(file.data(), file.size());
     const tileconv::RecordPlan plan = tileconv::plan_record(record);
