@@ -27,6 +27,7 @@ enum class Failure {
   TooManyColours,          // a true-colour picture of more than 16 colours
   ColourNotInPalette,      // a pixel's colour that the --palette file lacks
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
+  ArrayNameUnusable,       // a listing record's target that cannot name C arrays
 };
 
 // What the first bytes of a file that is no picture the program reads show
@@ -36,6 +37,10 @@ enum class FileKind { Unknown, Empty, Jpeg, Tiff, WebP, Qoi, Bmp, BmpCutShort };
 
 // The data in which damage was found.
 enum class DamagedData { Unknown, Rle, Png, Gif };
+
+// Why a target cannot name the arrays of a listing in C: not an identifier,
+// a C or C++ keyword, or a name an earlier record took.
+enum class NameProblem { NotIdentifier, Keyword, Taken };
 
 // What made a record incomplete.
 enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
@@ -73,6 +78,8 @@ struct FailureDetail {
   // An incomplete record: why, the field (1 to 7) and its word, in `text`.
   IncompleteBy incomplete = IncompleteBy::ListEnds;
   int field = 0;
+  // An array name that cannot be: why, and the name taken before in `text`.
+  NameProblem name_problem = NameProblem::NotIdentifier;
 };
 
 // The detail of a failure that names a pixel.

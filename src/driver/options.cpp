@@ -6,14 +6,16 @@ namespace tileconv {
 namespace {
 
 enum OptionId {
-  kDirectory, kFile, kListing, kDepfile, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp, kVersion
+  kDirectory, kFile, kListing, kDepfile, kCStyle, kHeader, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp,
+  kVersion
 };
 
 const std::vector<OptionSpec> kSpecs = {
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
     {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
-    {kListing, 'o', "listing", true},     {kDepfile, 0, "depfile", true},
+    {kListing, 'o', "listing", true},     {kDepfile, 0, "depfile", true},     {kCStyle, 0, "c-style", true},
+    {kHeader, 0, "header", true},
 };
 
 // The most --cache-size takes, in MiB (1 TiB).
@@ -68,6 +70,19 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
     case kDepfile:
       options.depfile = option.value;
       if (option.value.empty()) error = "option '--depfile' needs a file";
+      return error.empty();
+    case kCStyle:
+      if (option.value == "short") {
+        options.listing_style = ListingStyle::Short;
+      } else if (option.value == "const") {
+        options.listing_style = ListingStyle::Const;
+      } else {
+        error = "unknown C style '" + option.value + "' (short or const)";
+      }
+      return error.empty();
+    case kHeader:
+      options.header = option.value;
+      if (option.value.empty()) error = "option '--header' needs a file";
       return error.empty();
     case kMessages:
       return set_form(options, option.value, error);
@@ -164,6 +179,13 @@ std::string usage_text() {
          "  -o, --listing=FILE   write the listing to FILE instead of output.txt\n"
          "      --depfile=FILE   when the run ends, write FILE: a make rule of every\n"
          "                       output on the job list, the sources and the palette\n"
+         "      --c-style=STYLE  the listing's arrays as short NAME[]={ (short, the\n"
+         "                       default) or const unsigned short NAME[N] = { (const),\n"
+         "                       which C and C++ compile alike\n"
+         "      --header=FILE    when the run ends, write FILE: a C header of the\n"
+         "                       listing's arrays and their lengths, NAME_TILES and\n"
+         "                       NAME_WORDS; with it, or the const style, a target\n"
+         "                       that cannot name C arrays turns its record away\n"
          "      --messages=FORM  messages as sjis (Shift_JIS), utf8 (Japanese in UTF-8)\n"
          "                       or en (English), whatever the system's language\n"
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"

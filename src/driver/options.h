@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "messages.h"
+#include "output/listing_writer.h"
 #include "records/source_cache.h"
 
 namespace tileconv {
@@ -18,6 +19,8 @@ struct Options {
   std::string listing = "output.txt";    // -o
   bool listing_chosen = false;
   std::string depfile;                   // --depfile: empty for none
+  ListingStyle listing_style = ListingStyle::Short;  // --c-style
+  std::string header;                    // --header: empty for none
   // A record on the command line instead of a job list: its seven fields, or
   // its source and target.
   std::vector<std::string> record;

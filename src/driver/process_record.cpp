@@ -28,8 +28,15 @@ RecordResult write_fr_record(const JobRecord& record, CheckedSource& view, OutSt
   return result;
 }
 
-RecordResult write_listing_record(CheckedSource& view, ListingWriter* listing, Palette& palette) {
+RecordResult write_listing_record(CheckedSource& view, const RecordPlan& plan, ListingWriter* listing,
+                                  Palette& palette) {
   RecordResult result = accepted(view);
+  const bool no_tiles = !view.source.picture.converts || !has_tiles(plan.region);
+  if (listing != nullptr && no_tiles && !listing->writes_arrays_of_no_tiles()) {
+    // Nothing to write in this style, but the palette follows the record.
+    if (view.source.picture.converts) fill_palette(view.source.picture, palette);
+    return result;
+  }
   if (listing == nullptr) {
     // No listing to write to, but the palette still follows the record.
     if (view.source.picture.converts) fill_palette(view.source.picture, palette);
@@ -51,7 +58,7 @@ RecordResult process_record(const JobRecord& record, const RecordPlan& plan, Sou
   } else if (plan.mode == OutputMode::FrFile) {
     result = write_fr_record(record, check.view, fr_file, palette);
   } else {
-    result = write_listing_record(check.view, listing, palette);
+    result = write_listing_record(check.view, plan, listing, palette);
   }
   FailureDetail detail;
   if (const std::optional<Failure> failure = check.accepted ? finish_bands(check.view.source, detail) : std::nullopt) {

@@ -11,6 +11,8 @@
 #include "driver/process_record.h"
 #include "driver/run_jobs.h"
 #include "messages.h"
+#include "output/c_header.h"
+#include "output/c_names.h"
 #include "output/fr_layout.h"
 #include "platform.h"
 #include "records/readings.h"
@@ -39,6 +41,9 @@ struct RunState {
   std::string depfile_path;
   std::string job_list_path;
   std::string palette_path;
+  std::string header_path;
+  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C
+  std::vector<HeaderRecord> header_records;
   bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
   OutStream listing;
@@ -215,6 +220,18 @@ void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palett
 
 int end_run(RunState& state);
 
+// --header: the C header of the listing's arrays, written when the run ends.
+void write_header(RunState& state) {
+  if (state.options.header.empty()) return;
+  const std::string text = c_header(state.header_path, state.options.listing_style, state.header_records);
+  if (write_whole_file(state.header_path, text, state.inputs)) {
+    add_output(state, state.header_path);
+  } else {
+    say(state, {Failure::CannotCreate, state.header_path}, About::Run);
+    state.status = kStatusFailed;
+  }
+}
+
 // --depfile: every output the run wrote or removed depending on every
 // input, written when the run ends.
 void write_depfile(RunState& state) {
@@ -252,11 +269,37 @@ void fail_record(RunState& state, const FailureReport& failure) {
   state.status = kStatusFailed;
 }
 
+// The names a listing record gives C, where the const style or a header asks
+// for names C takes: a record whose target cannot give them is turned away.
+bool names_are_usable(RunState& state, const RecordPlan& plan) {
+  const Options& options = state.options;
+  if (plan.mode != OutputMode::Listing || (options.listing_style != ListingStyle::Const && options.header.empty())) {
+    return true;
+  }
+  FailureDetail detail;
+  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, !options.header.empty(), detail.text);
+  if (!problem) return true;
+  detail.name_problem = *problem;
+  const FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
+  say(state, failure, About::Record);
+  log_record(state, message_text(failure, options.form), true);
+  return false;
+}
+
+// A listing record written: its names taken, and its lengths for the header.
+void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
+  if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
+  state.array_names.take(state.record.target, !state.options.header.empty());
+  const bool tiles = result.converted && has_tiles(plan.region);
+  state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
+}
+
 // Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   state.record_said = false;
   const RecordPlan plan = plan_record(record);
+  if (!names_are_usable(state, plan)) return true;
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
   const platform::PathInfo source_info = platform::path_info(record.source_path);
@@ -281,7 +324,8 @@ bool handle_record(RunState& state) {
   }
   const std::int64_t listing_mark = stream_position(state.listing);
   const Palette palette_before = state.palette;
-  ListingWriter writer(state.listing, record.target);
+  const std::int64_t tile_words = std::int64_t{plan.region.width / 8} * (plan.region.height / 8) * 16;
+  ListingWriter writer(state.listing, record.target, state.options.listing_style, tile_words);
   const RecordResult result =
       process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
                      plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette);
@@ -289,6 +333,7 @@ bool handle_record(RunState& state) {
   source = RecordSource{};  // the view reads from the bitmap
   state.bitmap = SourceBitmap{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
+  note_listing_record(state, plan, result);
   const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
   RecordOutcome outcome = outcome_of(state, plan, result, write_failure);
   remove_flagged_target(state, plan, outcome);
@@ -316,6 +361,7 @@ int usage_error(const std::string& error, MessageForm form) {
 int end_run(RunState& state) {
   state.cache.clear();
   if (!close_out_stream(state.listing)) check_listing(state);
+  write_header(state);
   write_depfile(state);
   if (state.console_failed) state.status = kStatusFailed;
   return state.status;
@@ -349,6 +395,7 @@ void take_command_line_paths(RunState& state) {
   state.depfile_path = taken(options.depfile);
   state.job_list_path = taken(options.job_list);
   state.palette_path = taken(options.palette);
+  state.header_path = taken(options.header);
   if (options.record.empty()) state.job_list_name = state.job_list_path;
 }
 

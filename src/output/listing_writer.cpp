@@ -2,11 +2,23 @@
 
 namespace tileconv {
 
-void ListingWriter::begin_palette() {
-  put_text("short pal_", 10);
-  put_text(target_.data(), target_.size());
-  put_text("[]={\r\n", 6);
+void ListingWriter::put_declaration(const char* prefix, const char* size) {
+  if (style_ == ListingStyle::Short) {
+    put_text("short ", 6);
+    put_text(prefix, std::char_traits<char>::length(prefix));
+    put_text(target_.data(), target_.size());
+    put_text("[]={\r\n", 6);
+  } else {
+    put_text("const unsigned short ", 21);
+    put_text(prefix, std::char_traits<char>::length(prefix));
+    put_text(target_.data(), target_.size());
+    put_text("[", 1);
+    put_text(size, std::char_traits<char>::length(size));
+    put_text("] = {\r\n", 7);
+  }
 }
+
+void ListingWriter::begin_palette() { put_declaration("pal_", "16"); }
 
 void ListingWriter::put_palette_word(int index, std::uint16_t word) {
   if (index == 0 || index == 8) put_text("\t", 1);
@@ -17,11 +29,12 @@ void ListingWriter::put_palette_word(int index, std::uint16_t word) {
 void ListingWriter::end_palette() { put_text(kArrayEnd, 4); }
 
 void ListingWriter::begin_tiles() {
-  put_text("short ", 6);
-  put_text(target_.data(), target_.size());
-  put_text("[]={\r\n", 6);
+  tiles_begun_ = true;
+  put_declaration("", std::to_string(tile_words_).c_str());
 }
 
-void ListingWriter::close_tile_array() { put_text(kArrayEnd, 4); }
+void ListingWriter::close_tile_array() {
+  if (style_ == ListingStyle::Short || tiles_begun_) put_text(kArrayEnd, 4);
+}
 
 }  // namespace tileconv

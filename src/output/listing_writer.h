@@ -30,13 +30,21 @@ struct HexPairs {
 
 inline constexpr HexPairs kHexPairs;
 
+// How the listing's arrays are declared: "short NAME[]={", the original
+// program's text, or "const unsigned short NAME[N] = {", which C and C++
+// compile alike (the words above 0x7FFF fit an unsigned short).
+enum class ListingStyle { Short, Const };
+
 // Turns conversion events into listing text the moment they happen. Every
 // word is written "0x%04X, " with upper-case digits; lines end in CR LF. The
 // per-word operations are defined here so that the converter can inline them.
 class ListingWriter final : public ConversionSink {
  public:
-  // `target` names the arrays; both must outlive the writer's use.
-  ListingWriter(OutStream& stream, const std::string& target) : stream_(stream), target_(target) {}
+  // `target` names the arrays; both must outlive the writer's use. The const
+  // style declares the tile array's `tile_words`.
+  ListingWriter(OutStream& stream, const std::string& target, ListingStyle style = ListingStyle::Short,
+                std::int64_t tile_words = 0)
+      : stream_(stream), target_(target), style_(style), tile_words_(tile_words) {}
 
   void begin_palette() override;
   void put_palette_word(int index, std::uint16_t word) override;
@@ -65,8 +73,14 @@ class ListingWriter final : public ConversionSink {
     out[kTileLineLength - 1] = '\n';
   }
 
-  // The closing line of the tile array, once the converter has returned.
+  // The closing line of the tile array, once the converter has returned (in
+  // the const style, only of one that was begun).
   void close_tile_array();
+
+  // The original style writes the arrays of a record of no tiles (an empty
+  // tile array, or only its closing line for a 1-bit picture); the const
+  // style none, since C has no array of no elements.
+  bool writes_arrays_of_no_tiles() const { return style_ == ListingStyle::Short; }
 
  private:
   static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "
@@ -120,8 +134,13 @@ class ListingWriter final : public ConversionSink {
     }
   }
 
+  void put_declaration(const char* prefix, const char* size);
+
   OutStream& stream_;
   const std::string& target_;
+  ListingStyle style_;
+  std::int64_t tile_words_;
+  bool tiles_begun_ = false;
 };
 
 }  // namespace tileconv

@@ -48,15 +48,31 @@ bool parse_words(const std::string& line, std::vector<std::uint16_t>& words, std
   return true;
 }
 
-// "short NAME[]={" gives NAME.
-bool array_start(const std::string& line, std::string& name) {
-  const std::string head = "short ";
-  const std::string tail = "[]={";
-  if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
-      line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
-    return false;
+bool starts_with(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// "short NAME[]={" gives NAME; so does "const unsigned short NAME[N] = {",
+// which also gives N (else `declared` is -1).
+bool array_start(const std::string& line, std::string& name, std::int64_t& declared) {
+  declared = -1;
+  const std::string short_head = "short ", short_tail = "[]={";
+  if (line.size() > short_head.size() + short_tail.size() && starts_with(line, short_head) &&
+      ends_with(line, short_tail)) {
+    name = line.substr(short_head.size(), line.size() - short_head.size() - short_tail.size());
+    return true;
   }
-  name = line.substr(head.size(), line.size() - head.size() - tail.size());
+  const std::string const_head = "const unsigned short ", const_tail = "] = {";
+  if (!starts_with(line, const_head) || !ends_with(line, const_tail)) return false;
+  const std::string declaration = line.substr(const_head.size(), line.size() - const_head.size() - const_tail.size());
+  const std::size_t open = declaration.find('[');
+  if (open == 0 || open == std::string::npos) return false;
+  const std::string count = declaration.substr(open + 1);
+  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
+  name = declaration.substr(0, open);
+  declared = std::stoll(count);
   return true;
 }
 
@@ -129,6 +145,11 @@ bool parse_listing_line(ListingParser& parser, const std::string& text, std::vec
   const std::string line = trimmed(text);
   const std::string where = "line " + std::to_string(++parser.line_number) + ": ";
   if (line == "};") {
+    if (parser.inside && parser.declared >= 0 && static_cast<std::int64_t>(parser.array.words.size()) != parser.declared) {
+      parser.error = where + "array " + parser.array.name + " holds " + std::to_string(parser.array.words.size()) +
+                     " words, not the " + std::to_string(parser.declared) + " it declares";
+      return false;
+    }
     if (parser.inside) done.push_back(std::move(parser.array));  // outside an array: the closing line of a 1-bit record
     parser.inside = false;
   } else if (parser.inside) {
@@ -137,11 +158,12 @@ bool parse_listing_line(ListingParser& parser, const std::string& text, std::vec
       parser.error = where + "malformed number \"" + bad + "\"";
       return false;
     }
-  } else if (array_start(line, parser.array.name)) {
+  } else if (array_start(line, parser.array.name, parser.declared)) {
     parser.inside = true;
     parser.array.words.clear();
   } else if (!line.empty()) {
-    parser.error = where + "expected \"short NAME[]={\" or \"};\", found \"" + line.substr(0, 40) + "\"";
+    parser.error = where + "expected \"short NAME[]={\", \"const unsigned short NAME[N] = {\" or \"};\", found \"" +
+                   line.substr(0, 40) + "\"";
     return false;
   }
   return true;

@@ -52,6 +52,7 @@ struct ListingArray {
 // A listing read line by line: the array being read, and where.
 struct ListingParser {
   ListingArray array;
+  std::int64_t declared = -1;  // the words the array declares, in the const style
   bool inside = false;
   long line_number = 0;
   std::string error;  // why the listing is not one, once it is known

@@ -61,6 +61,19 @@ TEST(ReadListing, AcceptsLfLineEndsAndAnEmptyTileArray) {
   EXPECT_TRUE(result.data.tile_words.empty());
 }
 
+// The const style holds the same words as the original one.
+TEST(ReadListing, BothStylesAreRead) {
+  const std::string tiles = tile_line("0x1111");
+  const view::ReadResult original = view::read_listing(record("a", tiles), "a");
+  const view::ReadResult with_const = view::read_listing(
+      "const unsigned short pal_a[16] = {\r\n" + kPalette + "};\r\nconst unsigned short a[16] = {\r\n" + tiles + "};\r\n",
+      "a");
+  ASSERT_TRUE(original.ok) << original.error;
+  ASSERT_TRUE(with_const.ok) << with_const.error;
+  EXPECT_EQ(with_const.data.palette.words, original.data.palette.words);
+  EXPECT_EQ(with_const.data.tile_words, original.data.tile_words);
+}
+
 TEST(ReadListing, BadListingsAreRefusedWithAReason) {
   struct Case {
     std::string text;
@@ -77,7 +90,15 @@ TEST(ReadListing, BadListingsAreRefusedWithAReason) {
       {record("a", tile_line("4660")), "a", "line 6: malformed number \"4660\""},
       {record("a", tile_line("0x")), "a", "line 6: malformed number \"0x\""},
       {"short a[]={\r\n" + tile_line("0x1111"), "a", "array a is not closed with \"};\""},
-      {"int x = 3;\r\n", "a", "line 1: expected \"short NAME[]={\" or \"};\", found \"int x = 3;\""},
+      {"int x = 3;\r\n", "a",
+       "line 1: expected \"short NAME[]={\", \"const unsigned short NAME[N] = {\" or \"};\", found \"int x = "
+       "3;\""},
+      {"const unsigned short pal_a[16] = {\r\n" + kPalette + "};\r\nconst unsigned short a[32] = {\r\n" +
+           tile_line("0x1111") + "};\r\n",
+       "a", "line 7: array a holds 16 words, not the 32 it declares"},
+      {"const unsigned short a[] = {\r\n", "a",
+       "line 1: expected \"short NAME[]={\", \"const unsigned short NAME[N] = {\" or \"};\", found \"const "
+       "unsigned short a[] = {\""},
   };
   for (const Case& c : cases) {
     const view::ReadResult result = view::read_listing(c.text, c.name);
