@@ -220,11 +220,22 @@ void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palett
 
 int end_run(RunState& state);
 
+// A file written when the run ends never replaces another output of the
+// run: the listing, an FR target, the header.
+bool replaces_an_output(const RunState& state, const std::string& path) {
+  const platform::PathInfo info = platform::path_info(path);
+  if (info.kind != platform::PathKind::Regular) return false;
+  return std::any_of(state.outputs.begin(), state.outputs.end(), [&](const std::string& output) {
+    const platform::PathInfo other = platform::path_info(output);
+    return other.kind == platform::PathKind::Regular && other.identity == info.identity;
+  });
+}
+
 // --header: the C header of the listing's arrays, written when the run ends.
 void write_header(RunState& state) {
   if (state.options.header.empty()) return;
   const std::string text = c_header(state.header_path, state.options.listing_style, state.header_records);
-  if (write_whole_file(state.header_path, text, state.inputs)) {
+  if (!replaces_an_output(state, state.header_path) && write_whole_file(state.header_path, text, state.inputs)) {
     add_output(state, state.header_path);
   } else {
     say(state, {Failure::CannotCreate, state.header_path}, About::Run);
@@ -245,7 +256,8 @@ void write_depfile(RunState& state) {
     }
   }
   if (!options.palette.empty()) inputs.push_back(state.palette_path);
-  if (!write_whole_file(state.depfile_path, dependency_rules(state.outputs, inputs), state.inputs)) {
+  if (replaces_an_output(state, state.depfile_path) ||
+      !write_whole_file(state.depfile_path, dependency_rules(state.outputs, inputs), state.inputs)) {
     say(state, {Failure::CannotCreate, state.depfile_path}, About::Run);
     state.status = kStatusFailed;
   }

@@ -15,7 +15,7 @@ DrawResult draw_tiles(const TileData& data, int across, int scale) {
   DrawResult result;
   const auto tiles = static_cast<std::int64_t>(data.tile_words.size() / 16);
   if (tiles == 0) {
-    result.error = "there are no tiles to draw";
+    result.error = kNoTilesToDraw;
     return result;
   }
   if (across < 1 || scale < 1) {

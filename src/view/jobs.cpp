@@ -202,27 +202,40 @@ struct ListingArrays {
   std::string path;
   ListingStream stream;
   std::string error;  // why there are none
+  // The pair read last, kept for a later record where it is not this one's:
+  // a record may have none (no tiles in the const style, or a name that
+  // style turned away).
+  bool pending = false;
+  ListingArray palette, tiles;
 };
 
-// The next pair of arrays, pal_NAME and NAME, of the listing.
+// The next pair of arrays, pal_NAME and NAME, of the listing, where they are
+// this record's.
 bool next_arrays(ListingArrays& listing, const std::string& name, ReadResult& data) {
-  ListingArray palette, tiles;
-  std::string error;
-  if (!next_listing_array(listing.stream, palette, error) || !next_listing_array(listing.stream, tiles, error)) {
-    data.error = error.empty() ? "" : listing.path + ": " + error;
-    return false;
+  if (!listing.pending) {
+    std::string error;
+    if (!next_listing_array(listing.stream, listing.palette, error) ||
+        !next_listing_array(listing.stream, listing.tiles, error)) {
+      data.error = error.empty() ? "" : listing.path + ": " + error;
+      return false;
+    }
+    listing.pending = true;
   }
-  if (palette.name != "pal_" + name || tiles.name != name) return false;
-  data = tile_data_of(palette, tiles);
+  if (listing.palette.name != "pal_" + name || listing.tiles.name != name) return false;
+  listing.pending = false;
+  data = tile_data_of(listing.palette, listing.tiles);
   return data.ok;
 }
 
-void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer) {
+// `tiles`: the record's region has tiles; one that has none has no arrays
+// in the const style.
+void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles) {
   ReadResult data;
   if (!listing.error.empty()) {
     add_status(view, listing.error);
   } else if (!next_arrays(listing, view.record.target, data)) {
-    add_status(view, data.error.empty() ? "the listing holds no arrays for this record" : data.error);
+    if (!data.error.empty()) return add_status(view, data.error);
+    add_status(view, tiles ? "the listing holds no arrays for this record" : kNoTilesToDraw);
   } else {
     drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   }
@@ -284,7 +297,7 @@ void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listi
     view.converted = true;
     drawer.draw_source(view, checked.check.view.source, plan.region);
     // FR files are drawn once the last writer of each file is known.
-    if (plan.mode == OutputMode::Listing && view.converted) draw_listing_record(view, listing, drawer);
+    if (plan.mode == OutputMode::Listing && view.converted) draw_listing_record(view, listing, drawer, has_tiles(plan.region));
   }
   listing = ListingArrays{};
   for (RecordView& view : list.records) {

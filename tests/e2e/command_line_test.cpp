@@ -80,6 +80,8 @@ TEST(CommandLine, BadCommandLinesStopBeforeTouchingAFile) {
       {{"--cache-size=1048577"}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
       {{"--cache-size=64k"}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
       {{"--cache-size="}, "tileconv: option '--cache-size' needs a number of MiB from 0 to 1048576"},
+      {{"--c-style=wide"}, "tileconv: unknown C style 'wide' (short or const)"},
+      {{"--header="}, "tileconv: option '--header' needs a file"},
       {{"format.txt"},
        "tileconv: a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not 1 argument"},
       {{"--", "x", "y", "z"},

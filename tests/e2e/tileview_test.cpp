@@ -292,6 +292,50 @@ TEST(TileviewJobs, DrawsEveryRecordFromWhatTheRunWrote) {
   for (const std::string& row : rows) EXPECT_NE(page.find(row), std::string::npos) << row;
 }
 
+// A const-style listing draws as the original style does: the single
+// picture and every page of --jobs, byte for byte. Its records of no tiles
+// have no arrays, nor has a record whose name that style turned away, and
+// the records after them are drawn all the same.
+TEST(TileviewJobs, AConstStyleListingDrawsAsTheOriginalStyle) {
+  TempDir dir;
+  dir.write("p.bmp", jobs_picture());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 16 a\n"
+                                      "p.bmp B 8 0 16 8 f.fr\n"
+                                      "p.bmp A 16 0 16 16 b\n"
+                                      "p.bmp A 0 0 0 0 none\n"
+                                      "p.bmp A 0 0 8 8 c\n"
+                                      "p.bmp A 8 0 8 8 my-sprite\n"
+                                      "p.bmp A 8 8 8 8 d\n"));
+  std::vector<std::pair<std::string, Bytes>> drawn[2];
+  std::string pages[2];
+  for (const int style : {0, 1}) {
+    const std::vector<std::string> options = {style == 0 ? "--c-style=short" : "--c-style=const"};
+    ASSERT_EQ(run_tileconv(dir, options).status, 0);
+    EXPECT_EQ(to_string(dir.read("output.txt")).rfind(style == 0 ? "short pal_a[]={" : "const unsigned short pal_a[16] = {", 0),
+              0u);
+    const std::string out_dir = "pages" + std::to_string(style);
+    const RunResult jobs = run_tileview(dir, {"--jobs", out_dir});
+    ASSERT_EQ(jobs.status, 0) << jobs.errors;
+    const RunResult single = run_tileview(dir, {"output.txt", "b", "b" + std::to_string(style) + ".bmp"});
+    ASSERT_EQ(single.status, 0) << single.errors;
+    drawn[style].emplace_back("b.bmp", dir.read("b" + std::to_string(style) + ".bmp"));
+    for (const char* name : {"0001-a.png", "0002-f.fr.png", "0003-b.png", "0005-c.png", "0007-d.png"}) {
+      ASSERT_TRUE(dir.exists(out_dir + "/" + name)) << out_dir << "/" << name;
+      drawn[style].emplace_back(name, dir.read(out_dir + "/" + name));
+    }
+    pages[style] = to_string(dir.read(out_dir + "/index.html"));
+    EXPECT_NE(pages[style].find("<td>none</td><td class=\"pictures\"><p>there are no tiles to draw</p>"),
+              std::string::npos);
+  }
+  for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+    EXPECT_EQ(drawn[0][i].second, drawn[1][i].second) << drawn[0][i].first;
+  }
+  EXPECT_TRUE(dir.exists("pages0/0006-my-sprite.png"));
+  EXPECT_FALSE(dir.exists("pages1/0006-my-sprite.png"));
+  EXPECT_NE(pages[1].find("alt=\"record 6 source\"><p>the listing holds no arrays for this record</p>"),
+            std::string::npos);
+}
+
 // The page is UTF-8: the job list's Shift_JIS paths converted (on Windows
 // from the ANSI code page, which the tests' locale makes 932), UTF-8 ones
 // as they are, bytes that are neither replaced; all of them escaped.

@@ -1,0 +1,291 @@
+// The listing as C that C and C++ compile: --c-style=const, --header, the
+// names a target may give C, and gcc and g++ on what the run wrote.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "expected.h"
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of the example's listing in the original style: the palette's
+// declaration, its two rows, its end, the tiles' declaration, the two tiles,
+// their end.
+std::vector<std::string> example_lines(const std::string& target) {
+  std::vector<std::string> lines;
+  std::istringstream text(example_listing(target));
+  for (std::string line; std::getline(text, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+std::string const_palette(const std::string& target) {
+  const std::vector<std::string> lines = example_lines(target);
+  return "const unsigned short pal_" + target + "[16] = {\r\n" + lines[1] + lines[2] + lines[3];
+}
+
+// The const-style arrays of the example's region (0, 0, 16, 8), or with
+// `second_tile_only` of (8, 0, 8, 8).
+std::string const_listing(const std::string& target, bool second_tile_only = false) {
+  const std::vector<std::string> lines = example_lines(target);
+  if (second_tile_only) {
+    return const_palette(target) + "const unsigned short " + target + "[16] = {\r\n" + lines[6] + lines[7];
+  }
+  return const_palette(target) + "const unsigned short " + target + "[32] = {\r\n" + lines[5] + lines[6] + lines[7];
+}
+
+Bytes one_bit_bmp() {
+  BmpRecipe recipe;
+  recipe.depth = 1;
+  recipe.table_entries = 2;
+  return build_bmp(recipe);
+}
+
+RunResult run_tool(const TempDir& dir, const std::vector<std::string>& words) {
+  return run_command(dir.path(), words, in_locale(""));
+}
+
+const char* const kJobList = "pic.bmp A 0 0 16 8 chr\n"
+                             "pic.bmp B 0 0 16 8 chr.fr\n"
+                             "pic.bmp A 0 0 0 0 none\n"
+                             "mono.bmp A 0 0 8 8 mono\n"
+                             "pic.bmp A 8 0 8 8 second\n";
+
+const char* const kHeader =
+    "/* The arrays of the listing tileconv wrote, and their lengths. */\r\n"
+    "#ifndef SPRITES_H\r\n#define SPRITES_H\r\n\r\n"
+    "#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n"
+    "\r\n#define chr_TILES 2\r\n#define chr_WORDS 32\r\n"
+    "extern const unsigned short pal_chr[16];\r\nextern const unsigned short chr[32];\r\n"
+    "\r\n#define none_TILES 0\r\n#define none_WORDS 0\r\n"
+    "\r\n#define mono_TILES 0\r\n#define mono_WORDS 0\r\n"
+    "\r\n#define second_TILES 1\r\n#define second_WORDS 16\r\n"
+    "extern const unsigned short pal_second[16];\r\nextern const unsigned short second[16];\r\n"
+    "\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n\r\n#endif\r\n";
+
+// Checks the arrays against the FR file of the same region: every palette
+// word and every tile word, the lengths, and the arrays of no tiles absent.
+const char* const kCheckProgram = R"(#include <stdio.h>
+#include "sprites.h"
+
+static unsigned short word_at(const unsigned char* bytes, size_t offset) {
+  return (unsigned short)(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+int main(void) {
+  unsigned char fr[176];
+  size_t i;
+  FILE* file = fopen("chr.fr", "rb");
+  if (file == NULL || fread(fr, 1, sizeof fr, file) != sizeof fr) return 2;
+  fclose(file);
+  if (chr_TILES != 2 || chr_WORDS != 32 || sizeof chr / sizeof chr[0] != chr_WORDS) return 3;
+  if (second_TILES != 1 || second_WORDS != 16 || none_TILES != 0 || none_WORDS != 0 || mono_TILES != 0) return 4;
+  for (i = 0; i < 16; ++i) {
+    if (pal_chr[i] != word_at(fr, 16 + 2 * i) || pal_second[i] != pal_chr[i]) return 5;
+  }
+  for (i = 0; i < chr_WORDS; ++i) {
+    if (chr[i] != word_at(fr, 48 + 2 * i)) return 6;
+  }
+  if (second[0] != chr[16] || second[15] != chr[31]) return 7;
+  puts("arrays match");
+  return 0;
+}
+)";
+
+// A listing and header of both modes, records of no tiles among them: the
+// exact text, then compiled as C99 and as C++17 with every warning an error,
+// and as C linked into C++, each program checking the arrays against the FR
+// file. Under Wine the same bytes, compiled by the Linux compilers.
+TEST(COutput, ConstListingAndHeaderCompileAsCAndCppAndMatchTheFrFile) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp());
+  dir.write("mono.bmp", one_bit_bmp());
+  dir.write("format.txt", std::string(kJobList));
+  const RunResult result = run_tileconv(dir, {"--c-style=const", "--header=sprites.h"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(dir.read("chr.fr"), example_fr());
+  EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("chr") + const_listing("second", true));
+  EXPECT_EQ(to_string(dir.read("sprites.h")), kHeader);
+
+  dir.write("data.c", std::string("#include \"sprites.h\"\n#include \"output.txt\"\n"));
+  dir.write("data.cpp", to_string(dir.read("data.c")));
+  dir.write("main.c", std::string(kCheckProgram));
+  dir.write("main.cpp", std::string(kCheckProgram));
+  const std::vector<std::string> strict = {"-Wall", "-Wextra", "-pedantic", "-Werror"};
+  const auto compile = [&](std::vector<std::string> words, const std::vector<std::string>& files) {
+    words.insert(words.end(), strict.begin(), strict.end());
+    words.insert(words.end(), files.begin(), files.end());
+    const RunResult compiled = run_tool(dir, words);
+    EXPECT_EQ(compiled.status, 0) << words[0] << ": " << compiled.errors;
+    EXPECT_EQ(compiled.errors, "") << words[0];
+  };
+  compile({"gcc", "-std=c99"}, {"main.c", "data.c", "-o", "check_c"});
+  compile({"g++", "-std=c++17"}, {"main.cpp", "data.cpp", "-o", "check_cpp"});
+  compile({"gcc", "-std=c99", "-c"}, {"data.c", "-o", "data.o"});
+  compile({"g++", "-std=c++17"}, {"main.cpp", "data.o", "-o", "check_mixed"});
+  for (const std::string program : {"./check_c", "./check_cpp", "./check_mixed"}) {
+    const RunResult checked = run_tool(dir, {program});
+    EXPECT_EQ(checked.status, 0) << program;
+    EXPECT_EQ(checked.console, "arrays match\n") << program;
+  }
+}
+
+// Without --c-style, or with --c-style=short, the listing is the original
+// program's text, any name and records of no tiles included; a header
+// declares its arrays in the same style.
+TEST(COutput, TheShortStyleIsTheOriginalText) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp());
+  dir.write("mono.bmp", one_bit_bmp());
+  dir.write("format.txt", std::string("pic.bmp A 0 0 16 8 my-sprite\npic.bmp A 0 0 16 8 int\n"
+                                      "pic.bmp A 0 0 0 0 int\nmono.bmp A 0 0 8 8 m\n"));
+  const std::string original = example_listing("my-sprite") + example_listing("int") +
+                               "short pal_int[]={\r\n" + example_lines("x")[1] + example_lines("x")[2] +
+                               "};\r\nshort int[]={\r\n};\r\n};\r\n";
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--c-style=short"}}) {
+    const RunResult result = run_tileconv(dir, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(to_string(dir.read("output.txt")), original);
+  }
+  dir.write("format.txt", std::string("pic.bmp A 0 0 16 8 chr\npic.bmp A 0 0 0 0 none\n"));
+  const RunResult result = run_tileconv(dir, {"--header=inc-2.h"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(to_string(dir.read("output.txt")),
+            example_listing() + "short pal_none[]={\r\n" + example_lines("x")[1] + example_lines("x")[2] +
+                "};\r\nshort none[]={\r\n};\r\n");
+  EXPECT_EQ(to_string(dir.read("inc-2.h")),
+            "/* The arrays of the listing tileconv wrote, and their lengths. */\r\n"
+            "#ifndef INC_2_H\r\n#define INC_2_H\r\n\r\n"
+            "#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n"
+            "\r\n#define chr_TILES 2\r\n#define chr_WORDS 32\r\n"
+            "extern short pal_chr[];\r\nextern short chr[];\r\n"
+            "\r\n#define none_TILES 0\r\n#define none_WORDS 0\r\n"
+            "\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n\r\n#endif\r\n");
+}
+
+// With the const style or a header, a target that cannot name C arrays, or
+// whose names an earlier listing record of the run took, turns its record
+// away; the records before and after it are written.
+TEST(COutput, TargetsThatCannotNameCArraysTurnTheirRecordAway) {
+  struct Case {
+    std::vector<std::string> targets;  // of records of the example's region, in order
+    std::vector<std::string> options;
+    std::vector<std::string> written;  // the targets whose arrays the listing holds
+    std::string errors;                // English, "\n" line ends
+  };
+  const std::vector<std::string> kConst = {"--c-style=const"};
+  const std::vector<std::string> kHeaderOnly = {"--header=t.h"};
+  const std::vector<Case> cases = {
+      {{"a", "my-sprite", "b"}, kConst, {"a", "b"}, "format.txt:2: pic.bmp -> my-sprite: the array name my-sprite is not a C identifier\n"},
+      {{"foo.FR"}, kConst, {}, "format.txt:1: pic.bmp -> foo.FR: the array name foo.FR is not a C identifier\n"},
+      {{"1abc"}, kHeaderOnly, {}, "format.txt:1: pic.bmp -> 1abc: the array name 1abc is not a C identifier\n"},
+      {{"int"}, kConst, {}, "format.txt:1: pic.bmp -> int: the array name int is a C or C++ keyword\n"},
+      {{"class", "_Bool", "and"},
+       kConst,
+       {},
+       "format.txt:1: pic.bmp -> class: the array name class is a C or C++ keyword\n"
+       "format.txt:2: pic.bmp -> _Bool: the array name _Bool is a C or C++ keyword\n"
+       "format.txt:3: pic.bmp -> and: the array name and is a C or C++ keyword\n"},
+      {{"a", "a"}, kConst, {"a"}, "format.txt:2: pic.bmp -> a: the array name a clashes with the name a of an earlier record\n"},
+      {{"a", "pal_a"},
+       kConst,
+       {"a"},
+       "format.txt:2: pic.bmp -> pal_a: the array name pal_a clashes with the name pal_a of an earlier record\n"},
+      {{"pal_a", "a"},
+       kConst,
+       {"pal_a"},
+       "format.txt:2: pic.bmp -> a: the array name a clashes with the name pal_a of an earlier record\n"},
+      {{"a", "a_TILES"},
+       kHeaderOnly,
+       {"a"},
+       "format.txt:2: pic.bmp -> a_TILES: the array name a_TILES clashes with the name a_TILES of an earlier record\n"},
+      // Without a header the lengths' names are not given: no clash.
+      {{"a", "a_TILES", "_x1"}, kConst, {"a", "a_TILES", "_x1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targets[0] + " " + c.options[0]);
+    TempDir dir;
+    dir.write("pic.bmp", example_bmp());
+    std::string job_list;
+    for (const std::string& target : c.targets) job_list += "pic.bmp A 0 0 16 8 " + target + "\n";
+    dir.write("format.txt", job_list);
+    std::vector<std::string> options = c.options;
+    options.push_back("--messages=en");
+    const RunResult result = run_tileconv(dir, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, system_lines(c.errors));
+    std::string listing;
+    for (const std::string& target : c.written) {
+      listing += c.options == kConst ? const_listing(target) : example_listing(target);
+    }
+    EXPECT_EQ(to_string(dir.read("output.txt")), listing);
+  }
+}
+
+// The design's form of the message, and --strict's status for it; a record
+// turned away for another reason takes no name.
+TEST(COutput, ANameTurnedAwayInShiftJisAndUnderStrict) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp());
+  dir.write("format.txt", std::string("pic.bmp A 0 0 12 8 a\npic.bmp A 0 0 16 8 a\npic.bmp A 0 0 16 8 my-sprite\n"));
+  RunResult result = run_tileconv(dir, {"--c-style=const"});
+  EXPECT_EQ(result.status, 0);
+  // "my-sprite は C の配列名に使えません"
+  EXPECT_EQ(result.console, kNotMultipleOf8 + "my-sprite" + to_string(from_hex("20 82 CD 20 43 20 82 CC 94 7A 97 F1 96 "
+                                                                                "BC 82 C9 8E 67 82 A6 82 DC 82 B9 82 F1 0D 0A")));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("a"));
+  result = run_tileconv(dir, {"--c-style=const", "--strict"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("a"));
+}
+
+// The header is written whole by renaming a new file over the old one, is
+// listed in the depfile, and never replaces an input or another output of
+// the run (nor does the depfile).
+TEST(COutput, TheHeaderIsAnOutputLikeAnyOther) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp());
+  dir.write("format.txt", std::string("pic.bmp A 0 0 16 8 chr\npic.bmp B 0 0 16 8 chr.fr\n"));
+  RunResult result = run_tileconv(dir, {"--header=sprites.h", "--depfile=out.d"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(to_string(dir.read("out.d")),
+            "output.txt chr.fr sprites.h: format.txt pic.bmp\nformat.txt:\npic.bmp:\n");
+  const Bytes header = dir.read("sprites.h");
+  const std::vector<std::vector<std::string>> refused = {
+      {"--header=output.txt"}, {"--header=chr.fr"}, {"--header=format.txt"}, {"--header=pic.bmp"},
+      {"--header=."},          {"--header=no/s.h"}, {"--depfile=chr.fr"},    {"--header=s.h", "--depfile=s.h"},
+  };
+  for (const std::vector<std::string>& options : refused) {
+    SCOPED_TRACE(options.back());
+    result = run_tileconv(dir, options);
+    EXPECT_EQ(result.status, 255);
+    const std::string path = options.back().substr(options.back().find('=') + 1);
+    EXPECT_EQ(result.console, message(path, kCannotCreate));
+    EXPECT_EQ(dir.read("chr.fr"), example_fr());
+    EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+    EXPECT_EQ(dir.read("format.txt"), to_bytes("pic.bmp A 0 0 16 8 chr\npic.bmp B 0 0 16 8 chr.fr\n"));
+    EXPECT_EQ(dir.read("pic.bmp"), example_bmp());
+  }
+  EXPECT_FALSE(dir.exists("no"));
+  if (!runs_behind_runner()) {
+    // A second name of the old header keeps the old text.
+    fs::create_hard_link(dir.path() / "sprites.h", dir.path() / "old.h");
+    dir.write("format.txt", std::string("pic.bmp A 0 0 16 8 other\n"));
+    ASSERT_EQ(run_tileconv(dir, {"--header=sprites.h"}).status, 0);
+    EXPECT_EQ(dir.read("old.h"), header);
+    EXPECT_NE(to_string(dir.read("sprites.h")).find("#define other_TILES 2"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tileconv::test
