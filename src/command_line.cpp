@@ -5,7 +5,7 @@ namespace {
 
 struct Parser {
   const std::vector<std::string>& arguments;
-  const std::vector<OptionSpec>& specs;
+  const std::vector<KnownOption>& known_options;
   std::size_t next = 0;
   ArgumentList list;
 
@@ -17,39 +17,39 @@ struct Parser {
   }
 };
 
-const OptionSpec* find_short(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+const KnownOption* find_short(const std::vector<KnownOption>& known_options, char name) {
+  for (const KnownOption& known : known_options) {
+    if (known.short_name != 0 && known.short_name == name) return &known;
   }
   return nullptr;
 }
 
-const OptionSpec* find_long(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.long_name != nullptr && name == spec.long_name) return &spec;
+const KnownOption* find_long(const std::vector<KnownOption>& known_options, const std::string& name) {
+  for (const KnownOption& known : known_options) {
+    if (known.long_name != nullptr && name == known.long_name) return &known;
   }
   return nullptr;
 }
 
 // The value written after the option in the next argument.
-void take_next_value(Parser& parser, const OptionSpec& spec, const std::string& spelled) {
+void take_next_value(Parser& parser, const KnownOption& known, const std::string& spelled) {
   if (parser.next >= parser.arguments.size()) return parser.fail(ArgumentError::MissingValue, spelled);
-  parser.list.options.push_back({spec.id, parser.arguments[parser.next++]});
+  parser.list.options.push_back({known.id, parser.arguments[parser.next++]});
 }
 
 void long_option(Parser& parser, const std::string& argument) {
   const std::size_t equals = argument.find('=');
   const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
   const std::string spelled = "--" + name;
-  const OptionSpec* spec = find_long(parser.specs, name);
-  if (spec == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
-  if (!spec->takes_value) {
+  const KnownOption* known = find_long(parser.known_options, name);
+  if (known == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
+  if (!known->takes_value) {
     if (equals != std::string::npos) return parser.fail(ArgumentError::UnexpectedValue, spelled);
-    parser.list.options.push_back({spec->id, {}});
+    parser.list.options.push_back({known->id, {}});
   } else if (equals != std::string::npos) {
-    parser.list.options.push_back({spec->id, argument.substr(equals + 1)});
+    parser.list.options.push_back({known->id, argument.substr(equals + 1)});
   } else {
-    take_next_value(parser, *spec, spelled);
+    take_next_value(parser, *known, spelled);
   }
 }
 
@@ -57,15 +57,15 @@ void long_option(Parser& parser, const std::string& argument) {
 void short_options(Parser& parser, const std::string& argument) {
   for (std::size_t i = 1; i < argument.size() && !parser.failed(); ++i) {
     const std::string spelled = {'-', argument[i]};
-    const OptionSpec* spec = find_short(parser.specs, argument[i]);
-    if (spec == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
-    if (!spec->takes_value) {
-      parser.list.options.push_back({spec->id, {}});
+    const KnownOption* known = find_short(parser.known_options, argument[i]);
+    if (known == nullptr) return parser.fail(ArgumentError::UnknownOption, spelled);
+    if (!known->takes_value) {
+      parser.list.options.push_back({known->id, {}});
     } else if (i + 1 < argument.size()) {
-      parser.list.options.push_back({spec->id, argument.substr(i + 1)});
+      parser.list.options.push_back({known->id, argument.substr(i + 1)});
       return;
     } else {
-      return take_next_value(parser, *spec, spelled);
+      return take_next_value(parser, *known, spelled);
     }
   }
 }
@@ -77,9 +77,9 @@ void positional_argument(Parser& parser, Positional positional, const std::strin
 
 }  // namespace
 
-ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<KnownOption>& known_options,
                              Positional positional) {
-  Parser parser{arguments, specs, 0, {}};
+  Parser parser{arguments, known_options, 0, {}};
   while (parser.next < arguments.size() && !parser.failed()) {
     const std::string& argument = arguments[parser.next++];
     if (positional == Positional::Trailing && !parser.list.positional.empty()) {

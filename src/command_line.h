@@ -10,7 +10,7 @@
 
 namespace tileconv {
 
-struct OptionSpec {
+struct KnownOption {
   int id = 0;
   char short_name = 0;              // 0: none
   const char* long_name = nullptr;  // null: none
@@ -38,7 +38,7 @@ struct ArgumentList {
   std::string spelled;  // the option ("-x", "--name") or the argument the error is about
 };
 
-ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs,
+ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<KnownOption>& known_options,
                              Positional positional);
 
 }  // namespace tileconv

@@ -10,7 +10,7 @@ enum OptionId {
   kVersion
 };
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<KnownOption> kKnownOptions = {
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
     {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
@@ -128,7 +128,7 @@ std::string error_text(const ArgumentList& list) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  const ArgumentList list = parse_arguments(arguments, kSpecs, Positional::Trailing);
+  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Trailing);
   // The options before an error are taken first, so that the first thing
   // wrong on the command line is the one reported.
   for (const ParsedOption& option : list.options) {

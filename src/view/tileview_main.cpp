@@ -82,7 +82,7 @@ struct Arguments {
 
 enum OptionId { kAcross, kScale, kJobs, kDirectory, kFile, kListing, kPalette, kHelp, kVersion };
 
-const std::vector<tileconv::OptionSpec> kSpecs = {
+const std::vector<tileconv::KnownOption> kKnownOptions = {
     {kAcross, 0, "across", true},         {kScale, 0, "scale", true},   {kJobs, 0, "jobs", false},
     {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},   {kHelp, 'h', "help", false},
     {kVersion, 0, "version", false},      {kPalette, 0, "palette", true}, {kListing, 'o', "listing", true},
@@ -156,7 +156,7 @@ std::string form_error(const Arguments& args) {
 
 Arguments parse_arguments(const std::vector<std::string>& arguments) {
   Arguments args;
-  const tileconv::ArgumentList list = tileconv::parse_arguments(arguments, kSpecs, tileconv::Positional::Anywhere);
+  const tileconv::ArgumentList list = tileconv::parse_arguments(arguments, kKnownOptions, tileconv::Positional::Anywhere);
   for (const tileconv::ParsedOption& option : list.options) {
     if (!set_option(args, option)) return args;
   }

@@ -231,7 +231,7 @@ TEST(COutput, TargetsThatCannotNameCArraysTurnTheirRecordAway) {
   }
 }
 
-// The design's form of the message, and --strict's status for it; a record
+// The Shift_JIS form of the message, and --strict's status for it; a record
 // turned away for another reason takes no name.
 TEST(COutput, ANameTurnedAwayInShiftJisAndUnderStrict) {
   TempDir dir;

@@ -236,7 +236,7 @@ bool tests_a_windows_executable() {
 
 }  // namespace
 
-std::vector<std::string> design_environment() {
+std::vector<std::string> shift_jis_environment() {
   return {tests_a_windows_executable() ? "LC_ALL=ja_JP.UTF-8" : "LC_ALL=ja_JP.SJIS"};
 }
 

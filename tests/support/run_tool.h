@@ -37,10 +37,11 @@ struct RunResult {
   long peak_kib = 0;    // the most memory the process held, in KiB
 };
 
-// The design's setting, a Japanese Shift_JIS locale: LC_ALL=ja_JP.SJIS, or
-// for a Windows executable under Wine LC_ALL=ja_JP.UTF-8, which gives it the
-// code page 932 and keeps the file names underneath UTF-8.
-std::vector<std::string> design_environment();
+// The original program's setting, a Japanese Shift_JIS locale:
+// LC_ALL=ja_JP.SJIS, or for a Windows executable under Wine
+// LC_ALL=ja_JP.UTF-8, which gives it the code page 932 and keeps the file
+// names underneath UTF-8.
+std::vector<std::string> shift_jis_environment();
 
 // How a run is started: a limit on the files it may have open, on the size
 // of any file it writes (with SIGXFSZ ignored, so that writes beyond it
@@ -58,9 +59,10 @@ struct RunLimits {
   bool unprivileged = false;
   int timeout_seconds = 120;
   // Changes to the environment, in order: "NAME=VALUE" sets, "NAME" alone
-  // unsets. By default the design's setting, so that a run without options
-  // gives the original messages; a test of another form says so.
-  std::vector<std::string> environment = design_environment();
+  // unsets. By default the original program's setting, so that a run
+  // without options gives the original messages; a test of another form
+  // says so.
+  std::vector<std::string> environment = shift_jis_environment();
 };
 
 // The environment of a run in the locale `locale`: LC_ALL set to it, or,
