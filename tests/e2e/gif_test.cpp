@@ -9,6 +9,7 @@
 #include "gif_builder.h"
 #include "png_builder.h"
 #include "run_tool.h"
+#include "same_outputs.h"
 
 namespace tileconv::test {
 namespace {
@@ -35,27 +36,6 @@ Bytes png_of(const GifImage& image, const std::vector<Colour>& table) {
   }
   recipe.pixel = image.pixel;
   return build_png(recipe);
-}
-
-struct Outputs {
-  RunResult result;
-  std::string listing;
-  std::vector<Bytes> fr_files;
-};
-
-const std::string kJobList =
-    "pic A 0 0 24 16 all\npic B 3 5 16 8 part.fr\npic A 16 8 8 8 right\npic b 0 8 0 8 none.fr\npic B 0 0 24 16 all.fr\n";
-const std::vector<std::string> kFrNames = {"part.fr", "none.fr", "all.fr"};
-
-Outputs run_on(const Bytes& picture, const std::string& job_list = kJobList,
-               const std::vector<std::string>& arguments = {}, const std::map<std::string, Bytes>& files = {}) {
-  TempDir dir;
-  dir.write("pic", picture);
-  dir.write("format.txt", job_list);
-  for (const auto& [name, bytes] : files) dir.write(name, bytes);
-  Outputs out{run_tileconv(dir, arguments), to_string(dir.read("output.txt")), {}};
-  for (const std::string& name : kFrNames) out.fr_files.push_back(dir.read(name));
-  return out;
 }
 
 void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},

@@ -11,6 +11,7 @@
 #include "expected.h"
 #include "png_builder.h"
 #include "run_tool.h"
+#include "same_outputs.h"
 
 namespace tileconv::test {
 namespace {
@@ -111,27 +112,6 @@ Bytes indexed_png_of(const Mapped& mapped, int width = kWidth, int height = kHei
   if (recipe.palette.empty()) recipe.palette.push_back({});
   recipe.pixel = mapped.index;
   return build_png(recipe);
-}
-
-struct Outputs {
-  RunResult result;
-  std::string listing;
-  std::vector<Bytes> fr_files;
-};
-
-const std::string kJobList =
-    "pic A 0 0 24 16 all\npic B 3 5 16 8 part.fr\npic A 16 8 8 8 right\npic b 0 8 0 8 none.fr\npic B 0 0 24 16 all.fr\n";
-const std::vector<std::string> kFrNames = {"part.fr", "none.fr", "all.fr"};
-
-Outputs run_on(const Bytes& picture, const std::string& job_list, const std::vector<std::string>& arguments = {},
-               const std::map<std::string, Bytes>& files = {}) {
-  TempDir dir;
-  dir.write("pic", picture);
-  dir.write("format.txt", job_list);
-  for (const auto& [name, bytes] : files) dir.write(name, bytes);
-  Outputs out{run_tileconv(dir, arguments), to_string(dir.read("output.txt")), {}};
-  for (const std::string& name : kFrNames) out.fr_files.push_back(dir.read(name));
-  return out;
 }
 
 void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},
