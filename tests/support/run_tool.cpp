@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -139,8 +140,39 @@ std::string take_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words,
+namespace {
+
+// The user nobody may be unable to reach this build's executables (a clone
+// in a directory only its owner can enter): a run as nobody starts a copy
+// of the program in a directory anyone can enter, made once per program.
+std::string reachable_by_anyone(const std::string& program) {
+  static const TempDir copies;
+  static std::map<std::string, std::string> copied;
+  const auto found = copied.find(program);
+  if (found != copied.end()) return found->second;
+  const std::filesystem::path copy = copies.path() / std::to_string(copied.size()) /
+                                     std::filesystem::path(program).filename();
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(program, copy);
+  std::filesystem::permissions(copy.parent_path(), std::filesystem::perms::owner_all |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::group_exec |
+                                                       std::filesystem::perms::others_read |
+                                                       std::filesystem::perms::others_exec);
+  std::filesystem::permissions(copies.path(), std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
+  return copied[program] = copy.string();
+}
+
+}  // namespace
+
+RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& given_words,
                       const RunLimits& limits) {
+  std::vector<std::string> words = given_words;
+  if (limits.unprivileged && ::geteuid() == 0 && words[0].find('/') != std::string::npos) {
+    words[0] = reachable_by_anyone(words[0]);
+  }
   const std::filesystem::path console_file = output_file(dir, ".out");
   const std::filesystem::path error_file = output_file(dir, ".err");
   const pid_t child = ::fork();
