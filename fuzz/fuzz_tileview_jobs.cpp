@@ -43,7 +43,8 @@ void write_file(const std::filesystem::path& path, const std::uint8_t* bytes, st
 bool acceptable(const std::string& job_list_path) {
   tileconv::JobList list;
   if (!tileconv::read_job_list(job_list_path, list)) return false;
-  for (const tileconv::JobRecord& record : list.records) {
+  for (std::size_t i = 0; i < list.records.size(); ++i) {
+    const tileconv::JobRecord record = list.records[i];
     const std::int64_t pixels = std::int64_t{record.width} * record.height;
     if (pixels > kMaxPixels || pixels < -kMaxPixels) return false;
   }

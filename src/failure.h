@@ -8,6 +8,7 @@ namespace tileconv {
 
 enum class Failure {
   JobListMissing,          // the job list cannot be opened
+  JobListTooLarge,         // the job list goes on beyond what is read of one
   SourceMissing,           // a source cannot be opened
   RecordIncomplete,        // the job list ends inside a record, or a field is unreadable
   NotABmp,                 // not a picture the program reads

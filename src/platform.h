@@ -39,6 +39,14 @@ inline constexpr bool kCodePagePaths = true;
 inline constexpr bool kCodePagePaths = false;
 #endif
 
+// File names that differ only in the case of ASCII letters name one file
+// (Windows), or two (POSIX).
+#if defined(_WIN32)
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+
 // The line end of this system's text: LF on POSIX, CR LF on Windows.
 #if defined(_WIN32)
 inline constexpr char kSystemLineEnd[] = "\r\n";
@@ -128,6 +136,9 @@ PathInfo path_info(const std::string& path);
 
 // The identity of an open file; false when the system cannot tell it.
 bool identity_of(std::FILE* file, FileIdentity& identity);
+
+// The identity of an existing directory; false where `path` names none.
+bool identity_of_directory(const std::string& path, FileIdentity& identity);
 
 // Blocks until this process holds an exclusive lock on the open file, which
 // it keeps until the file is closed; false when the file cannot be locked.

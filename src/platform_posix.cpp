@@ -255,6 +255,13 @@ bool identity_of(std::FILE* file, FileIdentity& identity) {
   return true;
 }
 
+bool identity_of_directory(const std::string& path, FileIdentity& identity) {
+  struct stat status {};
+  if (!is_file_name(path) || stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  identity = identity_of_status(status);
+  return true;
+}
+
 bool lock_file(std::FILE* file) {
   int result = 0;
   do {

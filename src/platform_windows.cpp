@@ -217,6 +217,20 @@ PathInfo path_info(const std::string& path) {
 
 bool identity_of(std::FILE* file, FileIdentity& identity) { return identity_of_handle(handle_of(file), identity); }
 
+bool identity_of_directory(const std::string& path, FileIdentity& identity) {
+  if (!is_file_name(path)) return false;
+  const std::wstring name = wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  // A directory opens only with backup semantics.
+  const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = identity_of_handle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
 bool lock_file(std::FILE* file) {
   OVERLAPPED whole{};
   return LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;

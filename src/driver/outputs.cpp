@@ -8,15 +8,16 @@ namespace {
 using platform::PathKind;
 
 bool is_source(const platform::FileIdentity& identity, const Inputs& inputs) {
-  return std::find(inputs.sources.begin(), inputs.sources.end(), identity) != inputs.sources.end();
+  return inputs.sources != nullptr && tileconv::is_source(*inputs.sources, identity);
 }
 
-bool clashes_with_inputs(const platform::FileIdentity& identity, const platform::PathInfo& source,
+bool clashes_with_inputs(const std::string& path, const platform::PathInfo& info, const platform::PathInfo& source,
                          const Inputs& inputs) {
-  if (inputs.job_list_known && identity == inputs.job_list) return true;
-  if (inputs.listing_known && identity == inputs.listing) return true;
-  if (inputs.palette_known && identity == inputs.palette) return true;
-  return source.kind == PathKind::Regular && identity == source.identity;
+  if (info.kind == PathKind::Regular && inputs.listing_known && info.identity == inputs.listing) return true;
+  if (info.kind == PathKind::Regular && source.kind == PathKind::Regular && info.identity == source.identity) {
+    return true;
+  }
+  return is_an_input(path, info, inputs);
 }
 
 // The new empty file that replaces the target now; false, with nothing
@@ -42,18 +43,56 @@ void drop_temporary(FrOutput& output) {
 
 }  // namespace
 
+namespace {
+
+// The last part of a path, as the system compares names.
+std::string name_part(const std::string& path, const std::string& directory) {
+  std::string name = path.substr(directory.size());
+  if (platform::kNamesIgnoreCase) {
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool same_place(const std::string& a, const std::string& b) {
+  // The names first: most paths differ there, and it takes no look at a
+  // directory.
+  if (name_part(a, platform::directory_part(a)) != name_part(b, platform::directory_part(b))) return false;
+  return place_of(a) == place_of(b);
+}
+
+std::string place_of(const std::string& path) {
+  const std::string directory = platform::directory_part(path);
+  const std::string name = name_part(path, directory);
+  platform::FileIdentity identity;
+  if (!platform::identity_of_directory(directory.empty() ? "." : directory, identity)) return "?" + path;
+  return std::to_string(identity.volume) + ":" + std::to_string(identity.index) + "/" + name;
+}
+
+bool is_an_input(const std::string& path, const platform::PathInfo& info, const Inputs& inputs) {
+  if (info.kind == PathKind::Missing) return !inputs.missing_source.empty() && place_of(path) == inputs.missing_source;
+  if (info.kind != PathKind::Regular) return false;
+  const platform::FileIdentity& identity = info.identity;
+  return (inputs.job_list_known && identity == inputs.job_list) ||
+         (inputs.palette_known && identity == inputs.palette) || is_source(identity, inputs);
+}
+
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
-  const PathKind kind = platform::path_info(path).kind;
-  if (kind == PathKind::Other) return false;
+  const platform::PathInfo info = platform::path_info(path);
+  const PathKind kind = info.kind;
+  if (kind == PathKind::Other || (kind == PathKind::Missing && is_an_input(path, info, inputs))) return false;
   std::FILE* file = platform::open_for_writing_unemptied(path);
   if (file == nullptr) return false;
   if (kind != PathKind::NullDevice) {
     platform::FileIdentity identity;
     inputs.listing_known = platform::identity_of(file, identity);
     inputs.listing = identity;
-    const bool is_palette = inputs.palette_known && identity == inputs.palette;
-    if (inputs.listing_known &&
-        ((inputs.job_list_known && identity == inputs.job_list) || is_source(identity, inputs) || is_palette)) {
+    platform::PathInfo opened;
+    opened.kind = PathKind::Regular;
+    opened.identity = identity;
+    if (inputs.listing_known && is_an_input(path, opened, inputs)) {
       inputs.listing_known = false;
       std::fclose(file);
       return false;
@@ -81,10 +120,8 @@ bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOu
   output.in_place = info.kind == PathKind::NullDevice;
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);
   if (info.kind == PathKind::Other) return false;
-  if (info.kind == PathKind::Regular &&
-      (clashes_with_inputs(info.identity, source, inputs) || !platform::is_writable(target))) {
-    return false;
-  }
+  if (clashes_with_inputs(target, info, source, inputs)) return false;
+  if (info.kind == PathKind::Regular && !platform::is_writable(target)) return false;
   output.final_path = platform::resolved_target(target, info);
   const std::string directory = platform::directory_part(output.final_path);
   // The data's temporary file first: where none can be made, the target
@@ -105,10 +142,9 @@ bool is_open(const FrOutput& output) { return is_open(output.stream); }
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs) {
   const platform::PathInfo info = platform::path_info(path);
   if (info.kind == PathKind::Other) return false;
-  const bool input = (inputs.job_list_known && info.identity == inputs.job_list) ||
-                     (inputs.listing_known && info.identity == inputs.listing) ||
-                     (inputs.palette_known && info.identity == inputs.palette) || is_source(info.identity, inputs);
-  if (info.kind == PathKind::Regular && (input || !platform::is_writable(path))) return false;
+  const bool listing = info.kind == PathKind::Regular && inputs.listing_known && info.identity == inputs.listing;
+  if (listing || is_an_input(path, info, inputs)) return false;
+  if (info.kind == PathKind::Regular && !platform::is_writable(path)) return false;
   std::string temporary;
   std::FILE* file = nullptr;
   std::string final_path = path;

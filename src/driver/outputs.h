@@ -8,20 +8,34 @@
 
 #include "output/out_stream.h"
 #include "platform.h"
+#include "records/source_cache.h"
 
 namespace tileconv {
 
 // The files an output must never be: the job list, the listing, the palette
-// file, and every source the run names.
+// file, and every source the run names; and the place of the source that
+// names no file yet, which an output would make.
 struct Inputs {
   bool job_list_known = false;
   platform::FileIdentity job_list;
   bool listing_known = false;
   platform::FileIdentity listing;
-  std::vector<platform::FileIdentity> sources;
+  const SourceUses* sources = nullptr;
+  std::string missing_source;  // place_of that source; empty for none
   bool palette_known = false;  // the --palette file
   platform::FileIdentity palette;
 };
+
+// Where `path` puts a file: its directory's identity and its last part (in
+// lower case where the system ignores case), or where the directory does not
+// exist the path itself; two names of one place give the same text.
+std::string place_of(const std::string& path);
+
+// Two paths that name one place, by place_of.
+bool same_place(const std::string& a, const std::string& b);
+
+// `path` would be, or would make, a file the run reads.
+bool is_an_input(const std::string& path, const platform::PathInfo& info, const Inputs& inputs);
 
 // Opens output.txt without emptying it, takes an exclusive lock on it (a
 // second run in the same directory waits here), and then empties it in
@@ -47,8 +61,8 @@ void look_at_fr_target(const std::string& target, FrOutput& output);
 
 // Then replaces it. False, with nothing created or emptied, when the target
 // cannot be created: it is not a regular file or the null device, it is
-// read-only, it is the job list, the listing or the record's source, its
-// temporary file cannot be created, or it cannot be replaced. `source` is
+// read-only, it is an input of the run or the listing, its temporary file
+// cannot be created, or it cannot be replaced. `source` is
 // what path_info tells of the record's source.
 bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOutput& output);
 

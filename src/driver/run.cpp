@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "console.h"
@@ -59,12 +61,16 @@ struct RunState {
   int status = 0;
   bool suspect_record = false;  // --strict: some record was turned away or suspect
   bool record_said = false;     // the current record's line is written already
+  bool record_failed = false;   // the current record's line must be written: it says why it failed
   bool console_failed = false;  // a message could not be written: the run fails in the end
-  std::vector<std::string> outputs;  // every output written or removed, once each, for --depfile
+  // With --depfile or --header: every output written or removed, once each.
+  std::vector<std::string> outputs;
+  std::unordered_set<std::string> output_set;
 };
 
 void add_output(RunState& state, const std::string& path) {
-  if (std::find(state.outputs.begin(), state.outputs.end(), path) == state.outputs.end()) state.outputs.push_back(path);
+  if (state.options.depfile.empty() && state.options.header.empty()) return;
+  if (state.output_set.insert(path).second) state.outputs.push_back(path);
 }
 
 // What a message is about.
@@ -113,13 +119,36 @@ void say(RunState& state, const FailureReport& about_path, About about) {
   if (about != About::Run) state.record_said = true;
 }
 
-// The per-record line of --verbose, and of --strict for a record it counts:
-// "JOBLIST:N: SOURCE -> TARGET: what happened", unless the record has said
-// so already.
+// A failure's text for a record's line. Outside the Shift_JIS form the line
+// is the record's message, its path shown as the messages show paths; the
+// Shift_JIS form's lines of --verbose and --strict keep the path as written.
+std::string line_text(const RunState& state, const FailureReport& failure) {
+  if (messages_on_standard_output(state.options.form)) return message_text(failure, state.options.form);
+  FailureReport shown_failure = failure;
+  shown_failure.subject = shown(state, failure.subject);
+  return message_text(shown_failure, state.options.form);
+}
+
+// A failure of the current record. The Shift_JIS form writes its message
+// now; in the others it is the record's line, written when the record is
+// done, so that the line can say what became of its target too.
+void say_record_failure(RunState& state, const FailureReport& failure) {
+  if (messages_on_standard_output(state.options.form)) {
+    say(state, failure, About::Record);
+  } else {
+    state.record_failed = true;
+  }
+}
+
+// The per-record line: of a record that failed, outside the Shift_JIS form;
+// of --verbose; and of --strict for a record it counts: "JOBLIST:N: SOURCE
+// -> TARGET: what happened", unless the record has said so already.
 void log_record(RunState& state, const std::string& what, bool suspect) {
   state.suspect_record = state.suspect_record || suspect;
-  if (state.record_said || (!state.options.verbose && !(state.options.strict && suspect))) return;
+  const bool wanted = state.record_failed || state.options.verbose || (state.options.strict && suspect);
+  if (state.record_said || !wanted) return;
   write_error_line(state, record_prefix(state, About::Record) + what);
+  state.record_said = true;
 }
 
 // What a record came to, for its line, and whether --strict counts it.
@@ -158,8 +187,8 @@ void add_strict_flags(const RunState& state, const RecordPlan& plan, RecordOutco
 RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const RecordResult& result,
                          const std::optional<FailureReport>& write_failure) {
   const MessageForm form = state.options.form;
-  if (!result.accepted) return {message_text(result.failure, form), true};
-  if (write_failure) return {message_text(*write_failure, form), true};
+  if (!result.accepted) return {line_text(state, result.failure), true};
+  if (write_failure) return {line_text(state, *write_failure), true};
   RecordOutcome outcome;
   if (!result.converted) {
     outcome = {note_text(RecordNote::OneBitPicture, form), true};
@@ -199,7 +228,7 @@ std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
   std::optional<FailureReport> failure;
   if (!finish_fr_output(state.fr_file)) {
     failure = FailureReport{Failure::CannotWrite, written_target(state.record)};
-    say(state, *failure, About::Record);
+    say_record_failure(state, *failure);
     state.status = kStatusFailed;
   }
   flush_out_stream(state.listing);
@@ -221,9 +250,16 @@ void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palett
 int end_run(RunState& state);
 
 // A file written when the run ends never replaces another output of the
-// run: the listing, an FR target, the header.
+// run: the listing, an FR target, the header; nor takes the name of any FR
+// target of the job list, whatever became of its record (--strict may have
+// removed it, and make would take the file for built).
 bool replaces_an_output(const RunState& state, const std::string& path) {
   const platform::PathInfo info = platform::path_info(path);
+  const RecordStore& records = state.job_list.records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string_view target = records.target(i);
+    if (output_mode_of(target) == OutputMode::FrFile && same_place(path, std::string(target))) return true;
+  }
   if (info.kind != platform::PathKind::Regular) return false;
   return std::any_of(state.outputs.begin(), state.outputs.end(), [&](const std::string& output) {
     const platform::PathInfo other = platform::path_info(output);
@@ -250,10 +286,10 @@ void write_depfile(RunState& state) {
   if (options.depfile.empty()) return;
   std::vector<std::string> inputs;
   if (options.record.empty() && options.job_list != "-") inputs.push_back(state.job_list_path);
-  for (const JobRecord& record : state.job_list.records) {
-    if (std::find(inputs.begin(), inputs.end(), record.source_path) == inputs.end()) {
-      inputs.push_back(record.source_path);
-    }
+  const RecordStore& records = state.job_list.records;
+  std::unordered_set<std::string_view> named;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (named.insert(records.source_path(i)).second) inputs.emplace_back(records.source_path(i));
   }
   if (!options.palette.empty()) inputs.push_back(state.palette_path);
   if (replaces_an_output(state, state.depfile_path) ||
@@ -263,21 +299,29 @@ void write_depfile(RunState& state) {
   }
 }
 
-// Writes out everything that is still buffered before the run ends early;
-// the FR file of the record that ends it stays empty, or with --strict goes.
-int end_early(RunState& state) {
+// The FR file of a record that ends the run stays empty, or with --strict
+// goes; what its line adds about it ("; TARGET removed"), if anything.
+std::string abandon_target(RunState& state) {
   const bool open = is_open(state.fr_file);
   abandon_fr_output(state.fr_file);
-  if (open && state.options.strict && !state.fr_file.in_place) platform::remove_file(state.fr_file.target);
+  if (!open || !state.options.strict || state.fr_file.in_place || !platform::remove_file(state.fr_file.target)) {
+    return "";
+  }
+  return "; " + note_text(RecordNote::Removed, state.options.form, shown(state, written_target(state.record)));
+}
+
+// Writes out everything that is still buffered before the run ends early.
+int end_early(RunState& state) {
+  abandon_target(state);
   end_run(state);
   return kStatusFailed;
 }
 
 // A failure of the record that is not one of the checks': reported, logged,
-// and it makes the run's status -1.
-void fail_record(RunState& state, const FailureReport& failure) {
-  say(state, failure, About::Record);
-  log_record(state, message_text(failure, state.options.form), false);
+// and it makes the run's status -1; `more` says what became of its target.
+void fail_record(RunState& state, const FailureReport& failure, const std::string& more = "") {
+  say_record_failure(state, failure);
+  log_record(state, line_text(state, failure) + more, false);
   state.status = kStatusFailed;
 }
 
@@ -293,14 +337,16 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
   if (!problem) return true;
   detail.name_problem = *problem;
   const FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
-  say(state, failure, About::Record);
-  log_record(state, message_text(failure, options.form), true);
+  say_record_failure(state, failure);
+  log_record(state, line_text(state, failure), true);
   return false;
 }
 
-// A listing record written: its names taken, and its lengths for the header.
+// A listing record whose arrays are whole in the listing: its names taken,
+// and its lengths for the header.
 void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
   if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
+  if (state.listing.failed) return;
   state.array_names.take(state.record.target, !state.options.header.empty());
   const bool tiles = result.converted && has_tiles(plan.region);
   state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
@@ -310,6 +356,7 @@ void note_listing_record(RunState& state, const RecordPlan& plan, const RecordRe
 bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   state.record_said = false;
+  state.record_failed = false;
   const RecordPlan plan = plan_record(record);
   if (!names_are_usable(state, plan)) return true;
   // The one look at the source's file this record takes, where its source
@@ -331,7 +378,7 @@ bool handle_record(RunState& state) {
   SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
   RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);
   if (source.missing) {
-    fail_record(state, {Failure::SourceMissing, written_source(record)});
+    fail_record(state, {Failure::SourceMissing, written_source(record)}, abandon_target(state));
     return false;
   }
   const std::int64_t listing_mark = stream_position(state.listing);
@@ -341,12 +388,12 @@ bool handle_record(RunState& state) {
   const RecordResult result =
       process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
                      plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette);
-  if (!result.accepted) say(state, result.failure, About::Record);
+  if (!result.accepted) say_record_failure(state, result.failure);
   source = RecordSource{};  // the view reads from the bitmap
   state.bitmap = SourceBitmap{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
-  note_listing_record(state, plan, result);
   const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
+  note_listing_record(state, plan, result);
   RecordOutcome outcome = outcome_of(state, plan, result, write_failure);
   remove_flagged_target(state, plan, outcome);
   log_record(state, outcome.what, outcome.suspect);
@@ -391,7 +438,7 @@ void command_line_job_list(const std::vector<std::string>& arguments, JobList& l
   }
   JobRecord record;
   if (record_of_fields(fields, record, &list.incomplete_detail) == 7) {
-    list.records.push_back(record);
+    list.records.add(record);
   } else {
     list.incomplete = true;
   }
@@ -422,7 +469,7 @@ bool load_job_list(RunState& state) {
   command_line_job_list(options.record, state.job_list);
   // One FR record never empties a listing it does not write to.
   state.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
-                         output_mode_of(state.job_list.records[0].target) == OutputMode::Listing;
+                         output_mode_of(state.job_list.records.target(0)) == OutputMode::Listing;
   return true;
 }
 
@@ -434,11 +481,21 @@ int run(const Options& options, const PaletteFile* palette) {
     say(state, {Failure::JobListMissing, options.job_list}, About::Run);
     return state.console_failed ? kStatusFailed : kStatusNoJobList;
   }
+  // A job list that cannot be held whole runs no record and writes nothing.
+  if (state.job_list.too_large || state.job_list.out_of_memory) {
+    const Failure failure = state.job_list.too_large ? Failure::JobListTooLarge : Failure::OutOfMemory;
+    say(state, {failure, options.job_list}, About::Run);
+    return kStatusFailed;
+  }
   state.inputs.job_list_known = state.job_list.identity_known;
   state.inputs.job_list = state.job_list.identity;
+  const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
-  state.inputs.sources = state.uses.identities;
+  state.inputs.sources = &state.uses;
+  if (state.uses.first_missing < records.size()) {
+    state.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));
+  }
   if (palette != nullptr) {
     state.inputs.palette_known = palette->identity_known;
     state.inputs.palette = palette->identity;
@@ -452,8 +509,8 @@ int run(const Options& options, const PaletteFile* palette) {
       state.status = kStatusFailed;
     }
   }
-  for (const JobRecord& record : state.job_list.records) {
-    state.record = record;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    state.record = records[i];
     ++state.record_number;
     if (!handle_record(state)) return end_early(state);
   }

@@ -2,8 +2,8 @@
 
 namespace tileconv {
 
-OutputMode output_mode_of(const std::string& target) {
-  return target.find(".fr") != std::string::npos ? OutputMode::FrFile : OutputMode::Listing;
+OutputMode output_mode_of(std::string_view target) {
+  return target.find(".fr") != std::string_view::npos ? OutputMode::FrFile : OutputMode::Listing;
 }
 
 std::int64_t output_size(std::uint16_t depth, std::int32_t width, std::int32_t height) {

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tileconv {
 
 enum class OutputMode { Listing, FrFile };
 
 // `FrFile` when the target contains ".fr" (case-sensitive), else `Listing`.
-OutputMode output_mode_of(const std::string& target);
+OutputMode output_mode_of(std::string_view target);
 
 // The listing every Listing record appends to.
 inline const std::string kListingName = "output.txt";

@@ -1,6 +1,9 @@
 #include "records/job_list.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "encoding.h"
 
@@ -13,17 +16,97 @@ bool is_whitespace(int byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x
 
 bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
+// What a read from the file takes at most: small enough to stay in the
+// cache, large enough that a long job list costs few calls.
+constexpr std::size_t kReadSize = std::size_t{1} << 16;
+
+// Looks at the bytes taken from `seen.pending`, up to and including its last
+// byte below 0x40: no UTF-8 sequence and no Shift_JIS character goes on
+// across such a byte, so the text is judged in pieces as it would be whole.
+void look_at_pending(TextSeen& seen, bool all) {
+  std::size_t length = seen.pending.size();
+  if (!all) {
+    while (length > 0 && static_cast<unsigned char>(seen.pending[length - 1]) >= 0x40) --length;
+  }
+  if (length == 0) return;
+  const std::string piece = seen.pending.substr(0, length);
+  seen.utf8 = seen.utf8 && is_utf8(piece);
+  seen.shift_jis = seen.shift_jis && is_shift_jis(piece);
+  seen.above_ascii = seen.above_ascii || has_bytes_above_ascii(piece);
+  seen.pending.erase(0, length);
+}
+
+// Tells `seen` of the bytes of the block taken so far.
+void note_taken(JobListStream& stream) {
+  if (stream.seen == nullptr || stream.utf16 || stream.block_at == 0) return;
+  TextSeen& seen = *stream.seen;
+  const std::size_t first = std::min<std::size_t>(3 - std::min<std::size_t>(seen.first.size(), 3), stream.block_at);
+  seen.first.append(stream.block, 0, first);
+  seen.pending.append(stream.block, 0, stream.block_at);
+  if (seen.pending.size() >= kReadSize) look_at_pending(seen, false);
+}
+
+// Up to `count` more bytes of the file at the end of `bytes`, within the
+// job list's limit: a file that goes on beyond it is too large, and ends.
+void read_file_bytes(JobListStream& stream, std::string& bytes, std::size_t count) {
+  const std::int64_t room = kMaxJobListBytes - stream.file_bytes;
+  if (room <= 0) {
+    if (std::fgetc(stream.file) != EOF) stream.too_large = true;
+    return;
+  }
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(count)));
+  const std::size_t held = bytes.size();
+  bytes.resize(held + wanted);
+  const std::size_t got = std::fread(bytes.data() + held, 1, wanted, stream.file);
+  bytes.resize(held + got);
+  stream.file_bytes += static_cast<std::int64_t>(got);
+}
+
+// The UTF-8 of as many of `units` as make whole characters; an odd byte
+// and a high surrogate at its end wait for what follows, unless the file
+// has ended.
+std::string utf8_of_units(JobListStream& stream, std::string& units, bool file_ended) {
+  std::size_t whole = file_ended ? units.size() : units.size() / 2 * 2;
+  if (!file_ended && whole >= 2) {
+    const auto first = static_cast<unsigned char>(units[whole - 2]), second = static_cast<unsigned char>(units[whole - 1]);
+    const unsigned unit = stream.big_endian ? (first << 8 | second) : (second << 8 | first);
+    if (unit >= 0xD800 && unit <= 0xDBFF) whole -= 2;
+  }
+  std::string text = utf8_of_utf16(units.substr(0, whole), stream.big_endian);
+  units.erase(0, whole);
+  return text;
+}
+
+// The next block of the job list; false at its end.
+bool refill(JobListStream& stream) {
+  note_taken(stream);
+  stream.block.clear();
+  stream.block_at = 0;
+  if (stream.file == nullptr) return false;
+  while (stream.block.empty()) {
+    if (!stream.utf16) {
+      read_file_bytes(stream, stream.block, kReadSize);
+      return !stream.block.empty();
+    }
+    std::string& units = stream.utf16_held;
+    const std::size_t before = units.size();
+    read_file_bytes(stream, units, kReadSize);
+    const bool file_ended = units.size() == before;
+    if (file_ended && units.empty()) return false;
+    stream.block = utf8_of_units(stream, units, file_ended);
+  }
+  return true;
+}
+
 int raw_byte(JobListStream& stream) {
   if (stream.pushed_back_count > 0) return stream.pushed_back[--stream.pushed_back_count];
   if (stream.ended) return EOF;
-  int byte = EOF;
-  if (stream.text != nullptr) {
-    if (stream.text_at < stream.text->size()) byte = static_cast<unsigned char>((*stream.text)[stream.text_at++]);
-  } else {
-    byte = std::getc(stream.file);
-    if (byte != EOF && stream.read != nullptr) stream.read->push_back(static_cast<char>(byte));
+  if (stream.block_at == stream.block.size() && !refill(stream)) {
+    stream.ended = true;
+    return EOF;
   }
-  if (byte == EOF || byte == kEndOfFile) {
+  const int byte = static_cast<unsigned char>(stream.block[stream.block_at++]);
+  if (byte == kEndOfFile) {
     stream.ended = true;
     return EOF;
   }
@@ -228,55 +311,46 @@ int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, 
   return 7;
 }
 
-namespace {
-
-// The most of a UTF-16 job list that is read: all of it must be converted
-// before its first field.
-constexpr std::size_t kMaxUtf16JobList = std::size_t{64} << 20;
-
-// A job list that begins with a UTF-16 byte-order mark, read whole (up to the
-// limit) and converted to UTF-8 into `text`; false, with its first bytes
-// given back, for any other.
-bool read_utf16(JobListStream& stream, std::string& text) {
-  const int first = std::getc(stream.file);
-  const int second = first == 0xFF || first == 0xFE ? std::getc(stream.file) : EOF;
-  if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
-    std::string bytes;
-    char block[1 << 16];
-    for (std::size_t got; bytes.size() < kMaxUtf16JobList && (got = std::fread(block, 1, sizeof block, stream.file)) > 0;) {
-      bytes.append(block, got);
-    }
-    text = utf8_of_utf16(bytes, first == 0xFE);
-    return true;
-  }
-  // Not UTF-16: the bytes given back as raw_byte would have read them, the
-  // first one first; a Ctrl-Z among them ends the list there.
-  int kept[2];
-  int count = 0;
-  for (const int byte : {first, second}) {
-    if (byte == EOF || stream.ended) break;
-    if (byte == kEndOfFile) {
-      stream.ended = true;
-      break;
-    }
-    kept[count++] = byte;
-    if (stream.read != nullptr) stream.read->push_back(static_cast<char>(byte));
-  }
-  while (count > 0) unread_job_byte(stream, kept[--count]);
-  return false;
+void detect_utf16(JobListStream& stream) {
+  if (stream.block_at == stream.block.size()) refill(stream);
+  if (stream.block.size() - stream.block_at < 2) return;
+  const auto first = static_cast<unsigned char>(stream.block[stream.block_at]);
+  const auto second = static_cast<unsigned char>(stream.block[stream.block_at + 1]);
+  if (!((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))) return;
+  stream.utf16 = true;
+  stream.big_endian = first == 0xFE;
+  stream.utf16_held = stream.block.substr(stream.block_at + 2);
+  stream.block.clear();
+  stream.block_at = 0;
 }
 
-// What the bytes read of a job list that is not UTF-16 say of its text.
-JobListText text_of(const std::string& read) {
+namespace {
+
+JobListText text_of(TextSeen& seen) {
+  look_at_pending(seen, true);
   JobListText text;
-  text.utf8_mark = read.size() >= 3 && read.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  const bool utf8 = is_utf8(read);
-  text.utf8 = utf8 && has_bytes_above_ascii(read);
-  text.shift_jis = !utf8 && is_shift_jis(read);
+  text.utf8_mark = seen.first == "\xEF\xBB\xBF";
+  text.utf8 = seen.utf8 && seen.above_ascii;
+  text.shift_jis = !seen.utf8 && seen.shift_jis;
   return text;
 }
 
+// Reads every record of the stream into `list`, up to its end or the first
+// incomplete one.
+void read_records(JobListStream& stream, JobList& list) {
+  for (JobRecord record;;) {
+    const int fields = read_job_record(stream, record, &list.incomplete_detail);
+    if (fields == -1) break;
+    if (fields != 7) {
+      list.incomplete = true;
+      break;
+    }
+    list.records.add(record);
+  }
+}
+
 }  // namespace
+
 
 bool read_job_list(const std::string& path, JobList& list) {
   list = JobList{};
@@ -286,27 +360,111 @@ bool read_job_list(const std::string& path, JobList& list) {
   list.identity_known = platform::identity_of(file, list.identity);
   JobListStream stream;
   stream.file = file;
-  std::string read, converted;
-  stream.read = &read;
-  list.text.utf16 = read_utf16(stream, converted);
-  if (list.text.utf16) {
-    stream.text = &converted;
-  } else {
-    skip_byte_order_mark(stream);
+  TextSeen seen;
+  stream.seen = &seen;
+  try {
+    detect_utf16(stream);
+    if (!stream.utf16) skip_byte_order_mark(stream);
+    read_records(stream, list);
+    note_taken(stream);
+    list.text = stream.utf16 ? JobListText{true, false, false, false} : text_of(seen);
+  } catch (const std::bad_alloc&) {
+    list.out_of_memory = true;
   }
-  for (JobRecord record;;) {
-    const int fields = read_job_record(stream, record, &list.incomplete_detail);
-    if (fields == -1) break;
-    if (fields != 7) {
-      list.incomplete = true;
-      break;
-    }
-    list.records.push_back(record);
+  list.too_large = stream.too_large;
+  if (list.too_large || list.out_of_memory) {
+    list.records = RecordStore{};
+    list.incomplete = false;
   }
-  if (!list.text.utf16) list.text = text_of(read);
   // Standard input stays open: it is not the run's to close.
   list.closed = from_input ? std::ferror(file) == 0 : std::fclose(file) == 0;
   return true;
+}
+
+namespace {
+
+// Paths are kept in blocks of this size, or of one path's size where it is
+// larger (a record on the command line has no limit on its fields).
+constexpr std::size_t kPathBlockSize = std::size_t{1} << 20;
+
+}  // namespace
+
+std::uint64_t RecordStore::keep(const std::string& first, const std::string& second) {
+  const std::size_t length = first.size() + second.size();
+  if (blocks_.empty() || block_size_ - block_used_ < length) {
+    block_size_ = std::max(kPathBlockSize, length);
+    blocks_.push_back(std::make_unique<char[]>(block_size_));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::memcpy(at, first.data(), first.size());
+  std::memcpy(at + first.size(), second.data(), second.size());
+  const std::uint64_t where = (std::uint64_t{blocks_.size() - 1} << 32) | block_used_;
+  block_used_ += length;
+  return where;
+}
+
+std::string_view RecordStore::text(std::uint64_t at, std::size_t length) const {
+  return {blocks_[static_cast<std::size_t>(at >> 32)].get() + (at & 0xFFFFFFFFu), length};
+}
+
+void RecordStore::add(const JobRecord& record) {
+  Stored stored;
+  stored.at = keep(record.source_path, record.target);
+  stored.x = record.x;
+  stored.y = record.y;
+  stored.width = record.width;
+  stored.height = record.height;
+  stored.source_length = static_cast<std::uint32_t>(record.source_path.size());
+  stored.target_length = static_cast<std::uint32_t>(record.target.size());
+  stored.mode_letter = record.mode_letter;
+  records_.push_back(stored);
+}
+
+const RecordStore::Found& RecordStore::found(std::size_t index) const {
+  return *std::lower_bound(found_.begin(), found_.end(), index,
+                           [](const Found& found, std::size_t wanted) { return found.index < wanted; });
+}
+
+void RecordStore::set_found(std::size_t index, Reading reading, const std::string& source, const std::string& target) {
+  Stored& stored = records_.at(index);
+  // Records are found in order: the table stays sorted by index.
+  if (stored.reading != Reading::AsWritten || (!found_.empty() && found_.back().index >= index)) return;
+  stored.reading = reading;
+  found_.push_back({index, keep(source, target), static_cast<std::uint32_t>(source.size()),
+                    static_cast<std::uint32_t>(target.size())});
+}
+
+std::string_view RecordStore::source_path(std::size_t index) const {
+  const Stored& stored = records_[index];
+  if (stored.reading == Reading::AsWritten) return text(stored.at, stored.source_length);
+  const Found& paths = found(index);
+  return text(paths.at, paths.source_length);
+}
+
+std::string_view RecordStore::target(std::size_t index) const {
+  const Stored& stored = records_[index];
+  if (stored.reading == Reading::AsWritten) return text(stored.at + stored.source_length, stored.target_length);
+  const Found& paths = found(index);
+  return text(paths.at + paths.source_length, paths.target_length);
+}
+
+JobRecord RecordStore::operator[](std::size_t index) const {
+  const Stored& stored = records_[index];
+  JobRecord record;
+  record.source_path = source_path(index);
+  record.mode_letter = stored.mode_letter;
+  record.x = stored.x;
+  record.y = stored.y;
+  record.width = stored.width;
+  record.height = stored.height;
+  record.target = target(index);
+  record.reading = stored.reading;
+  if (stored.reading != Reading::AsWritten) {
+    record.written_source = text(stored.at, stored.source_length);
+    record.written_target = text(stored.at + stored.source_length, stored.target_length);
+  }
+  return record;
 }
 
 }  // namespace tileconv

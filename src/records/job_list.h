@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure.h"
@@ -14,7 +17,7 @@ namespace tileconv {
 
 // How a path of the job list was found: as written, or read otherwise
 // because it named no file as written (see records/readings.h).
-enum class Reading { AsWritten, Slashes, Utf8, Utf8Slashes, CodePage };
+enum class Reading : unsigned char { AsWritten, Slashes, Utf8, Utf8Slashes, CodePage };
 
 struct JobRecord {
   std::string source_path;  // the file to open: as written, or as found
@@ -39,13 +42,35 @@ inline const std::string& written_target(const JobRecord& record) {
   return record.reading == Reading::AsWritten ? record.target : record.written_target;
 }
 
+// The most of a job list that is read, in bytes of its file, whatever its
+// encoding and wherever it comes from: a longer one is refused whole, so
+// that no record is ever cut and an endless stream ends.
+constexpr std::int64_t kMaxJobListBytes = std::int64_t{256} << 20;
+
+// What the bytes taken from a job list that is not UTF-16 say of its text,
+// found as they are taken, so that none of them need be kept.
+struct TextSeen {
+  std::string first;    // its first three bytes
+  std::string pending;  // taken but not looked at yet
+  bool utf8 = true;
+  bool shift_jis = true;
+  bool above_ascii = false;
+};
+
 // The job list as Windows text mode reads it: CR LF comes out as LF, and a
-// byte 0x1A ends the input for good. The file itself is opened in binary mode.
+// byte 0x1A ends the input for good. The file itself is opened in binary
+// mode and read in blocks; a UTF-16 job list (by its byte-order mark) comes
+// out as UTF-8.
 struct JobListStream {
   std::FILE* file = nullptr;
-  const std::string* text = nullptr;  // instead of a file: a job list converted in memory
-  std::size_t text_at = 0;
-  std::string* read = nullptr;  // where given: every byte read from the file, for its encoding
+  std::string block;  // read from the file (as UTF-8 for UTF-16) and not yet taken from `block_at` on
+  std::size_t block_at = 0;
+  bool utf16 = false;
+  bool big_endian = false;
+  std::string utf16_held;  // an odd byte, or a high surrogate, waiting for the bytes after it
+  std::int64_t file_bytes = 0;  // read from the file so far
+  bool too_large = false;       // the file goes on beyond kMaxJobListBytes
+  TextSeen* seen = nullptr;     // where given: told of every byte taken, for its encoding
   bool ended = false;
   // Bytes given back, last one first: the byte after a lone CR, read ahead
   // while looking for CR LF, and the byte that ended a field; at the start,
@@ -53,6 +78,10 @@ struct JobListStream {
   int pushed_back[3] = {};
   int pushed_back_count = 0;
 };
+
+// Looks at the first bytes of the file: a UTF-16 byte-order mark (FF FE or
+// FE FF) makes the stream convert the rest to UTF-8.
+void detect_utf16(JobListStream& stream);
 
 // Skips a UTF-8 byte-order mark (EF BB BF) at the very start of the job
 // list, as Notepad writes one; any other bytes are read as they are.
@@ -81,8 +110,7 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
 int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why = nullptr);
 
 // What the job list's text is, decided once before its first record runs:
-// UTF-16 (by its byte-order mark, converted to UTF-8 before its fields are
-// read), UTF-8 with a byte-order mark, valid UTF-8 that holds bytes above
+// UTF-16 (by its byte-order mark, converted to UTF-8 as it is read), UTF-8 with a byte-order mark, valid UTF-8 that holds bytes above
 // ASCII, or else bytes, which may be valid Shift_JIS.
 struct JobListText {
   bool utf16 = false;
@@ -94,14 +122,64 @@ struct JobListText {
 // The job list's paths are UTF-8 (and on Windows opened as UTF-8).
 inline bool paths_are_utf8(const JobListText& text) { return text.utf16 || text.utf8_mark || text.utf8; }
 
+// The records of a job list, held for the run in little more than their
+// paths' bytes: per record its numbers and where its source and target lie
+// in blocks that hold the bytes of every path (40 bytes a record besides),
+// so that a long job list costs about its own size.
+class RecordStore {
+ public:
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+
+  // Adds a record as its job list writes it.
+  void add(const JobRecord& record);
+
+  // The record as the run takes it, paths found by a reading included.
+  JobRecord operator[](std::size_t index) const;
+
+  // Its source and target as the run opens them (as found, where a reading
+  // found them), without making a record.
+  std::string_view source_path(std::size_t index) const;
+  std::string_view target(std::size_t index) const;
+
+  // The record's source and target as a reading found them.
+  void set_found(std::size_t index, Reading reading, const std::string& source, const std::string& target);
+
+ private:
+  struct Stored {
+    std::uint64_t at = 0;  // where its source begins, its target right after it
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::uint32_t source_length = 0, target_length = 0;
+    unsigned char mode_letter = 0;
+    Reading reading = Reading::AsWritten;
+  };
+  // The paths found by a reading, for the few records that have one.
+  struct Found {
+    std::size_t index = 0;
+    std::uint64_t at = 0;
+    std::uint32_t source_length = 0, target_length = 0;
+  };
+
+  std::uint64_t keep(const std::string& first, const std::string& second);
+  std::string_view text(std::uint64_t at, std::size_t length) const;
+  const Found& found(std::size_t index) const;
+
+  std::deque<Stored> records_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0;
+  std::size_t block_size_ = 0;
+  std::vector<Found> found_;
+};
+
 // A whole job list, read before its first record runs, so that the run
-// knows every source before it empties the listing. Its memory is the size
-// of its text: a job list from a pipe is held the same way.
+// knows every source before it empties the listing.
 struct JobList {
   JobListText text;
-  std::vector<JobRecord> records;
+  RecordStore records;
   bool incomplete = false;  // the records are followed by one that is cut short
   FailureDetail incomplete_detail;  // what cut it short
+  bool too_large = false;     // it goes on beyond kMaxJobListBytes: none of it is run
+  bool out_of_memory = false;  // its records could not all be held: none of it is run
   bool identity_known = false;
   platform::FileIdentity identity;
   bool closed = true;  // false when closing the file failed
@@ -110,7 +188,9 @@ struct JobList {
 // Opens the job list (a file that need not be regular: a pipe, a device;
 // "-" for standard input, a file of that name being "./-"), skips a
 // byte-order mark, reads every record up to the end or the first
-// incomplete one, and closes it; false when it cannot be opened.
+// incomplete one, and closes it; false when it cannot be opened. A job list
+// longer than kMaxJobListBytes, or one whose records do not fit in memory,
+// is read no further and holds no records.
 bool read_job_list(const std::string& path, JobList& list);
 
 }  // namespace tileconv

@@ -1,7 +1,6 @@
 #include "records/source_cache.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "records/readings.h"
@@ -21,28 +20,68 @@ std::int64_t bytes_of(const CachedSource& entry) {
 
 }  // namespace
 
-SourceUses find_sources(std::vector<JobRecord>& records, const JobListText& text) {
+namespace {
+
+// What a record's source is, for counting its uses: a file by its identity,
+// or anything else by its path.
+struct SourceKey {
+  platform::FileIdentity identity;
+  bool file = false;
+};
+
+// Finds the record's source by a reading where it names no file as
+// written; what it then names.
+platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text) {
+  JobRecord record = records[index];
+  platform::PathInfo info = platform::path_info(record.source_path);
+  find_record_files(record, text, info.kind != platform::PathKind::Missing);
+  if (record.reading == Reading::AsWritten) return info;
+  records.set_found(index, record.reading, record.source_path, record.target);
+  return platform::path_info(record.source_path);
+}
+
+}  // namespace
+
+SourceUses find_sources(RecordStore& records, const JobListText& text) {
   if (paths_are_utf8(text)) platform::use_utf8_paths();
   SourceUses uses;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, int> by_identity;
-  std::map<std::string, int> by_path;
-  std::vector<int*> counts;
-  counts.reserve(records.size());
-  for (JobRecord& record : records) {
-    platform::PathInfo info = platform::path_info(record.source_path);
-    find_record_files(record, text, info.kind != platform::PathKind::Missing);
-    if (record.reading != Reading::AsWritten) info = platform::path_info(record.source_path);
-    if (info.kind == platform::PathKind::Regular) {
-      int& count = by_identity[{info.identity.volume, info.identity.index}];
-      if (count == 0) uses.identities.push_back(info.identity);
-      counts.push_back(&count);
-    } else {
-      counts.push_back(&by_path[record.source_path]);
-    }
-    ++*counts.back();
+  uses.first_missing = records.size();
+  std::vector<SourceKey> keys(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const platform::PathInfo info = find_source(records, i, text);
+    keys[i] = {info.identity, info.kind == platform::PathKind::Regular};
+    if (!keys[i].file && uses.first_missing == records.size()) uses.first_missing = i;
   }
-  for (const int* count : counts) uses.named_again.push_back(*count > 1);
+  // The records in the order of their sources, so that the uses of each
+  // are counted in one pass, whatever the number of records.
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    if (keys[a].file != keys[b].file) return keys[a].file;
+    if (keys[a].file) {
+      const platform::FileIdentity &x = keys[a].identity, &y = keys[b].identity;
+      return x.volume != y.volume ? x.volume < y.volume : x.index < y.index;
+    }
+    return records.source_path(a) < records.source_path(b);
+  };
+  const auto same = [&](std::uint32_t a, std::uint32_t b) { return !before(a, b) && !before(b, a); };
+  std::vector<std::uint32_t> order(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), before);
+  uses.named_again.assign(records.size(), false);
+  for (std::size_t at = 0; at < order.size();) {
+    std::size_t end = at + 1;
+    while (end < order.size() && same(order[at], order[end])) ++end;
+    if (keys[order[at]].file) uses.identities.push_back(keys[order[at]].identity);
+    for (std::size_t k = at; end - at > 1 && k < end; ++k) uses.named_again[order[k]] = true;
+    at = end;
+  }
   return uses;
+}
+
+bool is_source(const SourceUses& uses, const platform::FileIdentity& identity) {
+  return std::binary_search(uses.identities.begin(), uses.identities.end(), identity,
+                            [](const platform::FileIdentity& x, const platform::FileIdentity& y) {
+                              return x.volume != y.volume ? x.volume < y.volume : x.index < y.index;
+                            });
 }
 
 std::int64_t SourceCache::held_bytes() const {

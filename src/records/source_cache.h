@@ -52,15 +52,22 @@ struct CachedSource {
 // kept from one record to the next: a source read by one record alone is
 // read as it lies, or decoded in one pass, however large.
 struct SourceUses {
-  std::vector<platform::FileIdentity> identities;
+  std::vector<platform::FileIdentity> identities;  // sorted
   std::vector<bool> named_again;  // by record
+  // The first record whose source is no file, where the run ends (the
+  // number of records where there is none): what it names may be made by
+  // an output before that record reads it.
+  std::size_t first_missing = 0;
 };
 
 // Finds every record's source as the job list's text allows (a source that
 // names no file as written is read otherwise: records/readings.h), its
 // paths from now on opened in the job list's encoding, and counts the
 // uses of each source.
-SourceUses find_sources(std::vector<JobRecord>& records, const JobListText& text);
+SourceUses find_sources(RecordStore& records, const JobListText& text);
+
+// One of the files the sources name.
+bool is_source(const SourceUses& uses, const platform::FileIdentity& identity);
 
 class SourceCache {
  public:

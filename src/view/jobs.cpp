@@ -29,50 +29,72 @@ struct RecordView {
   bool converted = false;  // the run converted it: there is something to draw
 };
 
-// A run's records as the job list gives them, and where the run ended.
+// A run's records as the job list gives them.
 struct JobListRecords {
-  std::vector<RecordView> records;
-  JobListText text;
+  JobList list;
   SourceUses uses;  // the sources tileconv's run kept from one record to the next
-  long incomplete_record = 0;  // 0: the list ends cleanly
-  bool identity_known = false;
-  platform::FileIdentity identity;
+  // Per FR record, the last record that wrote its target before the run
+  // ended (the record itself where none did after it).
+  std::vector<std::uint32_t> last_writer;
 };
 
-bool read_records(const std::string& path, JobListRecords& list) {
-  JobList job_list;
-  if (!read_job_list(path, job_list)) return false;
-  list.text = job_list.text;
-  list.uses = find_sources(job_list.records, job_list.text);
-  long number = 0;
-  for (const JobRecord& record : job_list.records) list.records.push_back({++number, record, {}, {}, {}, 0, 0, false});
-  if (job_list.incomplete) list.incomplete_record = number + 1;
-  list.identity_known = job_list.identity_known;
-  list.identity = job_list.identity;
+bool read_records(const std::string& path, JobListRecords& records) {
+  if (!read_job_list(path, records.list)) return false;
+  records.uses = find_sources(records.list.records, records.list.text);
   return true;
 }
 
+bool before(const platform::FileIdentity& a, const platform::FileIdentity& b) {
+  return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+}
+
+// The last writer of every FR record's target among the records before
+// `end`, where the run ended: the FR records in the order of their targets,
+// so that a long job list costs a sort and no table of names.
+void find_last_writers(JobListRecords& records, std::size_t end) {
+  const RecordStore& store = records.list.records;
+  std::vector<std::uint32_t> fr_records;
+  for (std::size_t i = 0; i < store.size(); ++i) {
+    if (output_mode_of(store.target(i)) == OutputMode::FrFile) fr_records.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::stable_sort(fr_records.begin(), fr_records.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return store.target(a) < store.target(b); });
+  records.last_writer.assign(store.size(), 0);
+  for (std::size_t at = 0; at < fr_records.size();) {
+    std::size_t group_end = at + 1;
+    while (group_end < fr_records.size() && store.target(fr_records[group_end]) == store.target(fr_records[at])) {
+      ++group_end;
+    }
+    std::uint32_t last = fr_records[at];
+    for (std::size_t k = at; k < group_end; ++k) {
+      if (fr_records[k] < end) last = fr_records[k];
+    }
+    for (std::size_t k = at; k < group_end; ++k) records.last_writer[fr_records[k]] = std::max(last, fr_records[k]);
+    at = group_end;
+  }
+}
+
 // Every file the run read or wrote: the job list, the listing, every source
-// and FR file. No file that tileview writes may replace one of them.
-std::vector<platform::FileIdentity> inputs_of(const JobListRecords& list, const std::string& listing) {
-  std::vector<platform::FileIdentity> inputs;
-  if (list.identity_known) inputs.push_back(list.identity);
+// and FR file, sorted. No file that tileview writes may replace one of them.
+std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing) {
+  std::vector<platform::FileIdentity> inputs = records.uses.identities;
+  if (records.list.identity_known) inputs.push_back(records.list.identity);
   std::vector<std::string> paths = {listing};
-  for (const RecordView& view : list.records) {
-    paths.push_back(view.record.source_path);
-    if (output_mode_of(view.record.target) == OutputMode::FrFile) paths.push_back(view.record.target);
+  const RecordStore& store = records.list.records;
+  for (std::size_t i = 0; i < store.size(); ++i) {
+    if (output_mode_of(store.target(i)) == OutputMode::FrFile) paths.emplace_back(store.target(i));
   }
   for (const std::string& path : paths) {
     const platform::PathInfo info = platform::path_info(path);
     if (info.kind == platform::PathKind::Regular) inputs.push_back(info.identity);
   }
+  std::sort(inputs.begin(), inputs.end(), before);
   return inputs;
 }
 
 bool is_input(const std::vector<platform::FileIdentity>& inputs, const std::string& path) {
   const platform::PathInfo info = platform::path_info(path);
-  return info.kind == platform::PathKind::Regular &&
-         std::find(inputs.begin(), inputs.end(), info.identity) != inputs.end();
+  return info.kind == platform::PathKind::Regular && std::binary_search(inputs.begin(), inputs.end(), info.identity, before);
 }
 
 // A file name made of the record's number and target: anything but ASCII
@@ -254,10 +276,8 @@ void draw_fr_record(RecordView& view, Drawer& drawer) {
   drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
 }
 
-// Runs the checks on every record as the run did, and draws what it wrote,
-// one input at a time.
-void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listing_path) {
-  ListingArrays listing;
+// The listing as the records read it, one pair of arrays after another.
+void open_listing_arrays(const std::string& listing_path, ListingArrays& listing) {
   listing.path = listing_path;
   const std::string listing_error = open_listing_stream(listing_path, listing.stream);
   if (listing.stream.input.file == nullptr) {
@@ -265,51 +285,55 @@ void draw_records(JobListRecords& list, Drawer& drawer, const std::string& listi
   } else if (!listing_error.empty()) {
     listing.error = listing_error;
   }
-  std::map<std::string, long> last_writer;  // FR target -> the last record that wrote it
-  bool run_ended = false;
+}
+
+// What one record came to in the run, and its drawings.
+struct RecordDrawer {
+  const JobListRecords& records;
+  Drawer& drawer;
+  ListingArrays listing;
   SourceCache cache;  // as tileconv's run keeps the sources that several records name
-  for (RecordView& view : list.records) {
+  std::size_t ended;  // the record where the run ended (the number of records while it has not)
+
+  // Runs the checks on the record as the run did, and draws what it wrote.
+  void draw(RecordView& view) {
     const JobRecord& record = view.record;
-    if (run_ended) {
+    const std::size_t index = static_cast<std::size_t>(view.number - 1);
+    if (index > ended) {
       view.status = "never run: the run had ended";
-      continue;
+      return;
     }
     const RecordPlan plan = plan_record(record);
     SourceBitmap bitmap;
-    SourceCache* kept = list.uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
+    SourceCache* kept = records.uses.named_again[index] ? &cache : nullptr;
     RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules, kept);
     if (checked.missing) {
       view.status = written_source(record) + " not found: the run ended here";
-      run_ended = true;
-      continue;
+      ended = index;
+      return;
     }
     const SourceCheck& check = checked.check;
-    if (plan.mode == OutputMode::FrFile) last_writer[record.target] = view.number;
     if (!check.accepted) {
       view.status =
           "turned away: " + message_text({check.failure, written_source(record), 0, check.detail}, MessageForm::English);
-      continue;
+      return;
     }
     if (!check.view.source.picture.converts) {
       view.status = "1-bit picture: no tiles";
-      continue;
+      return;
     }
     view.converted = true;
     drawer.draw_source(view, checked.check.view.source, plan.region);
-    // FR files are drawn once the last writer of each file is known.
-    if (plan.mode == OutputMode::Listing && view.converted) draw_listing_record(view, listing, drawer, has_tiles(plan.region));
-  }
-  listing = ListingArrays{};
-  for (RecordView& view : list.records) {
-    if (output_mode_of(view.record.target) != OutputMode::FrFile || !view.converted) continue;
-    const long last = last_writer[view.record.target];
-    if (last != view.number) {
-      view.status = "overwritten by record " + std::to_string(last);
-      continue;
+    if (!view.converted) return;
+    if (plan.mode == OutputMode::Listing) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
+    const std::uint32_t last = records.last_writer[index];
+    if (last != index) {
+      view.status = "overwritten by record " + std::to_string(last + 1);
+      return;
     }
     draw_fr_record(view, drawer);
   }
-}
+};
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -336,28 +360,31 @@ std::string page_text(const std::string& bytes, const JobListText& text) {
   return escaped(paths_are_utf8(text) ? repaired_utf8(bytes) : platform::text_as_utf8(bytes));
 }
 
-std::string page(const std::string& job_list, const JobListRecords& list) {
-  const auto page_text = [&](const std::string& bytes) { return tileconv::view::page_text(bytes, list.text); };
-  std::string html =
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>tileview: " + page_text(job_list) +
-      "</title>\n<style>\nbody { font-family: sans-serif; background: #f4f4f4; }\n"
-      "table { border-collapse: collapse; }\ntd, th { border: 1px solid #ccc; padding: 6px; vertical-align: top; "
-      "text-align: left; }\nimg { image-rendering: pixelated; image-rendering: crisp-edges; background: #fff; "
-      "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n</style>\n</head>\n<body>\n<h1>" +
-      page_text(job_list) +
-      "</h1>\n<table>\n<tr><th>record</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
-      "and the source's region</th></tr>\n";
-  for (const RecordView& view : list.records) {
-    const JobRecord& r = view.record;
-    html += "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(written_source(r)) + "</td><td>" +
-            std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
-            std::to_string(r.height) + "</td><td>" + page_text(written_target(r)) + "</td><td class=\"pictures\">" +
-            image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
-            image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
-            (view.status.empty() ? "" : "<p>" + page_text(view.status) + "</p>") + "</td></tr>\n";
-  }
-  if (list.incomplete_record != 0) {
-    html += "<tr><td>" + std::to_string(list.incomplete_record) +
+std::string page_head(const std::string& job_list, const JobListText& text) {
+  return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>tileview: " + page_text(job_list, text) +
+         "</title>\n<style>\nbody { font-family: sans-serif; background: #f4f4f4; }\n"
+         "table { border-collapse: collapse; }\ntd, th { border: 1px solid #ccc; padding: 6px; vertical-align: top; "
+         "text-align: left; }\nimg { image-rendering: pixelated; image-rendering: crisp-edges; background: #fff; "
+         "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n</style>\n</head>\n<body>\n<h1>" +
+         page_text(job_list, text) +
+         "</h1>\n<table>\n<tr><th>record</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
+         "and the source's region</th></tr>\n";
+}
+
+std::string page_row(const RecordView& view, const JobListText& text) {
+  const JobRecord& r = view.record;
+  return "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(written_source(r), text) + "</td><td>" +
+         std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+         std::to_string(r.height) + "</td><td>" + page_text(written_target(r), text) + "</td><td class=\"pictures\">" +
+         image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
+         image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
+         (view.status.empty() ? "" : "<p>" + page_text(view.status, text) + "</p>") + "</td></tr>\n";
+}
+
+std::string page_tail(long incomplete_record) {
+  std::string html;
+  if (incomplete_record != 0) {
+    html += "<tr><td>" + std::to_string(incomplete_record) +
             "</td><td colspan=\"4\">incomplete record: the run ended here, and nothing after it was read</td></tr>\n";
   }
   // Marks on the page whether every picture loaded, for anyone who checks.
@@ -369,23 +396,55 @@ std::string page(const std::string& job_list, const JobListRecords& list) {
   return html;
 }
 
+bool put_text(const ByteSink& out, const std::string& text) { return out(text.data(), text.size()); }
+
+// Draws every record and writes the page as it goes, a row a record, so
+// that neither the page nor the records' views are ever held whole; the
+// record where the run ended goes to `ended`. False when a drawing or the
+// page cannot be written.
+bool write_page(const std::string& job_list, const JobListRecords& records, Drawer& drawer,
+                const std::string& listing_path, std::size_t& ended, const ByteSink& out) {
+  const JobList& list = records.list;
+  if (!put_text(out, page_head(job_list, list.text))) return false;
+  RecordDrawer record_drawer{records, drawer, ListingArrays{}, SourceCache{}, list.records.size()};
+  open_listing_arrays(listing_path, record_drawer.listing);
+  for (std::size_t i = 0; i < list.records.size(); ++i) {
+    RecordView view;
+    view.number = static_cast<long>(i + 1);
+    view.record = list.records[i];
+    record_drawer.draw(view);
+    if (!drawer.error.empty() || !put_text(out, page_row(view, list.text))) return false;
+  }
+  ended = record_drawer.ended;
+  const long incomplete = list.incomplete ? static_cast<long>(list.records.size() + 1) : 0;
+  return put_text(out, page_tail(incomplete));
+}
+
 }  // namespace
 
 bool draw_jobs(const std::string& job_list, const std::string& listing_named, const std::string& out_dir_named,
                int scale, const PaletteFile* palette, std::string& error) {
-  JobListRecords list;
-  if (!read_records(job_list, list)) {
+  JobListRecords records;
+  if (!read_records(job_list, records)) {
     error = "cannot read " + job_list;
     return false;
   }
+  if (records.list.too_large || records.list.out_of_memory) {
+    error = records.list.too_large ? message_text({Failure::JobListTooLarge, job_list}, MessageForm::English)
+                                   : "not enough memory for the records of " + job_list;
+    return false;
+  }
   // The paths of the command line in the encoding the job list's are opened in.
-  const bool convert = platform::kCodePagePaths && paths_are_utf8(list.text);
+  const bool convert = platform::kCodePagePaths && paths_are_utf8(records.list.text);
   const std::string listing = convert ? platform::text_as_utf8(listing_named) : listing_named;
   const std::string out_dir = convert ? platform::text_as_utf8(out_dir_named) : out_dir_named;
-  Drawer drawer{out_dir, scale, inputs_of(list, listing), {}, {}};
+  Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;
-    if (palette->identity_known) drawer.inputs.push_back(palette->identity);
+    if (palette->identity_known) {
+      drawer.inputs.push_back(palette->identity);
+      std::sort(drawer.inputs.begin(), drawer.inputs.end(), before);
+    }
   }
   const std::string index = inside(out_dir, "index.html");
   if (is_input(drawer.inputs, index)) {
@@ -398,15 +457,26 @@ bool draw_jobs(const std::string& job_list, const std::string& listing_named, co
     error = "cannot create the directory " + out_dir;
     return false;
   }
-  draw_records(list, drawer, listing);
-  if (!drawer.error.empty()) {
-    error = drawer.error;
-    return false;
-  }
-  const std::string html = page(job_list, list);
-  if (!write_file(index, [&html](const ByteSink& out) { return out(html.data(), html.size()); })) {
-    error = "cannot write " + index;
-    return false;
+  // Which FR record drew its file last depends on where the run ended: the
+  // first source that is no file, as a look at each showed. Should a source
+  // fail to open elsewhere, the page is drawn again with that ending.
+  std::size_t end = records.uses.first_missing;
+  for (int pass = 0; pass < 2; ++pass) {
+    find_last_writers(records, end);
+    std::size_t ended = end;
+    const bool written = write_file(index, [&](const ByteSink& out) {
+      return write_page(job_list, records, drawer, listing, ended, out);
+    });
+    if (!drawer.error.empty()) {
+      error = drawer.error;
+      return false;
+    }
+    if (!written) {
+      error = "cannot write " + index;
+      return false;
+    }
+    if (ended == end) break;
+    end = ended;
   }
   return true;
 }

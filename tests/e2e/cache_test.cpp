@@ -148,9 +148,10 @@ Bytes gif_picture(int width, int height) {
   return build_gif(recipe);
 }
 
-// A kept source that a later record's FR file replaces is read afresh: the
-// record after that finds an FR file, not the picture.
-TEST(SourceCache, ASourceReplacedDuringTheRunIsReadAfresh) {
+// A kept source that a later record names as its FR target is an input of
+// the run: that target cannot be created, and the records after it read the
+// picture as the records before it did.
+TEST(SourceCache, AKeptSourceIsNeverReplacedByTheRun) {
   const std::map<std::string, Bytes> kinds = {
       {"BMP", example_bmp()}, {"PNG", indexed_png(16, 8)}, {"RLE8", indexed_bmp(16, 8, 8, 3, 1)}};
   for (const auto& [kind, picture] : kinds) {
@@ -159,9 +160,11 @@ TEST(SourceCache, ASourceReplacedDuringTheRunIsReadAfresh) {
     const std::vector<std::string> records = {"sheet.fr A 0 0 16 8 first", "other.bmp B 0 0 16 8 sheet.fr",
                                               "sheet.fr A 0 0 16 8 second", "sheet.fr A 0 0 8 8 third"};
     const Outcome run = whole_run(files, records);
-    expect_same(run, record_by_record(files, records));
-    EXPECT_EQ(run.console, "sheet.fr" + kNotBmp + "sheet.fr" + kNotBmp);
-    EXPECT_EQ(to_string(run.files.at("output.txt")).find("second"), std::string::npos);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.console, message("sheet.fr", kCannotCreate));
+    EXPECT_EQ(run.files.at("sheet.fr"), picture);
+    const std::vector<std::string> readers = {records[0], records[2], records[3]};
+    EXPECT_EQ(run.files.at("output.txt"), record_by_record(files, readers).files.at("output.txt"));
   }
 }
 

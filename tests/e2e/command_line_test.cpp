@@ -467,7 +467,9 @@ TEST(CommandLine, StrictStatuses) {
       "GIF)\n";
   const std::vector<Case> cases = {
       {"clean", "chr.bmp A 0 0 16 8 a\nchr.bmp B 0 0 16 8 a.fr\n", 0, ""},
-      {"turned away", "chr.bmp A 0 0 16 8 a\nrgb.bmp B 0 0 8 8 b.fr\n", 1, "format.txt:2: rgb.bmp -> b.fr: " + k16Bit},
+      // Its target removed, and its line says so.
+      {"turned away", "chr.bmp A 0 0 16 8 a\nrgb.bmp B 0 0 8 8 b.fr\n", 1,
+       "format.txt:2: rgb.bmp -> b.fr: " + k16Bit.substr(0, k16Bit.size() - 1) + "; b.fr removed\n"},
       {"1-bit", "mono.bmp A 0 0 16 8 m\n", 1, "format.txt:1: mono.bmp -> m: 1-bit picture, no tiles\n"},
       {"index of 16", "chr.bmp A 0 0 16 8 a\nhigh.bmp A 0 0 16 8 h\n", 1,
        "format.txt:2: high.bmp -> h: tiles written: 2; pixel indices of 16 and more\n"},

@@ -108,19 +108,29 @@ TEST(PlantedTemporaryFiles, TheNewNamesAreShortAndUnpredictable) {
 }
 
 TEST(OtherNamesOfATarget, KeepTheirData) {
-  // Another name of the target (a hard link) keeps the old file; a later
-  // record whose source is that name reads it whole.
+  // Another name of the target (a hard link) keeps the old file.
   TempDir dir;
   dir.write("chr.bmp", example_bmp());
   dir.write("t.fr", example_bmp(8, 8));
   std::error_code linked;
   fs::create_hard_link(dir.path() / "t.fr", dir.path() / "other.bmp", linked);
   if (linked) GTEST_SKIP() << "no hard links here";
-  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\nother.bmp A 0 0 8 8 other\n"));
-  const RunResult result = run_tileconv(dir);
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\n"));
+  RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, "");
   EXPECT_EQ(dir.read("t.fr"), example_fr(7));
+  EXPECT_EQ(dir.read("other.bmp"), example_bmp(8, 8));
+  // Where that other name is a source of the run, the target is an input:
+  // it cannot be created, and the later record reads the picture whole.
+  dir.write("t.fr", example_bmp(8, 8));
+  fs::remove(dir.path() / "other.bmp");
+  fs::create_hard_link(dir.path() / "t.fr", dir.path() / "other.bmp");
+  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\nother.bmp A 0 0 8 8 other\n"));
+  result = run_tileconv(dir);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, message("t.fr", kCannotCreate));
+  EXPECT_EQ(dir.read("t.fr"), example_bmp(8, 8));
   EXPECT_EQ(dir.read("other.bmp"), example_bmp(8, 8));
   EXPECT_EQ(dir.read("output.txt").size(), 170u + 2 * 5 + 131);
 }
