@@ -1,5 +1,8 @@
 #include "encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tileconv {
 namespace {
 
@@ -70,9 +73,16 @@ std::string repaired_utf8(const std::string& text) {
   return out;
 }
 
-bool has_bytes_above_ascii(const std::string& text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
+bool has_bytes_above_ascii(std::string_view text) {
+  // Eight bytes at a time: long job lists are mostly ASCII.
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
   }
   return false;
 }

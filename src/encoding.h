@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tileconv {
 
@@ -17,7 +18,7 @@ bool is_utf8(const std::string& text);
 // `text` with U+FFFD for every byte that begins no UTF-8 sequence.
 std::string repaired_utf8(const std::string& text);
 
-bool has_bytes_above_ascii(const std::string& text);
+bool has_bytes_above_ascii(std::string_view text);
 
 // Shift_JIS as code page 932 has it: ASCII, half-width katakana (A1 to DF),
 // and double-byte characters of a lead byte (81 to 9F, E0 to FC) and a trail

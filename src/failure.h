@@ -28,6 +28,7 @@ enum class Failure {
   TooManyColours,          // a true-colour picture of more than 16 colours
   ColourNotInPalette,      // a pixel's colour that the --palette file lacks
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
+  IndexBeyondColourTable,  // under --palette, a pixel's index that its colour table does not hold
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
 };
 

@@ -346,8 +346,10 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
 // and its lengths for the header.
 void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
   if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
-  if (state.listing.failed) return;
-  state.array_names.take(state.record.target, !state.options.header.empty());
+  const Options& options = state.options;
+  if (state.listing.failed || (options.listing_style != ListingStyle::Const && options.header.empty())) return;
+  state.array_names.take(state.record.target, !options.header.empty());
+  if (options.header.empty()) return;
   const bool tiles = result.converted && has_tiles(plan.region);
   state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
 }

@@ -30,10 +30,11 @@ void look_at_pending(TextSeen& seen, bool all) {
   }
   if (length == 0) return;
   const std::string piece = seen.pending.substr(0, length);
+  seen.pending.erase(0, length);
+  if (!has_bytes_above_ascii(piece)) return;
+  seen.above_ascii = true;
   seen.utf8 = seen.utf8 && is_utf8(piece);
   seen.shift_jis = seen.shift_jis && is_shift_jis(piece);
-  seen.above_ascii = seen.above_ascii || has_bytes_above_ascii(piece);
-  seen.pending.erase(0, length);
 }
 
 // Tells `seen` of the bytes of the block taken so far.
@@ -42,8 +43,11 @@ void note_taken(JobListStream& stream) {
   TextSeen& seen = *stream.seen;
   const std::size_t first = std::min<std::size_t>(3 - std::min<std::size_t>(seen.first.size(), 3), stream.block_at);
   seen.first.append(stream.block, 0, first);
-  seen.pending.append(stream.block, 0, stream.block_at);
-  if (seen.pending.size() >= kReadSize) look_at_pending(seen, false);
+  const std::string_view taken(stream.block.data(), stream.block_at);
+  // ASCII that follows nothing waiting to be judged is valid in both.
+  if (seen.pending.empty() && !has_bytes_above_ascii(taken)) return;
+  seen.pending.append(taken);
+  look_at_pending(seen, false);
 }
 
 // Up to `count` more bytes of the file at the end of `bytes`, within the
@@ -113,11 +117,21 @@ int raw_byte(JobListStream& stream) {
   return byte;
 }
 
-// First byte that is not whitespace, or EOF.
+// First byte that is not whitespace, or EOF. Whitespace lying in the block
+// is passed over as it lies (a CR among it, before an LF or not, is
+// whitespace all the same), so that a list of mostly blanks costs no call a
+// byte.
 int skip_whitespace(JobListStream& stream) {
-  int byte = next_job_byte(stream);
-  while (is_whitespace(byte)) byte = next_job_byte(stream);
-  return byte;
+  for (;;) {
+    if (stream.pushed_back_count == 0) {
+      const std::size_t size = stream.block.size();
+      std::size_t at = stream.block_at;
+      while (at < size && is_whitespace(static_cast<unsigned char>(stream.block[at]))) ++at;
+      stream.block_at = at;
+    }
+    const int byte = next_job_byte(stream);
+    if (!is_whitespace(byte)) return byte;
+  }
 }
 
 enum class FieldRead { Stored, End, TooLong };

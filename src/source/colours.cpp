@@ -112,6 +112,13 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
   return std::nullopt;
 }
 
+void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, std::int64_t y) {
+  if (mapping.failed) return;
+  mapping.failed = true;
+  mapping.failure = Failure::IndexBeyondColourTable;
+  mapping.detail = pixel_detail(x, y, 0, index);
+}
+
 std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t x, std::int64_t y) {
   std::int16_t result = 0;
   if (argb == mapping.last_argb) {

@@ -100,6 +100,7 @@ struct ColourMapping {
   // Indexed sources: each index's colour and alpha, as the source gives them.
   std::array<ColourEntry, 256> source_colours{};
   std::array<std::uint8_t, 256> source_alpha{};
+  int table_colours = 256;  // the entries its colour table holds: a larger index has no colour
   std::unordered_map<std::uint32_t, std::int16_t> cache;  // 0xAARRGGBB -> index, or a failure below 0
   std::uint32_t last_argb = 0x00FFFFFF;  // transparent: index 0
   std::int16_t last_result = 0;
@@ -107,6 +108,10 @@ struct ColourMapping {
   Failure failure = Failure::ColourNotInPalette;
   FailureDetail detail;
 };
+
+// Notes, once, an indexed pixel whose index the source's colour table does
+// not hold.
+void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, std::int64_t y);
 
 // Maps one pixel, 0xAARRGGBB; a failure, with the pixel where it is, is
 // noted once and gives index 0.

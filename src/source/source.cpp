@@ -9,6 +9,7 @@ namespace {
 // Indexed pictures under --palette: each index mapped by its colour.
 void map_by_index(Source& source) {
   ColourMapping& mapping = source.mapping;
+  mapping.table_colours = source.picture.colour_count;
   for (std::size_t i = 0; i < 256; ++i) {
     mapping.source_colours[i] = static_cast<int>(i) < source.picture.colour_count ? source.picture.colours[i]
                                                                                   : ColourEntry{};
@@ -50,6 +51,11 @@ Band map_band(Source& source, const Band& read) {
         argb = argb_at(in + 4 * i);
       } else {
         const std::uint8_t index = in[i];
+        if (index >= mapping.table_colours) {
+          note_index_beyond_table(mapping, index, x + i, y + k);
+          out[i] = 0;
+          continue;
+        }
         argb = (std::uint32_t{mapping.source_alpha[index]} << 24) | rgb_of(mapping.source_colours[index]);
       }
       out[i] = map_pixel(mapping, argb, x + i, y + k);
