@@ -42,7 +42,7 @@ struct RunState {
   std::string job_list_path;
   std::string palette_path;
   std::string header_path;
-  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C
+  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C, and the header's guard
   std::vector<HeaderRecord> header_records;
   bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
@@ -289,7 +289,7 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
     return true;
   }
   FailureDetail detail;
-  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, !options.header.empty(), detail.text);
+  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, detail.text);
   if (!problem) return true;
   detail.name_problem = *problem;
   const FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
@@ -301,7 +301,7 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
 // A listing record written: its names taken, and its lengths for the header.
 void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
   if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
-  state.array_names.take(state.record.target, !state.options.header.empty());
+  state.array_names.take(state.record.target);
   const bool tiles = result.converted && has_tiles(plan.region);
   state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
 }
@@ -438,6 +438,7 @@ int run(const Options& options, const PaletteFile* palette) {
   state.inputs.job_list = state.job_list.identity;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
+  if (!options.header.empty()) state.array_names = ArrayNames(include_guard_of(state.header_path));
   state.inputs.sources = state.uses.identities;
   if (palette != nullptr) {
     state.inputs.palette_known = palette->identity_known;
