@@ -41,8 +41,10 @@ enum class FileKind { Unknown, Empty, Jpeg, Tiff, WebP, Qoi, Bmp, BmpCutShort };
 enum class DamagedData { Unknown, Rle, Png, Gif };
 
 // Why a target cannot name the arrays of a listing in C: not an identifier,
-// a C or C++ keyword, or a name an earlier record took.
-enum class NameProblem { NotIdentifier, Keyword, Taken };
+// a C or C++ keyword, a name an earlier record took, the header's include
+// guard, a macro the compilers predefine, or a name they keep for
+// themselves (the last three of the target or of a name it gives).
+enum class NameProblem { NotIdentifier, Keyword, Taken, IncludeGuard, PredefinedMacro, Reserved };
 
 // What made a record incomplete.
 enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
@@ -80,7 +82,9 @@ struct FailureDetail {
   // An incomplete record: why, the field (1 to 7) and its word, in `text`.
   IncompleteBy incomplete = IncompleteBy::ListEnds;
   int field = 0;
-  // An array name that cannot be: why, and the name taken before in `text`.
+  // An array name that cannot be: why, and in `text` the name taken before,
+  // or the name the target gives that is refused (empty where the target
+  // itself is).
   NameProblem name_problem = NameProblem::NotIdentifier;
 };
 

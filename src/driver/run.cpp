@@ -44,7 +44,7 @@ struct RunState {
   std::string job_list_path;
   std::string palette_path;
   std::string header_path;
-  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C
+  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C, and the header's guard
   std::vector<HeaderRecord> header_records;
   bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
@@ -333,7 +333,7 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
     return true;
   }
   FailureDetail detail;
-  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, !options.header.empty(), detail.text);
+  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, detail.text);
   if (!problem) return true;
   detail.name_problem = *problem;
   const FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
@@ -348,7 +348,7 @@ void note_listing_record(RunState& state, const RecordPlan& plan, const RecordRe
   if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
   const Options& options = state.options;
   if (state.listing.failed || (options.listing_style != ListingStyle::Const && options.header.empty())) return;
-  state.array_names.take(state.record.target, !options.header.empty());
+  state.array_names.take(state.record.target);
   if (options.header.empty()) return;
   const bool tiles = result.converted && has_tiles(plan.region);
   state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
@@ -494,6 +494,7 @@ int run(const Options& options, const PaletteFile* palette) {
   const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
+  if (!options.header.empty()) state.array_names = ArrayNames(include_guard_of(state.header_path));
   state.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {
     state.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));

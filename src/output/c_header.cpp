@@ -1,31 +1,11 @@
 #include "output/c_header.h"
 
+#include "output/c_names.h"
+
 namespace tileconv {
-namespace {
-
-// "sprites.h" gives SPRITES_H: the file's name, letters and digits in upper
-// case, everything else '_', after a letter.
-std::string guard_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string guard;
-  for (const char c : name) {
-    if (c >= 'a' && c <= 'z') {
-      guard += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      guard += c;
-    } else {
-      guard += '_';
-    }
-  }
-  if (guard.empty() || !(guard[0] >= 'A' && guard[0] <= 'Z')) guard = "TILES_" + guard;
-  return guard;
-}
-
-}  // namespace
 
 std::string c_header(const std::string& header_path, ListingStyle style, const std::vector<HeaderRecord>& records) {
-  const std::string guard = guard_of(header_path);
+  const std::string guard = include_guard_of(header_path);
   std::string text = "/* The arrays of the listing tileconv wrote, and their lengths. */\r\n"
                      "#ifndef " + guard + "\r\n#define " + guard + "\r\n\r\n"
                      "#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "expected.h"
@@ -47,6 +48,25 @@ Bytes one_bit_bmp() {
 
 RunResult run_tool(const TempDir& dir, const std::vector<std::string>& words) {
   return run_command(dir.path(), words, in_locale(""));
+}
+
+// " は C の配列名に使えません", the Shift_JIS text of every name refused.
+const char* const kNameUnusable = "20 82 CD 20 43 20 82 CC 94 7A 97 F1 96 BC 82 C9 8E 67 82 A6 82 DC 82 B9 82 F1 0D 0A";
+
+// A listing record of the example's region for each target, in order.
+std::string job_list_of(const std::vector<std::string>& targets) {
+  std::string job_list;
+  for (const std::string& target : targets) job_list += "pic.bmp A 0 0 16 8 " + target + "\n";
+  return job_list;
+}
+
+// The file that --header names among `options`; "" without one.
+std::string header_named(const std::vector<std::string>& options) {
+  const std::string option = "--header=";
+  for (const std::string& word : options) {
+    if (word.compare(0, option.size(), option) == 0) return word.substr(option.size());
+  }
+  return "";
 }
 
 const char* const kJobList = "pic.bmp A 0 0 16 8 chr\n"
@@ -207,8 +227,12 @@ TEST(COutput, TargetsThatCannotNameCArraysTurnTheirRecordAway) {
        kHeaderOnly,
        {"a"},
        "format.txt:2: pic.bmp -> a_TILES: the array name a_TILES clashes with the name a_TILES of an earlier record\n"},
-      // Without a header the lengths' names are not given: no clash.
-      {{"a", "a_TILES", "_x1"}, kConst, {"a", "a_TILES", "_x1"}, ""},
+      // Without a header the lengths' names are not given: no clash. But
+      // pal__x1 is reserved in C++.
+      {{"a", "a_TILES", "_x1"},
+       kConst,
+       {"a", "a_TILES"},
+       "format.txt:3: pic.bmp -> _x1: the array name _x1 gives pal__x1, which is reserved for the compiler\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.targets[0] + " " + c.options[0]);
@@ -239,14 +263,233 @@ TEST(COutput, ANameTurnedAwayInShiftJisAndUnderStrict) {
   dir.write("format.txt", std::string("pic.bmp A 0 0 12 8 a\npic.bmp A 0 0 16 8 a\npic.bmp A 0 0 16 8 my-sprite\n"));
   RunResult result = run_tileconv(dir, {"--c-style=const"});
   EXPECT_EQ(result.status, 0);
-  // "my-sprite は C の配列名に使えません"
-  EXPECT_EQ(result.console, kNotMultipleOf8 + "my-sprite" + to_string(from_hex("20 82 CD 20 43 20 82 CC 94 7A 97 F1 96 "
-                                                                                "BC 82 C9 8E 67 82 A6 82 DC 82 B9 82 F1 0D 0A")));
+  EXPECT_EQ(result.console, kNotMultipleOf8 + message("my-sprite", kNameUnusable));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("a"));
   result = run_tileconv(dir, {"--c-style=const", "--strict"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("a"));
+}
+
+// With the const style or a header, a target that is, or gives, a name the
+// preprocessor or the compiler owns (the header's include guard, a macro
+// the standards or gcc predefine, a reserved name) turns its record away
+// with the names message, in Shift_JIS and in English; the record after it
+// writes the listing and the header as if the refused one were not there.
+TEST(COutput, NamesThePreprocessorOwnsTurnTheirRecordAway) {
+  struct Case {
+    std::string target;
+    std::vector<std::string> options;
+    std::string english;  // the English text after "the array name TARGET "
+  };
+  const std::vector<std::string> kConst = {"--c-style=const"};
+  const std::vector<std::string> kHeader = {"--header=sprites.h"};
+  const std::vector<std::string> kBoth = {"--c-style=const", "--header=sprites.h"};
+  const std::string kReserved = "is reserved for the compiler";
+  const std::string kMacro = "is a macro C or C++ predefines";
+  const std::vector<Case> cases = {
+      // The include guard, only with a header, and what a target gives.
+      {"SPRITES_H", kHeader, "is the header's include guard"},
+      {"SPRITES_H", kBoth, "is the header's include guard"},
+      {"FOO", {"--header=FOO_TILES"}, "gives FOO_TILES, which is the header's include guard"},
+      {"FOO", {"--c-style=const", "--header=FOO_WORDS"}, "gives FOO_WORDS, which is the header's include guard"},
+      {"TILES_1_H", {"--header=1.h"}, "is the header's include guard"},
+      // The macros of C and C++, conditional ones too.
+      {"__FILE__", kConst, kMacro},
+      {"__LINE__", kConst, kMacro},
+      {"__DATE__", kHeader, kMacro},
+      {"__TIME__", kBoth, kMacro},
+      {"__STDC__", kConst, kMacro},
+      {"__STDC_VERSION__", kConst, kMacro},
+      {"__STDC_HOSTED__", kConst, kMacro},
+      {"__STDC_IEC_559__", kConst, kMacro},
+      {"__STDC_NO_VLA__", kConst, kMacro},
+      {"__STDC_EMBED_FOUND__", kConst, kMacro},
+      {"__cplusplus", kHeader, kMacro},
+      {"__STDCPP_THREADS__", kConst, kMacro},
+      {"__cpp_constexpr", kConst, kMacro},
+      {"__has_include", kConst, kMacro},
+      // gcc's and g++'s in their default modes.
+      {"unix", kConst, kMacro},
+      {"linux", kConst, kMacro},
+      {"linux", kHeader, kMacro},
+      {"i386", kBoth, kMacro},
+      {"WIN32", kConst, kMacro},
+      {"_cdecl", kConst, kMacro},
+      // Reserved: two underscores anywhere, or an underscore and a capital.
+      {"__GNUC__", kConst, kReserved},
+      {"__x", kConst, kReserved},
+      {"a__b", kConst, kReserved},
+      {"a__b", kHeader, kReserved},
+      {"x__", kConst, kReserved},
+      {"_Foo", kConst, kReserved},
+      {"_X", kHeader, kReserved},
+      // And what the joins make of a target's underscores.
+      {"_x", kConst, "gives pal__x, which " + kReserved},
+      {"_", kConst, "gives pal__, which " + kReserved},
+      {"_1", kHeader, "gives pal__1, which " + kReserved},
+      {"x_", kHeader, "gives x__TILES, which " + kReserved},
+      {"pal_", kBoth, "gives pal__TILES, which " + kReserved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.options.back());
+    TempDir dir;
+    dir.write("pic.bmp", example_bmp());
+    dir.write("format.txt", job_list_of({"after"}));
+    ASSERT_EQ(run_tileconv(dir, c.options).status, 0);
+    const Bytes listing = dir.read("output.txt");
+    const std::string header = header_named(c.options);
+    const Bytes header_text = header.empty() ? Bytes{} : dir.read(header);
+
+    dir.write("format.txt", job_list_of({c.target, "after"}));
+    RunResult result = run_tileconv(dir, c.options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, message(c.target, kNameUnusable));
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.read("output.txt"), listing);
+    if (!header.empty()) {
+      EXPECT_EQ(dir.read(header), header_text);
+    }
+
+    std::vector<std::string> options = c.options;
+    options.push_back("--messages=en");
+    result = run_tileconv(dir, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors,
+              system_lines("format.txt:1: pic.bmp -> " + c.target + ": the array name " + c.target + " " + c.english + "\n"));
+    EXPECT_EQ(dir.read("output.txt"), listing);
+    if (!header.empty()) {
+      EXPECT_EQ(dir.read(header), header_text);
+    }
+  }
+}
+
+// A translation unit of the header and the listing, whose typedefs hold
+// only where each target's names are the arrays and lengths they look like.
+std::string unit_of(const std::string& header, const std::vector<std::string>& targets) {
+  std::string unit = header.empty() ? "" : "#include \"" + header + "\"\n";
+  unit += "#include \"output.txt\"\n";
+  for (const std::string& t : targets) {
+    const std::string words = header.empty() ? "32" : t + "_WORDS";
+    const std::string tiles = header.empty() ? "" : " && " + t + "_TILES == 2";
+    unit += "typedef char size_of_" + t + "[sizeof " + t + " / sizeof " + t + "[0] == " + words + tiles +
+            " && sizeof pal_" + t + " / sizeof pal_" + t + "[0] == 16 ? 1 : -1];\n";
+  }
+  return unit;
+}
+
+// Targets that look like refused ones and are not, together in one run with
+// --header=sprites.h: single letters, digits, single underscores inside, the
+// predefined macros in other cases or with more letters, names that hold
+// the guard.
+const std::vector<std::string> kNamesNearTheRefused = {
+    "a", "Z", "x", "x1", "A1_b2", "x_y", "x_1", "Unix", "UNIX", "Linux", "linux1", "unix_x", "I386", "i386x",
+    "win32", "Win32", "WIN32_x", "Sun", "mipsel", "r3000", "cdecl", "stdcall", "cplusplus", "STDC", "STDC_VERSION",
+    "LINE", "DATE", "TIME", "pal", "pal_y", "SPRITES", "SPRITES_H1", "sprites_h", "H_SPRITES_H"};
+
+// The targets near the refused ones keep their records: the header and the
+// const listing compile as one translation unit with gcc and g++ in their
+// default modes and as C99 and C++17, every warning an error.
+TEST(COutput, NamesNearTheRefusedOnesCompileInEveryMode) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> targets;
+  };
+  const std::vector<Case> cases = {
+      {{"--c-style=const", "--header=sprites.h"}, kNamesNearTheRefused},
+      // The guard is the file's name whole: FOO's names are not FOO_TILES_H.
+      {{"--c-style=const", "--header=FOO_TILES.h"}, {"FOO", "FOO_TILES_H_x", "TILES", "WORDS"}},
+      // Without a header there are no lengths, and no guard.
+      {{"--c-style=const"}, {"x_", "pal_", "x9_", "SPRITES_H", "FOO_TILES"}},
+  };
+  const std::vector<std::vector<std::string>> compilers = {
+      {"gcc", "-x", "c"}, {"gcc", "-x", "c", "-std=c99"}, {"g++", "-x", "c++"}, {"g++", "-x", "c++", "-std=c++17"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    TempDir dir;
+    dir.write("pic.bmp", example_bmp());
+    dir.write("format.txt", job_list_of(c.targets));
+    const RunResult result = run_tileconv(dir, c.options);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, "");
+    std::string listing;
+    for (const std::string& target : c.targets) listing += const_listing(target);
+    EXPECT_EQ(to_string(dir.read("output.txt")), listing);
+    dir.write("unit.txt", unit_of(header_named(c.options), c.targets));
+    for (std::vector<std::string> words : compilers) {
+      const std::string mode = words.size() > 3 ? words[0] + " " + words[3] : words[0];
+      words.insert(words.end(), {"-Wall", "-Wextra", "-pedantic", "-Werror", "-c", "unit.txt", "-o", "unit.o"});
+      const RunResult compiled = run_tool(dir, words);
+      EXPECT_EQ(compiled.status, 0) << mode << ": " << compiled.errors;
+      EXPECT_EQ(compiled.errors, "") << mode;
+    }
+  }
+}
+
+// Whatever gcc and g++ here predefine in their default modes turns its
+// record away, as a predefined macro where it is no reserved name.
+TEST(COutput, EveryMacroTheCompilersHereDefineIsTurnedAway) {
+  TempDir dir;
+  dir.write("empty.txt", std::string());
+  std::set<std::string> macros;
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"gcc", "-dM", "-E", "-x", "c", "empty.txt"},
+                                                 {"g++", "-dM", "-E", "-x", "c++", "empty.txt"}}) {
+    const RunResult result = run_tool(dir, words);
+    ASSERT_EQ(result.status, 0) << words[0] << ": " << result.errors;
+    std::istringstream lines(result.console);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.compare(0, 8, "#define ") != 0) continue;
+      macros.insert(line.substr(8, line.find_first_of(" (", 8) - 8));
+    }
+  }
+  ASSERT_GT(macros.size(), 100u);
+  std::vector<std::string> targets(macros.begin(), macros.end());
+  targets.push_back("after");
+  dir.write("pic.bmp", example_bmp());
+  dir.write("format.txt", job_list_of(targets));
+  const RunResult result = run_tileconv(dir, {"--c-style=const", "--header=sprites.h", "--messages=en"});
+  EXPECT_EQ(result.status, 0);
+  std::istringstream lines(result.errors);
+  std::size_t refused = 0;
+  for (std::string line; std::getline(lines, line); ++refused) {
+    ASSERT_LT(refused, macros.size()) << line;
+    const std::string& name = targets[refused];
+    const std::string start = "format.txt:" + std::to_string(refused + 1) + ": pic.bmp -> " + name +
+                              ": the array name " + name + " ";
+    const bool reserved = name.find("__") != std::string::npos || (name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z');
+    if (line.back() == '\r') line.pop_back();
+    if (reserved && line == start + "is reserved for the compiler") continue;
+    EXPECT_EQ(line, start + "is a macro C or C++ predefines");
+  }
+  EXPECT_EQ(refused, macros.size());
+  EXPECT_EQ(to_string(dir.read("output.txt")), const_listing("after"));
+}
+
+// clang, where there is one, says which names it takes as reserved, in C
+// (an underscore first, at file scope) and in C++ (two anywhere): none of
+// the names a run accepts, header, lengths and guard included.
+TEST(COutput, ClangCallsNoAcceptedNameReserved) {
+  TempDir dir;
+  if (run_tool(dir, {"clang", "--version"}).status != 0) GTEST_SKIP() << "no clang";
+  dir.write("pic.bmp", example_bmp());
+  dir.write("format.txt", job_list_of(kNamesNearTheRefused));
+  ASSERT_EQ(run_tileconv(dir, {"--c-style=const", "--header=sprites.h"}).status, 0);
+  dir.write("unit.txt", unit_of("sprites.h", kNamesNearTheRefused));
+  for (const std::string language : {"c", "c++"}) {
+    const RunResult compiled =
+        run_tool(dir, {"clang", "-x", language, "-Wreserved-identifier", "-Werror", "-c", "unit.txt", "-o", "unit.o"});
+    EXPECT_EQ(compiled.status, 0) << language << ": " << compiled.errors;
+    EXPECT_EQ(compiled.errors, "") << language;
+  }
+  // The warning is there to be had: _x at file scope in C, pal__x in C++ too.
+  dir.write("reserved.txt", std::string("const unsigned short _x[1] = {0};\nconst unsigned short pal__x[1] = {0};\n"));
+  for (const std::string language : {"c", "c++"}) {
+    const RunResult compiled =
+        run_tool(dir, {"clang", "-x", language, "-Wreserved-identifier", "-Werror", "-c", "reserved.txt", "-o", "r.o"});
+    EXPECT_NE(compiled.status, 0) << language;
+  }
 }
 
 // The header is written whole by renaming a new file over the old one, is

@@ -69,6 +69,14 @@ FailureDetail with(Set set) {
   return detail;
 }
 
+// An array name refused: why, and the name of the target's in `text`.
+FailureDetail name_detail(NameProblem problem, const std::string& name = "") {
+  FailureDetail detail;
+  detail.name_problem = problem;
+  detail.text = name;
+  return detail;
+}
+
 // Every message in the UTF-8 and English forms, and each of the texts that
 // the detail picks: what and where.
 TEST(Messages, UtfEightAndEnglishFormsSayWhatAndWhere) {
@@ -167,6 +175,29 @@ TEST(Messages, UtfEightAndEnglishFormsSayWhatAndWhere) {
       {Failure::OutOfMemory, {}, "a のメモリが足りません", "not enough memory for a"},
       {Failure::CannotCreate, {}, "aを作成できません", "cannot create a"},
       {Failure::CannotWrite, {}, "aに書き込めません", "cannot write a"},
+      {Failure::ArrayNameUnusable, {}, "a は C の識別子ではないので配列名に使えません",
+       "the array name a is not a C identifier"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::Keyword), "a は C か C++ のキーワードなので配列名に使えません",
+       "the array name a is a C or C++ keyword"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::Taken, "pal_a"),
+       "a は前のレコードの名前 pal_a と重なるので配列名に使えません",
+       "the array name a clashes with the name pal_a of an earlier record"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::IncludeGuard),
+       "a はヘッダのインクルードガードなので配列名に使えません", "the array name a is the header's include guard"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::IncludeGuard, "a_TILES"),
+       "a から作られる名前 a_TILES はヘッダのインクルードガードなので配列名に使えません",
+       "the array name a gives a_TILES, which is the header's include guard"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::PredefinedMacro),
+       "a は C か C++ があらかじめ定義するマクロなので配列名に使えません",
+       "the array name a is a macro C or C++ predefines"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::PredefinedMacro, "a_WORDS"),
+       "a から作られる名前 a_WORDS は C か C++ があらかじめ定義するマクロなので配列名に使えません",
+       "the array name a gives a_WORDS, which is a macro C or C++ predefines"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::Reserved),
+       "a はコンパイラのために予約された名前なので配列名に使えません", "the array name a is reserved for the compiler"},
+      {Failure::ArrayNameUnusable, name_detail(NameProblem::Reserved, "pal__a"),
+       "a から作られる名前 pal__a はコンパイラのために予約された名前なので配列名に使えません",
+       "the array name a gives pal__a, which is reserved for the compiler"},
   };
   for (const Case& c : cases) {
     const FailureReport report{c.failure, "a", 12, c.detail};
@@ -183,8 +214,9 @@ TEST(Messages, DetailsLeaveTheShiftJisFormAsItWas) {
   detail.data = DamagedData::Png;
   detail.text = "x";
   detail.incomplete = IncompleteBy::NotANumber;
+  detail.name_problem = NameProblem::Reserved;
   for (const Failure failure : {Failure::NotABmp, Failure::RegionOutside, Failure::CompressedDataDamaged,
-                                Failure::RecordIncomplete, Failure::NotMultipleOf8}) {
+                                Failure::RecordIncomplete, Failure::NotMultipleOf8, Failure::ArrayNameUnusable}) {
     EXPECT_EQ(message_line({failure, "a", 12, detail}), message_line({failure, "a", 12})) << static_cast<int>(failure);
   }
 }

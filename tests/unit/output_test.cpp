@@ -8,8 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bmp_builder.h"
+#include "output/c_names.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
 #include "output/output_modes.h"
@@ -248,6 +253,82 @@ TEST(ListingWriter, TextOfEveryEvent) {
       "};\r\n";
   EXPECT_EQ(test::to_string(file), expected);
   EXPECT_EQ(file.size(), 170u + 2 * target.size() + 131);
+}
+
+TEST(CNames, TheIncludeGuardIsTheFileNameInCapitals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sprites.h", "SPRITES_H"},  {"inc/sprites.h", "SPRITES_H"}, {"inc\\my-sprites.h", "MY_SPRITES_H"},
+      {"FOO_TILES", "FOO_TILES"},  {"FOO_TILES.h", "FOO_TILES_H"}, {"a.b.hpp", "A_B_HPP"},
+      {"1.h", "TILES_1_H"},        {"_x.h", "TILES__X_H"},         {"dir/", "TILES_"},
+  };
+  for (const auto& [path, guard] : cases) EXPECT_EQ(include_guard_of(path), guard) << path;
+}
+
+TEST(CNames, ReservedAreTwoUnderscoresAnywhereOrAnUnderscoreAndACapitalFirst) {
+  for (const char* name : {"__", "__x", "a__b", "x__", "pal__x", "x__TILES", "_A", "_Z9", "_Bool"}) {
+    EXPECT_TRUE(is_reserved_name(name)) << name;
+  }
+  for (const char* name : {"", "_", "_a", "_1", "x_", "a_b", "A_", "a_B", "x_y_z", "Z"}) {
+    EXPECT_FALSE(is_reserved_name(name)) << name;
+  }
+}
+
+TEST(CNames, PredefinedMacrosOfTheStandardsAndOfGcc) {
+  for (const char* name : {"__FILE__", "__LINE__", "__DATE__", "__TIME__", "__STDC__", "__STDC_VERSION__",
+                           "__STDC_HOSTED__", "__STDC_IEC_559__", "__STDC_NO_THREADS__", "__STDC_IEC_60559_BFP__",
+                           "__cplusplus", "__STDCPP_DEFAULT_NEW_ALIGNMENT__", "__cpp_concepts", "__cpp_variadic_using",
+                           "__has_include", "__has_cpp_attribute", "unix", "linux", "i386", "WIN32", "_stdcall"}) {
+    EXPECT_TRUE(is_predefined_macro(name)) << name;
+  }
+  // __GNUC__ is reserved, not listed; the rest only look like macros.
+  for (const char* name : {"__GNUC__", "Unix", "UNIX", "linux1", "Linux", "LINE", "cplusplus", "win32", "stdcall"}) {
+    EXPECT_FALSE(is_predefined_macro(name)) << name;
+  }
+}
+
+// Every name a target gives is checked, the first refused named where it is
+// not the target itself; without a header the guard and the lengths' names
+// do not count.
+TEST(CNames, EveryNameATargetGivesIsChecked) {
+  struct Case {
+    std::string guard;  // "" for no header
+    std::vector<std::string> earlier;
+    std::string target;
+    std::optional<NameProblem> problem;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"", {}, "a", std::nullopt, ""},
+      {"", {}, "my-sprite", NameProblem::NotIdentifier, ""},
+      {"", {}, "int", NameProblem::Keyword, ""},
+      {"", {"a"}, "a", NameProblem::Taken, "a"},
+      {"", {"a"}, "pal_a", NameProblem::Taken, "pal_a"},
+      {"S_H", {"a"}, "a_TILES", NameProblem::Taken, "a_TILES"},
+      {"", {"a"}, "a_TILES", std::nullopt, ""},
+      {"S_H", {}, "S_H", NameProblem::IncludeGuard, ""},
+      {"", {}, "S_H", std::nullopt, ""},
+      {"FOO_TILES", {}, "FOO", NameProblem::IncludeGuard, "FOO_TILES"},
+      {"FOO_WORDS", {}, "FOO", NameProblem::IncludeGuard, "FOO_WORDS"},
+      {"FOO_TILES_H", {}, "FOO", std::nullopt, ""},
+      {"", {}, "linux", NameProblem::PredefinedMacro, ""},
+      {"", {}, "__LINE__", NameProblem::PredefinedMacro, ""},
+      {"", {}, "_stdcall", NameProblem::PredefinedMacro, ""},
+      {"", {}, "__GNUC__", NameProblem::Reserved, ""},
+      {"", {}, "a__b", NameProblem::Reserved, ""},
+      {"", {}, "_Ab", NameProblem::Reserved, ""},
+      {"", {}, "_x", NameProblem::Reserved, "pal__x"},
+      {"", {}, "x_", std::nullopt, ""},
+      {"S_H", {}, "x_", NameProblem::Reserved, "x__TILES"},
+      {"S_H", {}, "Unix", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.guard);
+    ArrayNames names = c.guard.empty() ? ArrayNames() : ArrayNames(c.guard);
+    for (const std::string& target : c.earlier) names.take(target);
+    std::string name;
+    EXPECT_EQ(names.check(c.target, name), c.problem);
+    EXPECT_EQ(name, c.name);
+  }
 }
 
 }  // namespace
