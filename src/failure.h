@@ -28,6 +28,7 @@ enum class Failure {
   ColourNotInPalette,      // a pixel's colour that the --palette file lacks
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
+  PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
 };
 
 // What the first bytes of a file that is no picture the program reads show
@@ -41,6 +42,24 @@ enum class DamagedData { Unknown, Rle, Png, Gif };
 // Why a target cannot name the arrays of a listing in C: not an identifier,
 // a C or C++ keyword, or a name an earlier record took.
 enum class NameProblem { NotIdentifier, Keyword, Taken };
+
+// Why make 4.3 or Ninja 1.11 would read a path of the depfile as another
+// path, or as more than a path: a line end (LF or CR) anywhere, a final
+// backslash, a character that one of them reads otherwise (anywhere, or only
+// at the end), a backslash before a character that is escaped, a '~' at the
+// start (a home directory), a name beginning with '.' (a special target or a
+// suffix rule), or a name that is one of make's directives.
+enum class DepfileProblem {
+  None,
+  LineEnd,
+  FinalBackslash,
+  Character,
+  FinalCharacter,
+  BackslashBefore,
+  LeadingTilde,
+  DotName,
+  Directive,
+};
 
 // What made a record incomplete.
 enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
@@ -80,6 +99,9 @@ struct FailureDetail {
   int field = 0;
   // An array name that cannot be: why, and the name taken before in `text`.
   NameProblem name_problem = NameProblem::NotIdentifier;
+  // A path the depfile cannot carry: why, the character in `text`, the
+  // depfile in `file`.
+  DepfileProblem depfile_problem = DepfileProblem::None;
 };
 
 // The detail of a failure that names a pixel.

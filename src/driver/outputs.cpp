@@ -102,13 +102,16 @@ bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOu
 
 bool is_open(const FrOutput& output) { return is_open(output.stream); }
 
+bool names_an_input(const platform::PathInfo& info, const Inputs& inputs) {
+  return (inputs.job_list_known && info.identity == inputs.job_list) ||
+         (inputs.listing_known && info.identity == inputs.listing) ||
+         (inputs.palette_known && info.identity == inputs.palette) || is_source(info.identity, inputs);
+}
+
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs) {
   const platform::PathInfo info = platform::path_info(path);
   if (info.kind == PathKind::Other) return false;
-  const bool input = (inputs.job_list_known && info.identity == inputs.job_list) ||
-                     (inputs.listing_known && info.identity == inputs.listing) ||
-                     (inputs.palette_known && info.identity == inputs.palette) || is_source(info.identity, inputs);
-  if (info.kind == PathKind::Regular && (input || !platform::is_writable(path))) return false;
+  if (info.kind == PathKind::Regular && (names_an_input(info, inputs) || !platform::is_writable(path))) return false;
   std::string temporary;
   std::FILE* file = nullptr;
   std::string final_path = path;

@@ -23,6 +23,9 @@ struct Inputs {
   platform::FileIdentity palette;
 };
 
+// Whether the file `info` tells of is one of the inputs.
+bool names_an_input(const platform::PathInfo& info, const Inputs& inputs);
+
 // Opens output.txt without emptying it, takes an exclusive lock on it (a
 // second run in the same directory waits here), and then empties it in
 // place. False, with nothing emptied, when it cannot be created: it is not a
