@@ -4,6 +4,7 @@
 // no depfile, so that the build runs the step again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "expected.h"
@@ -174,8 +175,9 @@ const std::string kOtherwise = ", which make or Ninja reads otherwise";
 std::string holds(const std::string& character) { return "holds " + character + kOtherwise; }
 std::string ends_in(const std::string& character) { return "ends in " + character + kOtherwise; }
 
-std::string refusal(const std::string& path, const std::string& why) {
-  return system_lines("tileconv: the depfile out.d is not written: the path " + shown(path) + " " + why + "\n");
+std::string refusal(const std::string& path, const std::string& why, const std::string& depfile = "out.d") {
+  return system_lines("tileconv: the depfile " + depfile + " is not written: the path " + shown(path) + " " + why +
+                      "\n");
 }
 
 // The run with `arguments` in `dir`, where out.d is left from an earlier
@@ -376,6 +378,198 @@ TEST(DepfilePaths, BytesFrom0x80) {
       {"\x95\x5C\x20\x8E\xA6.bmp", ""},       // 表 示.bmp: the 0x5C before the space is doubled
       {"\x83\x5C", "ends in a backslash, which make and Ninja read otherwise"},  // ソ
   });
+}
+
+// The Shift_JIS and UTF-8 texts of the refusal: 依存ファイル DEPFILE は書き込みません：パス PATH ...
+const std::string kSjisDepfile = "\x88\xCB\x91\xB6\x83\x74\x83\x40\x83\x43\x83\x8B ";
+const std::string kSjisNotWrittenPath = " \x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x81\x46\x83\x70\x83\x58 ";
+const std::string kUtf8Depfile = "\xE4\xBE\x9D\xE5\xAD\x98\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB ";
+const std::string kUtf8NotWrittenPath =
+    " \xE3\x81\xAF\xE6\x9B\xB8\xE3\x81\x8D\xE8\xBE\xBC\xE3\x81\xBF\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xEF\xBC\x9A"
+    "\xE3\x83\x91\xE3\x82\xB9 ";
+
+// 3.0.0's depfile of one record: gcc's escaping, without the colon's.
+std::string depfile_of_3_0_0(const std::string& target, const std::string& source) {
+  std::string escaped_source;
+  std::size_t backslashes = 0;
+  for (const char c : source) {
+    if (c == ' ') escaped_source.append(backslashes + 1, '\\');
+    if (c == '#') escaped_source += '\\';
+    if (c == '$') escaped_source += '$';
+    escaped_source += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  return target + ": " + escaped_source + "\n" + escaped_source + ":\n";
+}
+
+// Whether a file whose name begins with "INJECTED" is in `dir`.
+bool injected(const TempDir& dir) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind("INJECTED", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The source of the issue: with 3.0.0, "make -include out.d" ran the
+// command after ';'. Now the run writes no depfile and removes the earlier
+// one, so that make has nothing to include and runs the step again.
+TEST(Depfile, ALineEndInAPathInjectsNoRule) {
+  SKIP_BEHIND_RUNNER("file names with line feeds, and make, on the Linux build");
+  const std::string source = "\nPWN:\nout.fr:PWN;touch${IFS}INJECTED";
+  const std::string seen = "\\x0APWN:\\x0Aout.fr:PWN;touch${IFS}INJECTED";
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write(source, example_bmp());
+  dir.write("Makefile", std::string("out.fr:\n\t@echo built\n-include out.d\n"));
+  ASSERT_EQ(run_tileconv(dir, {"--depfile=out.d", "chr.bmp", "B", "0", "0", "16", "8", "out.fr"}).status, 0);
+  ASSERT_TRUE(dir.exists("out.d"));
+  RunResult result = run_tileconv(dir, {"--depfile=out.d", source, "B", "0", "0", "16", "8", "out.fr"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, kSjisDepfile + "out.d" + kSjisNotWrittenPath + seen +
+                                " \x82\xC9\x89\xFC\x8D\x73\x82\xAA\x82\xA0\x82\xE8\x81\x41make \x82\xC6 Ninja "
+                                "\x82\xCD\x82\xBB\x82\xB1\x82\xC5\x8B\x4B\x91\xA5\x82\xAA\x8F\x49\x82\xED\x82\xE9"
+                                "\x82\xC6\x93\xC7\x82\xDD\x82\xDC\x82\xB7\r\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_FALSE(dir.exists("out.d")) << "the earlier depfile goes";
+  EXPECT_EQ(dir.read("out.fr"), example_fr()) << "the record is converted all the same";
+  result = run_command(dir.path(), {"make", "-f", "Makefile"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_FALSE(injected(dir));
+
+  result = run_tileconv(dir, {"--messages=en", "--depfile=out.d", source, "B", "0", "0", "16", "8", "out.fr"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(result.errors, refusal(source, "holds a line end, which ends a rule for make and Ninja"));
+  result = run_tileconv(dir, {"--messages=utf8", "--depfile=out.d", source, "B", "0", "0", "16", "8", "out.fr"});
+  EXPECT_EQ(result.errors,
+            system_lines("tileconv: " + kUtf8Depfile + "out.d" + kUtf8NotWrittenPath + seen +
+                         " \xE3\x81\xAB\xE6\x94\xB9\xE8\xA1\x8C\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x80\x81make "
+                         "\xE3\x81\xA8 Ninja \xE3\x81\xAF\xE3\x81\x9D\xE3\x81\x93\xE3\x81\xA7\xE8\xA6\x8F\xE5\x89\x87"
+                         "\xE3\x81\x8C\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8B\xE3\x81\xA8\xE8\xAA\xAD\xE3\x81\xBF\xE3\x81"
+                         "\xBE\xE3\x81\x99\n"));
+  EXPECT_FALSE(dir.exists("out.d"));
+
+  // What 3.0.0 wrote: make ran the command (the empty rule's, which
+  // touches "INJECTED:").
+  dir.write("old.mk", std::string("out.fr:\n\t@echo built\n-include old.d\n"));
+  dir.write("old.d", depfile_of_3_0_0("out.fr", source));
+  run_command(dir.path(), {"make", "-f", "old.mk"});
+  EXPECT_TRUE(injected(dir)) << "the test would see an injection";
+}
+
+// A final backslash, which no escape makes make and Ninja read alike.
+TEST(Depfile, APathEndingInABackslashLeavesNoDepfile) {
+  SKIP_BEHIND_RUNNER("a backslash in a file name, make and ninja, on the Linux build");
+  TempDir dir;
+  dir.write("a\\", example_bmp());
+  dir.write("b.bmp", example_bmp());
+  dir.write("format.txt", std::string("a\\ B 0 0 16 8 a.fr\nb.bmp B 0 0 16 8 b.fr\n"));
+  dir.write("out.d", std::string("from an earlier run"));
+  RunResult result = run_tileconv(dir, {"--depfile=out.d"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.console, kSjisDepfile + "out.d" + kSjisNotWrittenPath + "a\\" +
+                                " \x82\xAA\x83\x6F\x83\x62\x83\x4E\x83\x58\x83\x89\x83\x62\x83\x56\x83\x85\x82\xC5"
+                                "\x8F\x49\x82\xED\x82\xE8\x81\x41make \x82\xC6 Ninja \x82\xCD\x8F\x91\x82\xA9\x82\xEA"
+                                "\x82\xBD\x82\xC6\x82\xA8\x82\xE8\x82\xC9\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\r\n");
+  EXPECT_FALSE(dir.exists("out.d"));
+  EXPECT_EQ(dir.read("a.fr"), example_fr());
+  EXPECT_EQ(dir.read("b.fr"), example_fr());
+  result = run_tileconv(dir, {"--messages=en", "--depfile=out.d"});
+  EXPECT_EQ(result.errors, refusal("a\\", "ends in a backslash, which make and Ninja read otherwise"));
+  EXPECT_EQ(result.status, 255);
+
+  // What 3.0.0 wrote: make stops, and Ninja records a file that does not
+  // exist in place of both sources.
+  dir.write("out.d", std::string("a.fr b.fr: format.txt a\\ b.bmp\nformat.txt:\na\\:\nb.bmp:\n"));
+  dir.write("old.mk", std::string("include out.d\n"));
+  result = run_command(dir.path(), {"make", "-f", "old.mk"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.errors.find("missing separator"), std::string::npos) << result.errors;
+  const Reading ninja = ninja_reads_inputs(dir, {"format.txt", "a b.bmp"});
+  EXPECT_TRUE(ninja.as_meant) << ninja.said;
+}
+
+// A colon, escaped "\:": make and Ninja build from the depfile as they
+// would from any other.
+TEST(Depfile, AColonIsEscapedAndReadBack) {
+  SKIP_BEHIND_RUNNER("make and ninja run the Linux build");
+  std::string tileconv;
+  for (const std::string& word : tileconv_command()) tileconv += "'" + word + "' ";
+  TempDir dir;
+  dir.write("a:b.bmp", example_bmp());
+  ASSERT_EQ(run_tileconv(dir, {"--depfile=out.d", "a:b.bmp", "B", "0", "0", "16", "8", "x:y.fr"}).status, 0);
+  EXPECT_EQ(to_string(dir.read("out.d")), "x\\:y.fr: a\\:b.bmp\na\\:b.bmp:\n");
+  dir.write("Makefile", "x\\:y.fr:\n"
+                        "\t" + tileconv + "--depfile=out.d a:b.bmp B 0 0 16 8 x:y.fr\n"
+                        "\techo ran >> ran.log\n"
+                        "-include out.d\n");
+  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
+  EXPECT_EQ(run_command(dir.path(), {"make"}).status, 0);
+  EXPECT_EQ(runs(), 0u) << "the target is newer than the source the depfile names";
+  fs::last_write_time(dir.path() / "a:b.bmp", fs::last_write_time(dir.path() / "x:y.fr") + std::chrono::seconds(2));
+  RunResult result = run_command(dir.path(), {"make"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(runs(), 1u) << "the source changed";
+  EXPECT_EQ(dir.read("x:y.fr"), example_fr());
+
+  TempDir ninja_dir;  // the source above is newer than the time now
+  ninja_dir.write("a:b.bmp", example_bmp());
+  ninja_dir.write("build.ninja", "rule tile\n"
+                           "  command = " + tileconv + "--depfile=$out.d $in $out\n"
+                           "  depfile = $out.d\n"
+                           "  deps = gcc\n"
+                           "build p$:q.fr: tile a$:b.bmp\n");
+  result = run_command(ninja_dir.path(), {"ninja"});
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  result = run_command(ninja_dir.path(), {"ninja", "-t", "deps", "p:q.fr"});
+  EXPECT_NE(result.console.find("\n    a:b.bmp\n"), std::string::npos) << result.console;
+  EXPECT_NE(run_command(ninja_dir.path(), {"ninja"}).console.find("no work to do"), std::string::npos);
+}
+
+// The earlier depfile goes where the run may remove it: a file or a link
+// (the link itself); never an input, another output of the run, or a
+// folder.
+TEST(Depfile, ARefusedDepfileGoesOnlyWhereTheRunMayTouchIt) {
+  SKIP_BEHIND_RUNNER("symbolic links on the Linux build");
+  enum class Before { File, LinkToAFile, DanglingLink, LinkToTheJobList, Folder, Named };
+  struct Case {
+    std::string depfile;
+    Before before;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"out.d", Before::File, true},
+      {"out.d", Before::LinkToAFile, true},
+      {"out.d", Before::DanglingLink, true},
+      {"out.d", Before::LinkToTheJobList, false},
+      {"out.d", Before::Folder, false},
+      {"format.txt", Before::Named, false},
+      {"a;b.bmp", Before::Named, false},
+      {"t.fr", Before::Named, false},
+      {"output.txt", Before::Named, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depfile + " " + std::to_string(static_cast<int>(c.before)));
+    TempDir dir;
+    dir.write("a;b.bmp", example_bmp());
+    dir.write("format.txt", std::string("a;b.bmp B 0 0 16 8 t.fr\na;b.bmp A 0 0 16 8 chr\n"));
+    dir.write("kept", std::string("kept"));
+    const fs::path depfile = dir.path() / c.depfile;
+    if (c.before == Before::File) dir.write(c.depfile, std::string("t.fr: a.bmp\n"));
+    if (c.before == Before::LinkToAFile) fs::create_symlink("kept", depfile);
+    if (c.before == Before::DanglingLink) fs::create_symlink("nowhere", depfile);
+    if (c.before == Before::LinkToTheJobList) fs::create_symlink("format.txt", depfile);
+    if (c.before == Before::Folder) fs::create_directory(depfile);
+    const RunResult result = run_tileconv(dir, {"--messages=en", "--depfile=" + c.depfile});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.errors, refusal("a;b.bmp", holds("';'"), c.depfile));
+    EXPECT_EQ(fs::symlink_status(depfile).type() != fs::file_type::not_found, !c.removed);
+    EXPECT_EQ(to_string(dir.read("kept")), "kept");
+    EXPECT_EQ(dir.read("a;b.bmp"), example_bmp());
+    EXPECT_EQ(to_string(dir.read("format.txt")), "a;b.bmp B 0 0 16 8 t.fr\na;b.bmp A 0 0 16 8 chr\n");
+    EXPECT_EQ(dir.read("t.fr"), example_fr());
+    EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+  }
 }
 
 }  // namespace
