@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform.h"
+
 namespace tileconv {
 namespace {
 
@@ -54,15 +56,25 @@ std::string_view as_make_names_it(std::string_view path) {
   return path;
 }
 
+// The colon of a drive letter, "C:\\" or "C:/", stays as gcc writes it on
+// Windows, where make and Ninja read it so and CMake's own reader of
+// depfiles takes "\\:" for "/:".
+bool is_drive_colon(const std::string& path, std::size_t i) {
+  if (!platform::kDriveLetters || i != 1 || path.size() < 3 || (path[2] != '\\' && path[2] != '/')) return false;
+  const char letter = path[0];
+  return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+}
+
 }  // namespace
 
 std::string make_escaped(const std::string& path) {
   std::string out;
   std::size_t backslashes = 0;  // right before the current byte
-  for (const char c : path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
     if (c == ' ' || c == '\t') {
       out.append(backslashes + 1, '\\');  // each one before a space doubled, then the space's own
-    } else if (c == '#' || c == ':') {
+    } else if (c == '#' || (c == ':' && !is_drive_colon(path, i))) {
       out += '\\';
     } else if (c == '$') {
       out += '$';

@@ -13,7 +13,8 @@ namespace tileconv {
 
 // A path as make and Ninja read it in a rule: a space or a tab (and the
 // backslashes before it) and '#' escaped with a backslash, '$' doubled, as
-// gcc writes them, and ':' escaped with a backslash, which both read.
+// gcc writes them, and ':' escaped with a backslash, which both read (but
+// for the colon of a drive letter on Windows, which gcc leaves as it is).
 std::string make_escaped(const std::string& path);
 
 // Why a path, escaped so, would not be read back as written by make 4.3 or

@@ -314,6 +314,7 @@ TEST(DepfilePaths, Positions) {
       {"a\\$b", "holds a backslash before '$'" + kOtherwise},
       {":a", ""},
       {"a::b", ""},
+      {"C:/a", ""},
       {"a:", ends_in("':'")},
       {"#a", ""},
       {"a#", ""},
@@ -524,6 +525,18 @@ TEST(Depfile, AColonIsEscapedAndReadBack) {
   result = run_command(ninja_dir.path(), {"ninja", "-t", "deps", "p:q.fr"});
   EXPECT_NE(result.console.find("\n    a:b.bmp\n"), std::string::npos) << result.console;
   EXPECT_NE(run_command(ninja_dir.path(), {"ninja"}).console.find("no work to do"), std::string::npos);
+}
+
+// On Windows the colon of a drive letter is written as gcc writes it there,
+// and as 3.0.0 did: make and Ninja read it so, and CMake, whose own reader
+// of depfiles takes "\:" for "/:", too.
+TEST(Depfile, ADriveLettersColonStaysOnWindows) {
+  if (!runs_behind_runner()) GTEST_SKIP() << "drive letters are Windows'";
+  TempDir dir;
+  const std::string source = "Z:" + (dir.path() / "chr.bmp").string();
+  dir.write("chr.bmp", example_bmp());
+  ASSERT_EQ(run_tileconv(dir, {"--depfile=out.d", source, "B", "0", "0", "16", "8", "t.fr"}).status, 0);
+  EXPECT_EQ(to_string(dir.read("out.d")), "t.fr: " + source + "\n" + source + ":\n");
 }
 
 // The earlier depfile goes where the run may remove it: a file or a link
