@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kMisreadCharacters = "\"&'*;<=>?^`|%";
 
 // The escapes after which a backslash of the path's own is read otherwise:
-// make reads "\\#" as a backslash and a comment, Ninja "\\\:" and "\$$" as
-// other paths.
+// make reads "\\#" as a backslash and a comment and "\\:" as a backslash and
+// the rule's colon, Ninja "\$$" as two paths.
 constexpr std::string_view kEscapedAfterBackslash = "#:$";
 
 // make's directives: a first output named so, with more outputs after it,

@@ -154,7 +154,6 @@ struct RecordOutcome {
   bool suspect = false;
 };
 
-
 // What --strict flags of a record its checks let through: a mode letter of
 // an FR record other than A and B, an FR region whose tile counts wrap in
 // the header's byte, a region of no tiles.
