@@ -30,6 +30,7 @@ enum class Failure {
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
   IndexBeyondColourTable,  // under --palette, a pixel's index that its colour table does not hold
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
+  PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
 };
 
 // What the first bytes of a file that is no picture the program reads show
@@ -45,6 +46,24 @@ enum class DamagedData { Unknown, Rle, Png, Gif };
 // guard, a macro the compilers predefine, or a name they keep for
 // themselves (the last three of the target or of a name it gives).
 enum class NameProblem { NotIdentifier, Keyword, Taken, IncludeGuard, PredefinedMacro, Reserved };
+
+// Why make 4.3 or Ninja 1.11 would read a path of the depfile as another
+// path, or as more than a path: a line end (LF or CR) anywhere, a final
+// backslash, a character that one of them reads otherwise (anywhere, or only
+// at the end), a backslash before a character that is escaped, a '~' at the
+// start (a home directory), a name beginning with '.' (a special target or a
+// suffix rule), or a name that is one of make's directives.
+enum class DepfileProblem {
+  None,
+  LineEnd,
+  FinalBackslash,
+  Character,
+  FinalCharacter,
+  BackslashBefore,
+  LeadingTilde,
+  DotName,
+  Directive,
+};
 
 // What made a record incomplete.
 enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
@@ -86,6 +105,9 @@ struct FailureDetail {
   // or the name the target gives that is refused (empty where the target
   // itself is).
   NameProblem name_problem = NameProblem::NotIdentifier;
+  // A path the depfile cannot carry: why, the character in `text`, the
+  // depfile in `file`.
+  DepfileProblem depfile_problem = DepfileProblem::None;
 };
 
 // The detail of a failure that names a pixel.

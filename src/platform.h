@@ -47,6 +47,13 @@ inline constexpr bool kNamesIgnoreCase = true;
 inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
+// Whether a path may begin with a drive letter and a colon (Windows).
+#if defined(_WIN32)
+inline constexpr bool kDriveLetters = true;
+#else
+inline constexpr bool kDriveLetters = false;
+#endif
+
 // The line end of this system's text: LF on POSIX, CR LF on Windows.
 #if defined(_WIN32)
 inline constexpr char kSystemLineEnd[] = "\r\n";

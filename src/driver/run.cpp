@@ -76,6 +76,32 @@ void add_output(RunState& state, const std::string& path) {
 // What a message is about.
 enum class About { Run, Record, IncompleteRecord };
 
+// "\xNN" for a byte that is not printable.
+std::string hex_byte(unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+// The letter as a message quotes it: 'b', or \xNN for a byte that is not
+// printable.
+std::string quoted_letter(unsigned char letter) {
+  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
+  return hex_byte(letter);
+}
+
+// A path with its control bytes as \xNN, so that a message about it never
+// sends them to the terminal: a line feed would start a line the program
+// did not write, an escape sequence would drive the terminal. Bytes from
+// 0x80 are characters of the path's encoding and stay.
+std::string with_control_bytes_shown(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7F ? hex_byte(byte) : std::string(1, c);
+  }
+  return out;
+}
+
 // A path as the messages show it: as the job list writes it, in the
 // encoding of the messages' form.
 std::string shown(const RunState& state, const std::string& path) {
@@ -156,14 +182,6 @@ struct RecordOutcome {
   std::string what;
   bool suspect = false;
 };
-
-// The letter as a message quotes it: 'b', or \xNN for a byte that is not
-// printable.
-std::string quoted_letter(unsigned char letter) {
-  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("\\x") + kDigits[letter >> 4] + kDigits[letter & 15];
-}
 
 // What --strict flags of a record its checks let through: a mode letter of
 // an FR record other than A and B, an FR region whose tile counts wrap in
@@ -279,8 +297,39 @@ void write_header(RunState& state) {
   }
 }
 
+// The first path of the depfile that make or Ninja would not read back as
+// written, and why; nullopt where there is none.
+std::optional<FailureReport> path_not_for_depfile(const RunState& state, const std::vector<std::string>& inputs) {
+  for (const std::vector<std::string>* paths : {&state.outputs, &inputs}) {
+    for (const std::string& path : *paths) {
+      const PathProblem problem = depfile_problem(path);
+      if (problem.problem == DepfileProblem::None) continue;
+      FailureReport report{Failure::PathNotForDepfile, with_control_bytes_shown(path)};
+      report.detail.depfile_problem = problem.problem;
+      report.detail.text = quoted_letter(static_cast<unsigned char>(problem.character));
+      report.detail.file = shown(state, with_control_bytes_shown(state.depfile_path));
+      return report;
+    }
+  }
+  return std::nullopt;
+}
+
+// A depfile of an earlier run goes, so that the build does not trust the
+// sources it named and runs the step again; only a regular file or a link
+// (the link itself), and never an input or another output of the run.
+void remove_earlier_depfile(const RunState& state) {
+  const platform::PathInfo info = platform::path_info(state.depfile_path);
+  if (info.kind != platform::PathKind::Regular && !info.link) return;
+  if (info.kind == platform::PathKind::Regular &&
+      (is_an_input(state.depfile_path, info, state.inputs) || replaces_an_output(state, state.depfile_path))) {
+    return;
+  }
+  platform::remove_file(state.depfile_path);
+}
+
 // --depfile: every output the run wrote or removed depending on every
-// input, written when the run ends.
+// input, written when the run ends; none at all where a path would be read
+// otherwise, so that the depfile never names what the run did not mean.
 void write_depfile(RunState& state) {
   const Options& options = state.options;
   if (options.depfile.empty()) return;
@@ -292,6 +341,12 @@ void write_depfile(RunState& state) {
     if (named.insert(records.source_path(i)).second) inputs.emplace_back(records.source_path(i));
   }
   if (!options.palette.empty()) inputs.push_back(state.palette_path);
+  if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {
+    remove_earlier_depfile(state);
+    say(state, *unreadable, About::Run);
+    state.status = kStatusFailed;
+    return;
+  }
   if (replaces_an_output(state, state.depfile_path) ||
       !write_whole_file(state.depfile_path, dependency_rules(state.outputs, inputs), state.inputs)) {
     say(state, {Failure::CannotCreate, state.depfile_path}, About::Run);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bmp_builder.h"
 #include "messages.h"
 
@@ -218,6 +221,40 @@ TEST(Messages, DetailsLeaveTheShiftJisFormAsItWas) {
   for (const Failure failure : {Failure::NotABmp, Failure::RegionOutside, Failure::CompressedDataDamaged,
                                 Failure::RecordIncomplete, Failure::NotMultipleOf8, Failure::ArrayNameUnusable}) {
     EXPECT_EQ(message_line({failure, "a", 12, detail}), message_line({failure, "a", 12})) << static_cast<int>(failure);
+  }
+}
+
+// Each reason a path cannot go into the depfile has its own text in each
+// form, the Shift_JIS text the UTF-8 one's bytes, and every one names the
+// depfile, the path and, where there is one, the character.
+TEST(Messages, EveryReasonADepfileIsNotWrittenInEveryForm) {
+  std::vector<std::string> english_texts;
+  for (const DepfileProblem problem :
+       {DepfileProblem::LineEnd, DepfileProblem::FinalBackslash, DepfileProblem::Character,
+        DepfileProblem::FinalCharacter, DepfileProblem::BackslashBefore, DepfileProblem::LeadingTilde,
+        DepfileProblem::DotName, DepfileProblem::Directive}) {
+    SCOPED_TRACE(static_cast<int>(problem));
+    FailureDetail detail;
+    detail.depfile_problem = problem;
+    detail.text = "'@'";
+    detail.file = "deps.d";
+    const FailureReport report{Failure::PathNotForDepfile, "some/path", 0, detail};
+    const std::string sjis = message_text(report, MessageForm::ShiftJis);
+    const std::string utf8 = message_text(report, MessageForm::Utf8);
+    const std::string english = message_text(report, MessageForm::English);
+    std::string sjis_as_utf8;
+    ASSERT_TRUE(platform::shift_jis_to_utf8(sjis, sjis_as_utf8));
+    EXPECT_EQ(sjis_as_utf8, utf8);
+    for (const std::string& text : {utf8, english}) {
+      EXPECT_NE(text.find("deps.d"), std::string::npos) << text;
+      EXPECT_NE(text.find("some/path"), std::string::npos) << text;
+      const bool names_a_character = problem == DepfileProblem::Character ||
+                                     problem == DepfileProblem::FinalCharacter ||
+                                     problem == DepfileProblem::BackslashBefore;
+      EXPECT_EQ(text.find("'@'") != std::string::npos, names_a_character) << text;
+    }
+    EXPECT_EQ(std::find(english_texts.begin(), english_texts.end(), english), english_texts.end()) << english;
+    english_texts.push_back(english);
   }
 }
 
