@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "      --version            show the version and exit\n"
     "\n"
     "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
-    "or drawn or an output cannot be written; 2 for a bad command line.\n";
+    "or drawn or an output cannot be written; 2 for a bad command line, such as\n"
+    "an OUT that is the input itself (by another name or through a link).\n";
 
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
@@ -167,8 +168,22 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
   return args;
 }
 
+// The picture would be written over the file it is drawn from: by the same
+// name, another name of it (a hard link, "dir/.."), or a symbolic link to
+// it, since a picture is written through a link to the file it names.
+bool replaces_the_input(const std::string& picture, const std::string& input) {
+  const tileconv::platform::PathInfo input_info = tileconv::platform::path_info(input);
+  if (input_info.kind != tileconv::platform::PathKind::Regular) return false;
+  const tileconv::platform::PathInfo picture_info = tileconv::platform::path_info(picture);
+  return picture_info.kind == tileconv::platform::PathKind::Regular && picture_info.identity == input_info.identity;
+}
+
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
+  const std::string& out = args.files.back();
+  if (replaces_the_input(out, in)) {
+    return fail("the picture " + out + " would replace its input " + in + ": nothing is written", kStatusUsage);
+  }
   tileconv::view::Input input;
   if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);
   const bool listing = args.files.size() == 3;
@@ -183,7 +198,7 @@ int draw_one(const Arguments& args) {
   const tileconv::view::DrawResult drawn = tileconv::view::draw_tiles(read.data, across, args.scale);
   if (!drawn.ok) return fail(in + ": " + drawn.error);
   std::string error;
-  if (!tileconv::view::write_picture(args.files.back(), drawn.picture, error)) return fail(error);
+  if (!tileconv::view::write_picture(out, drawn.picture, error)) return fail(error);
   return 0;
 }
 
