@@ -154,8 +154,14 @@ bool parse_act(const std::string& bytes, Parse& parse) {
   return true;
 }
 
+// Notepad begins UTF-8 text with a byte-order mark, as a job list may: a
+// text palette is read without it.
+std::string without_utf8_mark(const std::string& bytes) {
+  return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+}
+
 bool parse_text_or_act(const std::string& bytes, Parse& parse) {
-  const std::vector<std::string> lines = lines_of(bytes);
+  const std::vector<std::string> lines = lines_of(without_utf8_mark(bytes));
   const std::string first = lines.empty() ? "" : lines[0];
   if (ends_with(lower(parse.path), ".act")) return parse_act(bytes, parse);
   if (first == "GIMP Palette") return parse_gimp(lines, parse);

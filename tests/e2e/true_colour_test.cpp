@@ -433,6 +433,28 @@ TEST(PaletteOption, EveryFormOfPaletteFileGivesTheSameIndices) {
   }
 }
 
+// A text palette saved by Notepad begins with a UTF-8 byte-order mark; it
+// maps the picture exactly as the same palette without one.
+TEST(PaletteOption, TextPalettesMayBeginWithAByteOrderMark) {
+  const ColourOf colour = striped(6, true);
+  std::vector<Colour> entries = game_palette(6);
+  entries.resize(16);
+  const PaletteForms forms{entries};
+  const Bytes picture = build_png(png_recipe(6, 8, colour));
+  const Bytes reference = indexed_png_of(in_palette(colour, entries));
+  const Bytes mark = {0xEF, 0xBB, 0xBF};
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"game.gpl", forms.gimp()}, {"game.pal", forms.jasc()}, {"game.hex", forms.hex()}, {"game.txt", forms.hex()}};
+  for (const auto& [name, bytes] : files) {
+    for (const bool marked : {false, true}) {
+      SCOPED_TRACE(name + (marked ? " with the mark" : " without the mark"));
+      Bytes file = marked ? mark : Bytes{};
+      file.insert(file.end(), bytes.begin(), bytes.end());
+      expect_same(picture, reference, {"--palette=" + name}, {{name, file}});
+    }
+  }
+}
+
 // Stripe colour n with its blue's lower bits changed: the same palette word.
 Colour near_stripe(int n, std::uint8_t bits) {
   Colour c = stripe_colour(n);
