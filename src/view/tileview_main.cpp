@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "encoding.h"
 #include "platform.h"
 #include "source/source_bitmap.h"
 #include "view/jobs.h"
@@ -55,8 +56,11 @@ constexpr const char* kUsage =
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
 
+// A message names paths of the command line or the job list, which may hold
+// any control byte but NUL: they are shown as \xNN, never handed to the
+// terminal.
 int fail(const std::string& message, int status = kStatusFailed) {
-  std::fprintf(stderr, "tileview: %s\n", message.c_str());
+  std::fprintf(stderr, "tileview: %s\n", tileconv::escaped_control_bytes(message).c_str());
   return status;
 }
 
@@ -192,7 +196,7 @@ int draw_one(const Arguments& args) {
   input = tileconv::view::Input{};
   if (!read.ok) return fail(in + ": " + read.error);
   if (!read.data.warning.empty()) {
-    std::fprintf(stderr, "tileview: warning: %s: %s\n", in.c_str(), read.data.warning.c_str());
+    std::fprintf(stderr, "tileview: warning: %s\n", tileconv::escaped_control_bytes(in + ": " + read.data.warning).c_str());
   }
   const int across = args.across != 0 ? args.across : read.data.tiles_across != 0 ? read.data.tiles_across : 16;
   const tileconv::view::DrawResult drawn = tileconv::view::draw_tiles(read.data, across, args.scale);

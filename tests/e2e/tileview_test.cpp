@@ -129,6 +129,7 @@ TEST(Tileview, BadInputGivesMessageAndStatus) {
   const std::vector<Case> cases = {
       {{"text.txt", "out.bmp"}, "tileview: text.txt: not an FR file: it does not begin with \"FRBM\"\n", 1},
       {{"none.fr", "out.bmp"}, "tileview: cannot read none.fr\n", 1},
+      {{"\x1B[31mnone.fr", "out.bmp"}, "tileview: cannot read \\x1B[31mnone.fr\n", 1},  // control bytes shown escaped
       {{"output.txt", "missing", "out.bmp"}, "tileview: output.txt: no array pal_missing in the listing\n", 1},
       {{"broken.txt", "t", "out.bmp"}, "tileview: broken.txt: line 3: malformed number \"0xZZ\"\n", 1},
       {{"odd.txt", "t", "out.bmp"}, "tileview: odd.txt: t holds 3 words, not a multiple of 16\n", 1},
