@@ -34,4 +34,11 @@ std::string utf8_of_utf16(const std::string& bytes, bool big_endian);
 // (表, ソ) stays. False when there is none to read so.
 bool with_slashes(const std::string& path, bool shift_jis, std::string& out);
 
+// `text` with every control byte (00 to 1F, and 7F) written as \xNN, so
+// that a message shows what a path holds instead of handing its escape
+// sequences to the terminal. Every other byte stays: those above ASCII are
+// the Shift_JIS or UTF-8 characters of Japanese names. A text without
+// control bytes is returned as it is.
+std::string escaped_control_bytes(const std::string& text);
+
 }  // namespace tileconv

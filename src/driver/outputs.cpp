@@ -105,6 +105,7 @@ bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {
     }
   }
   attach_out_stream(stream, file, kListingBufferSize);
+  stream.discards = kind == PathKind::NullDevice;
   return true;
 }
 

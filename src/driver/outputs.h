@@ -40,7 +40,8 @@ bool is_an_input(const std::string& path, const platform::PathInfo& info, const 
 // Opens output.txt without emptying it, takes an exclusive lock on it (a
 // second run in the same directory waits here), and then empties it in
 // place. False, with nothing emptied, when it cannot be created: it is not a
-// regular file or the null device, or it is the job list or a source.
+// regular file or the null device, or it is the job list or a source. On the
+// null device a record's text is never cut back: it is gone already.
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream);
 
 // One record's FR file. When its record is read the target is replaced by a

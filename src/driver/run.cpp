@@ -12,6 +12,7 @@
 #include "driver/outputs.h"
 #include "driver/process_record.h"
 #include "driver/run_jobs.h"
+#include "encoding.h"
 #include "messages.h"
 #include "output/c_header.h"
 #include "output/c_names.h"
@@ -123,10 +124,22 @@ std::string record_prefix(const RunState& state, About about) {
   return prefix;
 }
 
-// A line on standard error, in the form's line ends.
-void write_error_line(RunState& state, const std::string& line) {
-  if (write_error_console(line + "\n", crlf_lines(state.options.form)) < 0) state.console_failed = true;
+enum class Stream { Output, Error };
+
+// Every line the run writes about its work leaves here, in the form's line
+// ends. The paths in it may hold control bytes (a job list's field any but
+// whitespace, NUL included; the command line any but NUL), and an ESC
+// sequence would recolour or clear the terminal: they are shown as \xNN, in
+// every form and wherever in the line a path stands, so a line without them
+// is written byte for byte.
+void write_line(RunState& state, Stream stream, const std::string& text) {
+  const std::string line = escaped_control_bytes(text) + "\n";
+  const bool crlf = crlf_lines(state.options.form);
+  const long written = stream == Stream::Output ? write_console(line, crlf) : write_error_console(line, crlf);
+  if (written < 0) state.console_failed = true;
 }
+
+void write_error_line(RunState& state, const std::string& line) { write_line(state, Stream::Error, line); }
 
 // The one way a message leaves the run. In the Shift_JIS form it is the
 // original program's line on standard output; in the others a line on
@@ -136,11 +149,11 @@ void say(RunState& state, const FailureReport& about_path, About about) {
   const MessageForm form = state.options.form;
   FailureReport failure = about_path;
   failure.subject = shown(state, about_path.subject);
+  const std::string text = message_text(failure, form);
   if (messages_on_standard_output(form)) {
-    if (write_console(message_line(failure, form)) < 0) state.console_failed = true;
+    write_line(state, Stream::Output, text);
     return;
   }
-  const std::string text = message_text(failure, form);
   write_error_line(state, about == About::Run ? "tileconv: " + text : record_prefix(state, about) + text);
   if (about != About::Run) state.record_said = true;
 }
@@ -462,14 +475,15 @@ int print(const std::string& text, MessageForm form) {
   return write_console(text, crlf_lines(form)) < 0 ? kStatusFailed : 0;
 }
 
-// A line about the command line on standard error, and its status.
-int command_line_error(const std::string& line, MessageForm form) {
-  write_error_console("tileconv: " + line + "\n", crlf_lines(form));
+// A line about the command line on standard error, its control bytes shown
+// as a message about the run shows them, then `after`; and its status.
+int command_line_error(const std::string& line, MessageForm form, const std::string& after = "") {
+  write_error_console("tileconv: " + escaped_control_bytes(line) + "\n" + after, crlf_lines(form));
   return kStatusUsage;
 }
 
 int usage_error(const std::string& error, MessageForm form) {
-  return command_line_error(error + "\nTry 'tileconv --help' for more information.", form);
+  return command_line_error(error, form, "Try 'tileconv --help' for more information.\n");
 }
 
 // The ending of a run, whichever way it ends: what is buffered is written

@@ -34,6 +34,7 @@ bool open_out_stream(OutStream& stream, const std::string& path, std::size_t buf
 void attach_out_stream(OutStream& stream, std::FILE* file, std::size_t buffer_size) {
   close_out_stream(stream);
   stream.failed = false;
+  stream.discards = false;
   stream.file = file;
   // The stream's own buffer is the only one: the C runtime's is switched off.
   std::setvbuf(stream.file, nullptr, _IONBF, 0);
@@ -80,7 +81,7 @@ bool cut_back(OutStream& stream, std::int64_t position) {
     return true;
   }
   stream.used = 0;
-  if (stream.file == nullptr || !platform::truncate_file(stream.file, position)) {
+  if (stream.file == nullptr || (!stream.discards && !platform::truncate_file(stream.file, position))) {
     stream.failed = true;
     return false;
   }

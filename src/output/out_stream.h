@@ -20,6 +20,9 @@ struct OutStream {
   std::size_t used = 0;
   std::int64_t written = 0;  // bytes that have reached the file
   bool failed = false;
+  // The file is the null device: what reaches it is gone already, so there
+  // is nothing to cut back, and a device cannot be truncated anyway.
+  bool discards = false;
 
   OutStream() = default;
   OutStream(const OutStream&) = delete;
@@ -52,8 +55,9 @@ void put_large(OutStream& stream, const void* bytes, std::size_t count);
 std::int64_t stream_position(const OutStream& stream);
 
 // Takes back everything put into the stream after `position`, from the
-// buffer or, where it has reached the file already, from the file; false
-// when the file cannot be cut back.
+// buffer or, where it has reached the file already, from the file (on the
+// null device from the count alone); false when the file cannot be cut
+// back.
 bool cut_back(OutStream& stream, std::int64_t position);
 
 // Room for `count` bytes (at most the buffer's capacity) at the end of the

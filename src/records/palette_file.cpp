@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "encoding.h"
 #include "source/source.h"
 #include "source/source_bitmap.h"
 
@@ -49,17 +50,21 @@ bool three_numbers(const std::string& line, ColourEntry& colour) {
   return true;
 }
 
+// The palette's path as its errors show it: a path may hold any control
+// byte but NUL, which would reach the terminal.
+std::string path_as_shown(const std::string& path) { return escaped_control_bytes(path); }
+
 struct Parse {
   const std::string& path;
   std::vector<ColourEntry>& entries;
   std::string& error;
 
   bool fail(const std::string& what) {
-    error = path + ": " + what;
+    error = path_as_shown(path) + ": " + what;
     return false;
   }
   bool fail_at(std::size_t line, const std::string& what) {
-    error = path + ":" + std::to_string(line + 1) + ": " + what;
+    error = path_as_shown(path) + ":" + std::to_string(line + 1) + ": " + what;
     return false;
   }
   bool add(const ColourEntry& colour) {
@@ -69,9 +74,11 @@ struct Parse {
   }
 };
 
+// A line of the file as an error quotes it: its first 40 bytes, their
+// control bytes (an ESC, a lone CR) shown as \xNN.
 std::string shown(const std::string& line) {
   std::string text(1, '\'');
-  text += line.substr(0, 40);
+  text += escaped_control_bytes(line.substr(0, 40));
   return text + '\'';
 }
 
@@ -154,8 +161,14 @@ bool parse_act(const std::string& bytes, Parse& parse) {
   return true;
 }
 
+// Notepad begins UTF-8 text with a byte-order mark, as a job list may: a
+// text palette is read without it.
+std::string without_utf8_mark(const std::string& bytes) {
+  return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+}
+
 bool parse_text_or_act(const std::string& bytes, Parse& parse) {
-  const std::vector<std::string> lines = lines_of(bytes);
+  const std::vector<std::string> lines = lines_of(without_utf8_mark(bytes));
   const std::string first = lines.empty() ? "" : lines[0];
   if (ends_with(lower(parse.path), ".act")) return parse_act(bytes, parse);
   if (first == "GIMP Palette") return parse_gimp(lines, parse);
@@ -186,7 +199,7 @@ bool read_palette_file(const std::string& path, PaletteFile& file, std::string& 
   SourceBitmap bitmap;
   const LoadResult loaded = load_source(path, bitmap);
   if (loaded != LoadResult::Loaded) {
-    error = "cannot read the palette file " + path;
+    error = "cannot read the palette file " + path_as_shown(path);
     return false;
   }
   const platform::PathInfo info = platform::path_info(path);
@@ -197,7 +210,7 @@ bool read_palette_file(const std::string& path, PaletteFile& file, std::string& 
   if (picture) return parse_picture(bitmap, parse);
   if (bitmap.file_length > kMaxTextPalette) return parse.fail("larger than 1 MiB, more than a palette file holds");
   if (load_whole(bitmap) != LoadResult::Loaded) {
-    error = "cannot read the palette file " + path;
+    error = "cannot read the palette file " + path_as_shown(path);
     return false;
   }
   const std::string bytes(reinterpret_cast<const char*>(bitmap.bytes.get()), static_cast<std::size_t>(bitmap.length));

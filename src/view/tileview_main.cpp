@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "encoding.h"
 #include "platform.h"
 #include "source/source_bitmap.h"
 #include "view/jobs.h"
@@ -49,13 +50,17 @@ constexpr const char* kUsage =
     "      --version            show the version and exit\n"
     "\n"
     "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
-    "or drawn or an output cannot be written; 2 for a bad command line.\n";
+    "or drawn or an output cannot be written; 2 for a bad command line, such as\n"
+    "an OUT that is the input itself (by another name or through a link).\n";
 
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
 
+// A message names paths of the command line or the job list, which may hold
+// any control byte but NUL: they are shown as \xNN, never handed to the
+// terminal.
 int fail(const std::string& message, int status = kStatusFailed) {
-  std::fprintf(stderr, "tileview: %s\n", message.c_str());
+  std::fprintf(stderr, "tileview: %s\n", tileconv::escaped_control_bytes(message).c_str());
   return status;
 }
 
@@ -167,8 +172,22 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
   return args;
 }
 
+// The picture would be written over the file it is drawn from: by the same
+// name, another name of it (a hard link, "dir/.."), or a symbolic link to
+// it, since a picture is written through a link to the file it names.
+bool replaces_the_input(const std::string& picture, const std::string& input) {
+  const tileconv::platform::PathInfo input_info = tileconv::platform::path_info(input);
+  if (input_info.kind != tileconv::platform::PathKind::Regular) return false;
+  const tileconv::platform::PathInfo picture_info = tileconv::platform::path_info(picture);
+  return picture_info.kind == tileconv::platform::PathKind::Regular && picture_info.identity == input_info.identity;
+}
+
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
+  const std::string& out = args.files.back();
+  if (replaces_the_input(out, in)) {
+    return fail("the picture " + out + " would replace its input " + in + ": nothing is written", kStatusUsage);
+  }
   tileconv::view::Input input;
   if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);
   const bool listing = args.files.size() == 3;
@@ -177,13 +196,13 @@ int draw_one(const Arguments& args) {
   input = tileconv::view::Input{};
   if (!read.ok) return fail(in + ": " + read.error);
   if (!read.data.warning.empty()) {
-    std::fprintf(stderr, "tileview: warning: %s: %s\n", in.c_str(), read.data.warning.c_str());
+    std::fprintf(stderr, "tileview: warning: %s\n", tileconv::escaped_control_bytes(in + ": " + read.data.warning).c_str());
   }
   const int across = args.across != 0 ? args.across : read.data.tiles_across != 0 ? read.data.tiles_across : 16;
   const tileconv::view::DrawResult drawn = tileconv::view::draw_tiles(read.data, across, args.scale);
   if (!drawn.ok) return fail(in + ": " + drawn.error);
   std::string error;
-  if (!tileconv::view::write_picture(args.files.back(), drawn.picture, error)) return fail(error);
+  if (!tileconv::view::write_picture(out, drawn.picture, error)) return fail(error);
   return 0;
 }
 

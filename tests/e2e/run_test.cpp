@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "expected.h"
 #include "run_tool.h"
@@ -141,10 +142,89 @@ TEST(Run, ZeroByteInAPathNeverOpensAShorterName) {
   dir.write("format.txt", "chr.bmp A 0 0 16 8 " + fr_target + "\n" + source + " A 0 0 16 8 t\n");
   const RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, kExitMissingSource);
-  EXPECT_EQ(result.console, fr_target + to_string(from_hex("82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A")) +
-                                source + kNotFound);
+  // The messages show the zero byte as \x00, as they show every control byte.
+  EXPECT_EQ(result.console, "chr.fr\\x00x.fr" + to_string(from_hex("82 F0 8D EC 90 AC 82 C5 82 AB 82 DC 82 B9 82 F1 0D 0A")) +
+                                "chr.bmp\\x00x" + kNotFound);
   EXPECT_FALSE(dir.exists("chr.fr"));
   EXPECT_EQ(dir.read("output.txt").size(), 0u);
+}
+
+// Paths may hold control bytes (a job list's fields any but whitespace, a
+// command line's any but NUL); every message shows them as \xNN, so that an
+// ESC sequence in a name never reaches the terminal, in either form and
+// wherever the path stands in the line. Bytes above ASCII stay.
+TEST(Run, ControlBytesInPathsAreShownEscaped) {
+  const std::string esc = "\x1B";
+  const std::string red = esc + "[31mred.bmp";
+  const std::string red_shown = "\\x1B[31mred.bmp";
+  const std::string title = "no/" + esc + "]0;title\x07.fr";  // an OSC sequence that sets the window's title
+  const std::string title_shown = "no/\\x1B]0;title\\x07.fr";
+  const std::string not_bmp = kNotBmp.substr(0, kNotBmp.size() - 2);
+  const std::string removed = " \x82\xF0\x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB5\x82\xBD";  // " を削除しました"
+  struct Case {
+    std::string name;
+    std::string job_list;
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> arguments;
+    bool english;
+    int status;
+    std::string console;
+    std::string errors;  // in English with "\n" for the system's line ends
+    bool posix_names = false;  // names that Windows cannot hold
+  };
+  const Bytes text = to_bytes("not a picture");
+  const std::vector<Case> cases = {
+      {"a missing source", red + " A 0 0 16 8 t\n", {}, {}, false, 255, red_shown + kNotFound, ""},
+      {"a missing source, English", red + " A 0 0 16 8 t\n", {}, {}, true, 255, "",
+       "format.txt:1: " + red_shown + " -> t: " + red_shown + " not found; the run stops here\n"},
+      {"a Shift_JIS name", "\x83\x5E" + esc + ".bmp A 0 0 16 8 t\n", {}, {}, false, 255, "\x83\x5E\\x1B.bmp" + kNotFound,
+       ""},
+      {"a UTF-8 name, English", "\xE8\xB5\xA4" + esc + ".bmp A 0 0 16 8 t\n", {}, {}, true, 255, "",
+       "format.txt:1: \xE8\xB5\xA4\\x1B.bmp -> t: \xE8\xB5\xA4\\x1B.bmp not found; the run stops here\n", true},
+      {"a source turned away", red + " A 0 0 16 8 t\nchr.bmp A 0 0 16 8 chr\n", {{red, text}}, {}, false, 0,
+       red_shown + kNotBmp, "", true},
+      {"a source turned away, English", red + " A 0 0 16 8 t\n", {{red, text}}, {}, true, 0, "",
+       "format.txt:1: " + red_shown + " -> t: " + red_shown +
+           " is not a picture that tileconv reads (BMP, PNG or GIF)\n",
+       true},
+      {"an FR target that cannot be created", "chr.bmp A 0 0 16 8 " + title + "\n", {}, {}, false, 255,
+       message(title_shown, kCannotCreate), ""},
+      {"an FR target that cannot be created, --verbose", "chr.bmp A 0 0 16 8 " + title + "\n", {}, {"--verbose"},
+       false, 255, message(title_shown, kCannotCreate),
+       "format.txt:1: chr.bmp -> " + title_shown + ": " + message(title_shown, kCannotCreate)},
+      {"an FR target that cannot be created, English", "chr.bmp A 0 0 16 8 " + title + "\n", {}, {}, true, 255, "",
+       "format.txt:1: chr.bmp -> " + title_shown + ": cannot create " + title_shown + "\n"},
+      {"a listing target, English --verbose", "chr.bmp A 0 0 16 8 " + esc + "[1mbold\n", {}, {"--verbose"}, true, 0,
+       "", "format.txt:1: chr.bmp -> \\x1B[1mbold: tiles written: 2\n"},
+      {"an FR target --strict removes", "text.bmp B 0 0 8 8 " + esc + "[1mt.fr\n", {{"text.bmp", text}}, {"--strict"},
+       false, 1, "text.bmp" + kNotBmp,
+       "format.txt:1: text.bmp -> \\x1B[1mt.fr: text.bmp" + not_bmp + "; \\x1B[1mt.fr" + removed + "\r\n", true},
+      {"a source found as another reading, English --verbose", "sub\\" + esc + "x.bmp A 0 0 16 8 t\n",
+       {{"sub/" + esc + "x.bmp", example_bmp()}}, {"--verbose"}, true, 0, "",
+       "format.txt:1: sub\\\\x1Bx.bmp -> t: tiles written: 2; found as sub/\\x1Bx.bmp\n", true},
+      {"a listing that cannot be created, English", "chr.bmp A 0 0 16 8 chr\n", {}, {"-o", "no/" + esc + "[2J.txt"}, true,
+       255, "", "tileconv: cannot create no/\\x1B[2J.txt\n"},
+      {"a missing job list, English", "", {}, {"-f", esc + "[2Jlist"}, true, 27, "",
+       "tileconv: job list \\x1B[2Jlist not found\n"},
+      {"an incomplete record of a job list so named, English", "", {{esc + "list", to_bytes("chr.bmp A 0 0 16\n")}},
+       {"-f", esc + "list"}, true, 255, "",
+       "\\x1Blist:1: the record is incomplete: the job list ends after field 5 of 7\n", true},
+      {"a record on the command line, English", "", {}, {"a\nb" + esc + ".bmp", "t"}, true, 255, "",
+       "tileconv:1: a\\x0Ab\\x1B.bmp -> t: a\\x0Ab\\x1B.bmp not found; the run stops here\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.posix_names && runs_behind_runner()) continue;
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    std::filesystem::create_directory(dir.path() / "sub");
+    if (!c.job_list.empty()) dir.write("format.txt", c.job_list);
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    const RunResult result = run_tileconv(dir, c.arguments, c.english ? in_locale("C") : RunLimits{});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.console, c.console);
+    EXPECT_EQ(result.errors, c.english ? system_lines(c.errors) : c.errors);
+  }
 }
 
 TEST(Run, CheckFailureInFrFileModeLeavesAnEmptyFile) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "expected.h"
+#include "png_builder.h"
 #include "run_tool.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,89 @@ TEST(OutputsThatAreInputs, TheNullDeviceNeverClashes) {
   EXPECT_EQ(real.console, "");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "null.fr"));
   EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+// A listing record of 3200 tiles, some 420 KB of text, more than the
+// listing's buffer holds, whose picture is found damaged (IEND's checksum)
+// only after its text has reached the file.
+Bytes picture_damaged_past_the_buffer() {
+  PngRecipe recipe;
+  recipe.width = 640;
+  recipe.height = 320;
+  recipe.palette = example_colours();
+  recipe.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 3 + k * r) % 16); };
+  Bytes png = build_png(recipe);
+  png.back() ^= 0x01;
+  return png;
+}
+
+// On the null device a rolled-back record cuts nothing and is no failure:
+// the run says and ends as the same run into a regular file, later listing
+// records included.
+TEST(NullDevice, ARecordRolledBackPastTheBufferIsNoFailure) {
+  static_assert(std::size_t{131} * 3200 > kListingBufferSize);
+  const std::string null_device = runs_behind_runner() ? "NUL" : "/dev/null";
+  const std::string job_list =
+      "sheet.png A 0 0 640 320 big\n"
+      "chr.bmp A 0 0 16 8 chr\n"
+      "chr.bmp B 0 0 16 8 chr.fr\n"
+      "sheet2.png A 0 0 640 320 again\n"
+      "chr.bmp A 0 0 16 8 last\n";
+  struct Form {
+    std::string name;
+    std::vector<std::string> options;
+    RunLimits limits;
+  };
+  const std::vector<Form> forms = {{"Shift_JIS", {}, {}}, {"English, --verbose", {"--verbose"}, in_locale("C")}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    const auto prepared = [&](const TempDir& dir) {
+      // Each named once: a source named again is decoded whole before its
+      // first record, and its damage found before anything is written.
+      dir.write("sheet.png", picture_damaged_past_the_buffer());
+      dir.write("sheet2.png", picture_damaged_past_the_buffer());
+      dir.write("chr.bmp", example_bmp());
+      dir.write("format.txt", job_list);
+    };
+    const auto with_listing = [&](const std::string& listing) {
+      std::vector<std::string> arguments = form.options;
+      arguments.insert(arguments.end(), {"-o", listing});
+      return arguments;
+    };
+    TempDir regular_dir;
+    prepared(regular_dir);
+    const RunResult regular = run_tileconv(regular_dir, with_listing("listing.txt"), form.limits);
+    EXPECT_EQ(regular.status, 0);
+    const std::string listing = to_string(regular_dir.read("listing.txt"));
+    EXPECT_EQ(listing.rfind(example_listing(), 0), 0u) << "the damaged record left nothing before chr";
+    EXPECT_EQ(listing.find("big"), std::string::npos);
+    EXPECT_EQ(listing.find("again"), std::string::npos);
+    EXPECT_NE(listing.find("short last[]={"), std::string::npos);
+    if (form.options.empty()) {
+      EXPECT_EQ(regular.console, message("sheet.png", kCompressedDataDamaged) + message("sheet2.png", kCompressedDataDamaged));
+    }
+
+    std::vector<std::pair<std::string, std::function<std::vector<std::string>(const TempDir&)>>> null_runs = {
+        {"-o " + null_device, [&](const TempDir&) { return with_listing(null_device); }}};
+    if (!runs_behind_runner()) {
+      null_runs.push_back({"output.txt a link to /dev/null", [&](const TempDir& dir) {
+                             fs::create_symlink("/dev/null", dir.path() / "output.txt");
+                             return with_listing("output.txt");
+                           }});
+    }
+    for (const auto& [how, arguments_in] : null_runs) {
+      SCOPED_TRACE(how);
+      TempDir dir;
+      prepared(dir);
+      const RunResult result = run_tileconv(dir, arguments_in(dir), form.limits);
+      EXPECT_EQ(result.status, regular.status);
+      EXPECT_EQ(result.console, regular.console);
+      // The verbose lines name the listing nowhere: they are the same.
+      EXPECT_EQ(result.errors, regular.errors);
+      EXPECT_EQ(dir.read("chr.fr"), regular_dir.read("chr.fr"));
+      EXPECT_TRUE(temporary_files(dir.path()).empty());
+    }
+  }
 }
 
 TEST(NotRegularFiles, FifosAndDevicesAreNeverWaitedForOrReadWithoutEnd) {

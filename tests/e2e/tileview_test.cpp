@@ -2,7 +2,9 @@
 // the same bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "convert/convert.h"
 #include "expected.h"
@@ -127,6 +129,7 @@ TEST(Tileview, BadInputGivesMessageAndStatus) {
   const std::vector<Case> cases = {
       {{"text.txt", "out.bmp"}, "tileview: text.txt: not an FR file: it does not begin with \"FRBM\"\n", 1},
       {{"none.fr", "out.bmp"}, "tileview: cannot read none.fr\n", 1},
+      {{"\x1B[31mnone.fr", "out.bmp"}, "tileview: cannot read \\x1B[31mnone.fr\n", 1},  // control bytes shown escaped
       {{"output.txt", "missing", "out.bmp"}, "tileview: output.txt: no array pal_missing in the listing\n", 1},
       {{"broken.txt", "t", "out.bmp"}, "tileview: broken.txt: line 3: malformed number \"0xZZ\"\n", 1},
       {{"odd.txt", "t", "out.bmp"}, "tileview: odd.txt: t holds 3 words, not a multiple of 16\n", 1},
@@ -405,6 +408,97 @@ TEST(Tileview, HelpGoesToStandardOutput) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console.rfind("usage: tileview", 0), 0u);
   EXPECT_EQ(result.errors, "");
+}
+
+// Every name under `dir`, with the size of each file, so that a run that
+// writes nothing leaves it the same.
+std::map<std::string, std::uintmax_t> names_and_sizes(const TempDir& dir) {
+  std::map<std::string, std::uintmax_t> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+    found[name] = entry.is_symlink() || !entry.is_regular_file() ? 0 : entry.file_size();
+  }
+  return found;
+}
+
+// A picture that would be written over the file it is drawn from, by any
+// name, is an error of the command line, in both single-picture forms.
+TEST(Tileview, NeverDrawsOverItsInput) {
+  enum class Alias { None, HardLink, SymbolicLink };
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;  // the file read, as the message names it
+    std::string picture;
+    Alias alias;  // how `picture` (or, where it is the input, `input`) is made another name of the file
+    std::string original;  // the file that the alias names
+  };
+  const std::vector<Case> cases = {
+      {"FR: the same name", {"chr.fr.bmp", "chr.fr.bmp"}, "chr.fr.bmp", "chr.fr.bmp", Alias::None, ""},
+      {"FR: a hard link", {"chr.fr", "h.bmp"}, "chr.fr", "h.bmp", Alias::HardLink, "chr.fr"},
+      {"FR: a symbolic link", {"chr.fr", "v.png"}, "chr.fr", "v.png", Alias::SymbolicLink, "chr.fr"},
+      {"FR: dir/..", {"chr.fr.bmp", "sub/../chr.fr.bmp"}, "chr.fr.bmp", "sub/../chr.fr.bmp", Alias::None, ""},
+      {"FR: the input through a link", {"in.fr", "chr.fr.bmp"}, "in.fr", "chr.fr.bmp", Alias::SymbolicLink,
+       "chr.fr.bmp"},
+      {"listing: the same name", {"listing.png", "chr", "listing.png"}, "listing.png", "listing.png", Alias::None, ""},
+      {"listing: a hard link", {"output.txt", "chr", "h.bmp"}, "output.txt", "h.bmp", Alias::HardLink, "output.txt"},
+      {"listing: a symbolic link", {"output.txt", "chr", "v.png"}, "output.txt", "v.png", Alias::SymbolicLink,
+       "output.txt"},
+      {"listing: dir/..", {"--across", "2", "listing.png", "chr", "sub/../listing.png"}, "listing.png",
+       "sub/../listing.png", Alias::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.alias == Alias::SymbolicLink && runs_behind_runner()) continue;
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    dir.write("chr.fr.bmp", dir.read("chr.fr"));
+    dir.write("listing.png", dir.read("output.txt"));
+    std::filesystem::create_directory(dir.path() / "sub");
+    const std::string alias = c.input == c.original ? c.picture : c.input;
+    std::error_code linked;
+    if (c.alias == Alias::HardLink) std::filesystem::create_hard_link(dir.path() / c.original, dir.path() / alias, linked);
+    if (c.alias == Alias::SymbolicLink) std::filesystem::create_symlink(c.original, dir.path() / alias, linked);
+    if (linked) {
+      ADD_FAILURE() << "cannot make " << alias << ": " << linked.message();
+      continue;
+    }
+    const Bytes input = dir.read(c.input);
+    const auto before = names_and_sizes(dir);
+    const RunResult result = run_tileview(dir, c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              "tileview: the picture " + c.picture + " would replace its input " + c.input + ": nothing is written\n");
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(dir.read(c.input), input) << "the input is intact";
+    EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+    if (c.alias == Alias::SymbolicLink) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / alias));
+    }
+  }
+}
+
+// The check takes nothing from a picture that is another file: one of the
+// same size and name but another file is replaced as always.
+TEST(Tileview, ReplacesAPictureThatIsAnotherFile) {
+  TempDir dir;
+  dir.write("chr.bmp", example_bmp());
+  dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"chr.fr", "first.bmp"}).status, 0);
+  dir.write("old.bmp", dir.read("chr.fr"));  // the input's bytes, in a file of its own
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"chr.fr", "old.bmp"}, std::vector<std::string>{"--across", "2", "output.txt", "chr", "sub/../old.bmp"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    std::filesystem::create_directories(dir.path() / "sub");
+    const RunResult result = run_tileview(dir, arguments);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.read("old.bmp"), dir.read("first.bmp"));
+    dir.write("old.bmp", dir.read("chr.fr"));
+  }
 }
 
 }  // namespace

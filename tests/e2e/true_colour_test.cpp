@@ -433,6 +433,28 @@ TEST(PaletteOption, EveryFormOfPaletteFileGivesTheSameIndices) {
   }
 }
 
+// A text palette saved by Notepad begins with a UTF-8 byte-order mark; it
+// maps the picture exactly as the same palette without one.
+TEST(PaletteOption, TextPalettesMayBeginWithAByteOrderMark) {
+  const ColourOf colour = striped(6, true);
+  std::vector<Colour> entries = game_palette(6);
+  entries.resize(16);
+  const PaletteForms forms{entries};
+  const Bytes picture = build_png(png_recipe(6, 8, colour));
+  const Bytes reference = indexed_png_of(in_palette(colour, entries));
+  const Bytes mark = {0xEF, 0xBB, 0xBF};
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"game.gpl", forms.gimp()}, {"game.pal", forms.jasc()}, {"game.hex", forms.hex()}, {"game.txt", forms.hex()}};
+  for (const auto& [name, bytes] : files) {
+    for (const bool marked : {false, true}) {
+      SCOPED_TRACE(name + (marked ? " with the mark" : " without the mark"));
+      Bytes file = marked ? mark : Bytes{};
+      file.insert(file.end(), bytes.begin(), bytes.end());
+      expect_same(picture, reference, {"--palette=" + name}, {{name, file}});
+    }
+  }
+}
+
 // Stripe colour n with its blue's lower bits changed: the same palette word.
 Colour near_stripe(int n, std::uint8_t bits) {
   Colour c = stripe_colour(n);
@@ -567,6 +589,15 @@ TEST(PaletteOption, APaletteFileThatCannotBeReadIsACommandLineError) {
        "tileconv: bad.act: 700 bytes: an Adobe colour table has 768 or 772\r\n"},
       {"a true-colour picture", "rgb.png", build_png(png_recipe(2, 8, striped(3))),
        "tileconv: rgb.png: a picture without a colour table to take a palette from (a true-colour or damaged one)\r\n"},
+      // Control bytes of a line or of the path are shown as \xNN.
+      {"an ESC in a hex line", "esc.hex", to_bytes("ff0000\n\x1B[31mred\n"),
+       "tileconv: esc.hex:2: expected a colour RRGGBB, found '\\x1B[31mred'\r\n"},
+      {"a BEL in a GIMP line", "bel.gpl", to_bytes("GIMP Palette\n1 2 \x07 3\n"),
+       "tileconv: bel.gpl:2: expected red, green and blue from 0 to 255, found '1 2 \\x07 3'\r\n"},
+      {"an ESC as a JASC count", "esc.pal", to_bytes("JASC-PAL\n0100\n\x1B[2J\n"),
+       "tileconv: esc.pal:3: expected the number of colours, 1 to 256, found '\\x1B[2J'\r\n"},
+      {"an ESC in the name of a missing file", "\x1B[31m.gpl", {},
+       "tileconv: cannot read the palette file \\x1B[31m.gpl\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -580,7 +611,29 @@ TEST(PaletteOption, APaletteFileThatCannotBeReadIsACommandLineError) {
     EXPECT_EQ(result.errors, c.error);
     EXPECT_EQ(to_string(dir.read("output.txt")), "old") << "nothing touched";
     EXPECT_FALSE(dir.exists("all.fr"));
+    // tileview says the same, in its own lines.
+    const RunResult drawn = run_tileview(dir, {"--jobs", "--palette=" + c.file, "pages"});
+    EXPECT_EQ(drawn.status, 2);
+    EXPECT_EQ(drawn.errors, "tileview" + c.error.substr(8, c.error.size() - 10) + "\n");
+    EXPECT_FALSE(dir.exists("pages"));
   }
+}
+
+// The palette's path in a record's message shows its control bytes as \xNN.
+TEST(PaletteOption, ThePalettesPathInARecordsMessageIsShownEscaped) {
+  SKIP_BEHIND_RUNNER("a file name that Windows cannot hold");
+  const ColourOf colour = striped(5);
+  const Colour missing = colour(3, 0);
+  std::vector<Colour> without = game_palette(5);
+  std::erase_if(without, [&](const Colour& c) { return c[0] == missing[0] && c[1] == missing[1] && c[2] == missing[2]; });
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", missing[2], missing[1], missing[0]);
+  const std::string name = "\x1B[31mgame.hex";
+  const Outputs out = refused(build_png(png_recipe(2, 8, colour)), "pic A 0 0 8 8 t\n", {"--palette=" + name},
+                              {{name, PaletteForms{without}.hex()}});
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_EQ(out.result.errors, "format.txt:1: pic -> t: the colour #" + std::string(rgb) +
+                                   " at (3, 0) of pic is not in the palette \\x1B[31mgame.hex\n");
 }
 
 TEST(PaletteOption, ThePaletteFileIsAnInput) {

@@ -55,6 +55,28 @@ TEST(Encoding, BackslashesOfTheirOwnBecomeSlashes) {
   EXPECT_TRUE(with_slashes("\x95\\.bmp", false, out)) << "not Shift_JIS: every backslash";
 }
 
+TEST(Encoding, ControlBytesAreEscapedAndAllOthersStay) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain name.bmp", "plain name.bmp"},
+      {"\x1B[31mred.bmp", "\\x1B[31mred.bmp"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x01\x09\x0A\x0D\x1F", "\\x01\\x09\\x0A\\x0D\\x1F"},
+      {"del\x7F", "del\\x7F"},
+      {" ~", " ~"},                                     // 0x20 and 0x7E, the printable ends
+      {"\x89\xE6\x91\x9C.bmp", "\x89\xE6\x91\x9C.bmp"},  // 画像 in Shift_JIS
+      {"\x83\x5C\x83\x7E", "\x83\x5C\x83\x7E"},          // ソ and ミ: trail bytes \ and ~
+      {"\xE7\x94\xBB\x1B", "\xE7\x94\xBB\\x1B"},        // 画 in UTF-8, then ESC
+      {"\x80\xFF", "\x80\xFF"},
+      {"\\x1B", "\\x1B"},  // already shown: no change, so showing twice is showing once
+  };
+  for (const Case& c : cases) EXPECT_EQ(escaped_control_bytes(c.text), c.shown) << c.text;
+}
+
 TEST(Depfile, PathsAreEscapedAsMakeAndNinjaReadThem) {
   EXPECT_EQ(make_escaped("a b.bmp"), "a\\ b.bmp");
   EXPECT_EQ(make_escaped("c$#.bmp"), "c$$\\#.bmp");

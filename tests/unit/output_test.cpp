@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "driver/outputs.h"
 #include "output/c_names.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
@@ -200,6 +201,27 @@ TEST(OutStream, CutBackTakesBackFromTheBufferAndFromTheFile) {
       },
       16);
   EXPECT_EQ(test::to_string(kept), "0123456789AB!");
+}
+
+// What has reached the null device is gone: a cut back past it takes it
+// back from the count alone, and later writes go on as on a file.
+TEST(OutStream, ListingOnTheNullDeviceCutsBackPastTheBufferWithoutFailing) {
+  Inputs inputs;
+  OutStream stream;
+  ASSERT_TRUE(open_listing("/dev/null", inputs, stream));
+  EXPECT_FALSE(inputs.listing_known) << "the null device is no file of the run";
+  put_bytes(stream, "0123456789", 10);
+  const std::int64_t mark = stream_position(stream);
+  const std::string past_the_buffer(kListingBufferSize + 100, 'x');
+  put_bytes(stream, past_the_buffer.data(), past_the_buffer.size());
+  ASSERT_GT(stream.written, mark) << "the record has reached the device";
+  EXPECT_TRUE(cut_back(stream, mark));
+  EXPECT_FALSE(stream.failed);
+  EXPECT_EQ(stream_position(stream), mark);
+  put_bytes(stream, past_the_buffer.data(), past_the_buffer.size());
+  EXPECT_TRUE(cut_back(stream, mark + 5));
+  EXPECT_EQ(stream_position(stream), mark + 5);
+  EXPECT_TRUE(close_out_stream(stream));
 }
 
 TEST(OutStream, CannotCreateInAMissingDirectory) {
