@@ -137,19 +137,21 @@ bool with_slashes(const std::string& path, bool shift_jis, std::string& out) {
   return any;
 }
 
-std::string escaped_control_bytes(const std::string& text) {
+std::string hex_escape(unsigned char byte) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+std::string escaped_control_bytes(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7F) {
       out += c;
-      continue;
+    } else {
+      out += hex_escape(byte);
     }
-    out += "\\x";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
   }
   return out;
 }

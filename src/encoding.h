@@ -41,4 +41,7 @@ bool with_slashes(const std::string& path, bool shift_jis, std::string& out);
 // control bytes is returned as it is.
 std::string escaped_control_bytes(const std::string& text);
 
+// A byte as a message shows it where it is not printable: "\xNN".
+std::string hex_escape(unsigned char byte);
+
 }  // namespace tileconv

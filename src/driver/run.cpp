@@ -77,30 +77,11 @@ void add_output(RunState& state, const std::string& path) {
 // What a message is about.
 enum class About { Run, Record, IncompleteRecord };
 
-// "\xNN" for a byte that is not printable.
-std::string hex_byte(unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
-}
-
 // The letter as a message quotes it: 'b', or \xNN for a byte that is not
 // printable.
 std::string quoted_letter(unsigned char letter) {
   if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
-  return hex_byte(letter);
-}
-
-// A path with its control bytes as \xNN, so that a message about it never
-// sends them to the terminal: a line feed would start a line the program
-// did not write, an escape sequence would drive the terminal. Bytes from
-// 0x80 are characters of the path's encoding and stay.
-std::string with_control_bytes_shown(const std::string& path) {
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7F ? hex_byte(byte) : std::string(1, c);
-  }
-  return out;
+  return hex_escape(letter);
 }
 
 // A path as the messages show it: as the job list writes it, in the
@@ -317,10 +298,10 @@ std::optional<FailureReport> path_not_for_depfile(const RunState& state, const s
     for (const std::string& path : *paths) {
       const PathProblem problem = depfile_problem(path);
       if (problem.problem == DepfileProblem::None) continue;
-      FailureReport report{Failure::PathNotForDepfile, with_control_bytes_shown(path)};
+      FailureReport report{Failure::PathNotForDepfile, path};
       report.detail.depfile_problem = problem.problem;
       report.detail.text = quoted_letter(static_cast<unsigned char>(problem.character));
-      report.detail.file = shown(state, with_control_bytes_shown(state.depfile_path));
+      report.detail.file = shown(state, state.depfile_path);
       return report;
     }
   }

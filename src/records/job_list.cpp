@@ -162,10 +162,7 @@ void quote_byte(std::string& word, int byte) {
   if (byte >= 0x20 && byte < 0x7F) {
     word += static_cast<char>(byte);
   } else {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    word += "\\x";
-    word += kDigits[(byte >> 4) & 15];
-    word += kDigits[byte & 15];
+    word += hex_escape(static_cast<unsigned char>(byte));
   }
 }
 
