@@ -66,7 +66,6 @@ TEST(WholeJobList, AUtf16JobListIsReadToItsEnd) {
 // a pipe: refused with one message, status -1, before any output; one of
 // 256 MiB exactly is read.
 TEST(WholeJobList, AJobListBeyondTheLimitIsRefusedBeforeAnyOutput) {
-  SKIP_BEHIND_RUNNER("a shell pipe into the program");
   const std::string spaces = "tr '\\000' ' ' < /dev/zero";
   const std::string utf16_spaces = "LC_ALL=C perl -e 'print \"\\xFF\\xFE\"; my $s = \" \\0\" x 65536; print $s while 1'";
   struct Case {
@@ -96,7 +95,7 @@ TEST(WholeJobList, AJobListBeyondTheLimitIsRefusedBeforeAnyOutput) {
     const RunResult result = run_command(dir.path(), {"sh", "-c", c.input + " | " + shell_command() + options + "-f -"});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.console, c.console);
-    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.errors, system_lines(c.errors));
     EXPECT_EQ(dir.exists("output.txt"), c.status == 0) << "no output before the job list is whole";
     EXPECT_FALSE(dir.exists("d"));
   }
