@@ -94,7 +94,8 @@ std::string shown(const RunState& state, const std::string& path) {
 std::string record_prefix(const RunState& state, About about) {
   std::string prefix = state.job_list_name;
   prefix += ':';
-  prefix += std::to_string(state.record_number);
+  // The line where the record's first field stands, as an editor counts it.
+  prefix += std::to_string(about == About::IncompleteRecord ? state.job_list.incomplete_line : state.record.line);
   prefix += ": ";
   if (about == About::Record) {
     prefix += shown(state, written_source(state.record));
@@ -493,6 +494,7 @@ void command_line_job_list(const std::vector<std::string>& arguments, JobList& l
     list.records.add(record);
   } else {
     list.incomplete = true;
+    list.incomplete_line = 1;
   }
 }
 
@@ -569,6 +571,7 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   if (state.job_list.incomplete) {
     ++state.record_number;
+    state.record_said = false;
     const FailureReport failure{Failure::RecordIncomplete, state.job_list_name, state.record_number,
                                 state.job_list.incomplete_detail};
     say(state, failure, About::IncompleteRecord);

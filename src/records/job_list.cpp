@@ -102,6 +102,18 @@ bool refill(JobListStream& stream) {
   return true;
 }
 
+// Counts the line ends among the bytes taken from the block; a byte given
+// back and taken again is counted once, where it lies.
+void count_line(JobListStream& stream, int byte) {
+  if (byte == '\n') {
+    if (!stream.after_cr) ++stream.line;
+    stream.after_cr = false;
+  } else {
+    if (byte == '\r') ++stream.line;
+    stream.after_cr = byte == '\r';
+  }
+}
+
 int raw_byte(JobListStream& stream) {
   if (stream.pushed_back_count > 0) return stream.pushed_back[--stream.pushed_back_count];
   if (stream.ended) return EOF;
@@ -110,6 +122,7 @@ int raw_byte(JobListStream& stream) {
     return EOF;
   }
   const int byte = static_cast<unsigned char>(stream.block[stream.block_at++]);
+  count_line(stream, byte);
   if (byte == kEndOfFile) {
     stream.ended = true;
     return EOF;
@@ -126,7 +139,9 @@ int skip_whitespace(JobListStream& stream) {
     if (stream.pushed_back_count == 0) {
       const std::size_t size = stream.block.size();
       std::size_t at = stream.block_at;
-      while (at < size && is_whitespace(static_cast<unsigned char>(stream.block[at]))) ++at;
+      for (; at < size && is_whitespace(static_cast<unsigned char>(stream.block[at])); ++at) {
+        count_line(stream, static_cast<unsigned char>(stream.block[at]));
+      }
       stream.block_at = at;
     }
     const int byte = next_job_byte(stream);
@@ -136,9 +151,10 @@ int skip_whitespace(JobListStream& stream) {
 
 enum class FieldRead { Stored, End, TooLong };
 
-FieldRead read_text_field(JobListStream& stream, std::string& field) {
+FieldRead read_text_field(JobListStream& stream, std::string& field, std::uint32_t* line = nullptr) {
   int byte = skip_whitespace(stream);
   if (byte == EOF) return FieldRead::End;
+  if (line != nullptr) *line = stream.line;
   field.clear();
   while (byte != EOF && !is_whitespace(byte)) {
     if (field.size() == kMaxFieldLength) return FieldRead::TooLong;
@@ -269,7 +285,7 @@ void skip_byte_order_mark(JobListStream& stream) {
 }
 
 int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why) {
-  const FieldRead source = read_text_field(stream, record.source_path);
+  const FieldRead source = read_text_field(stream, record.source_path, &record.line);
   if (source == FieldRead::End) return -1;
   if (source == FieldRead::TooLong) return incomplete(why, 0, IncompleteBy::TooLong, 1);
   int mode = skip_whitespace(stream);
@@ -305,6 +321,8 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
 }
 
 int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why) {
+  record.line = 1;
+  if (fields.at(0).size() > kMaxFieldLength) return incomplete(why, 0, IncompleteBy::TooLong, 1);
   record.source_path = fields.at(0);
   record.mode_letter = static_cast<unsigned char>(fields.at(1).empty() ? 0 : fields[1][0]);
   std::int32_t* numbers[] = {&record.x, &record.y, &record.width, &record.height};
@@ -318,6 +336,7 @@ int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, 
       case NumberRead::TooLong: return incomplete(why, 2 + i, IncompleteBy::TooLong, 3 + i);
     }
   }
+  if (fields.at(6).size() > kMaxFieldLength) return incomplete(why, 6, IncompleteBy::TooLong, 7);
   record.target = fields.at(6);
   return 7;
 }
@@ -354,6 +373,7 @@ void read_records(JobListStream& stream, JobList& list) {
     if (fields == -1) break;
     if (fields != 7) {
       list.incomplete = true;
+      list.incomplete_line = record.line;
       break;
     }
     list.records.add(record);
@@ -420,14 +440,17 @@ std::string_view RecordStore::text(std::uint64_t at, std::size_t length) const {
 }
 
 void RecordStore::add(const JobRecord& record) {
+  // A record's numbers and places, beside the bytes of its paths.
+  static_assert(sizeof(Stored) <= 40);
   Stored stored;
   stored.at = keep(record.source_path, record.target);
   stored.x = record.x;
   stored.y = record.y;
   stored.width = record.width;
   stored.height = record.height;
-  stored.source_length = static_cast<std::uint32_t>(record.source_path.size());
-  stored.target_length = static_cast<std::uint32_t>(record.target.size());
+  stored.line = record.line;
+  stored.source_length = static_cast<std::uint16_t>(record.source_path.size());
+  stored.target_length = static_cast<std::uint16_t>(record.target.size());
   stored.mode_letter = record.mode_letter;
   records_.push_back(stored);
 }
@@ -470,6 +493,7 @@ JobRecord RecordStore::operator[](std::size_t index) const {
   record.width = stored.width;
   record.height = stored.height;
   record.target = target(index);
+  record.line = stored.line;
   record.reading = stored.reading;
   if (stored.reading != Reading::AsWritten) {
     record.written_source = text(stored.at, stored.source_length);

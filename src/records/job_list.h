@@ -27,6 +27,7 @@ struct JobRecord {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::string target;  // an FR file read as its source was, or the listing's array name
+  std::uint32_t line = 1;  // of the job list, where its first field stands
   // As the job list writes them, for the messages, where a reading found
   // the source; empty while it was found as written.
   Reading reading = Reading::AsWritten;
@@ -71,6 +72,10 @@ struct JobListStream {
   std::int64_t file_bytes = 0;  // read from the file so far
   bool too_large = false;       // the file goes on beyond kMaxJobListBytes
   TextSeen* seen = nullptr;     // where given: told of every byte taken, for its encoding
+  // The line of the next byte taken from the block: lines end at LF, CR LF
+  // or a lone CR.
+  std::uint32_t line = 1;
+  bool after_cr = false;
   bool ended = false;
   // Bytes given back, last one first: the byte after a lone CR, read ahead
   // while looking for CR LF, and the byte that ended a field; at the start,
@@ -94,7 +99,8 @@ void unread_job_byte(JobListStream& stream, int byte);
 
 // No path or array name of any system is longer: a field beyond this many
 // bytes (a number beyond this many digits) makes its record incomplete, so
-// that a job list without whitespace cannot take all memory.
+// that a job list without whitespace cannot take all memory; a record on the
+// command line too.
 constexpr std::size_t kMaxFieldLength = 32 * 1024;
 
 // Returns 7 for a complete record, 0 to 6 when the record is cut short (the
@@ -106,7 +112,8 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
 
 // A record given as its seven fields, as on the command line (each field
 // whole, so that a path may hold spaces): returns 7, or the fields stored
-// before a number that is not one, with why in `why`.
+// before a number that is not one or a field longer than kMaxFieldLength,
+// with why in `why`.
 int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why = nullptr);
 
 // What the job list's text is, decided once before its first record runs:
@@ -149,7 +156,8 @@ class RecordStore {
   struct Stored {
     std::uint64_t at = 0;  // where its source begins, its target right after it
     std::int32_t x = 0, y = 0, width = 0, height = 0;
-    std::uint32_t source_length = 0, target_length = 0;
+    std::uint32_t line = 0;
+    std::uint16_t source_length = 0, target_length = 0;  // at most kMaxFieldLength
     unsigned char mode_letter = 0;
     Reading reading = Reading::AsWritten;
   };
@@ -178,6 +186,7 @@ struct JobList {
   RecordStore records;
   bool incomplete = false;  // the records are followed by one that is cut short
   FailureDetail incomplete_detail;  // what cut it short
+  std::uint32_t incomplete_line = 0;  // where its first field stands
   bool too_large = false;     // it goes on beyond kMaxJobListBytes: none of it is run
   bool out_of_memory = false;  // its records could not all be held: none of it is run
   bool identity_known = false;

@@ -367,13 +367,14 @@ std::string page_head(const std::string& job_list, const JobListText& text) {
          "text-align: left; }\nimg { image-rendering: pixelated; image-rendering: crisp-edges; background: #fff; "
          "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n</style>\n</head>\n<body>\n<h1>" +
          page_text(job_list, text) +
-         "</h1>\n<table>\n<tr><th>record</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
+         "</h1>\n<table>\n<tr><th>record</th><th>line</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
          "and the source's region</th></tr>\n";
 }
 
 std::string page_row(const RecordView& view, const JobListText& text) {
   const JobRecord& r = view.record;
-  return "<tr><td>" + std::to_string(view.number) + "</td><td>" + page_text(written_source(r), text) + "</td><td>" +
+  return "<tr><td>" + std::to_string(view.number) + "</td><td>" + std::to_string(r.line) + "</td><td>" +
+         page_text(written_source(r), text) + "</td><td>" +
          std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
          std::to_string(r.height) + "</td><td>" + page_text(written_target(r), text) + "</td><td class=\"pictures\">" +
          image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
@@ -381,10 +382,12 @@ std::string page_row(const RecordView& view, const JobListText& text) {
          (view.status.empty() ? "" : "<p>" + page_text(view.status, text) + "</p>") + "</td></tr>\n";
 }
 
-std::string page_tail(long incomplete_record) {
+// `incomplete_record`: the number of the record cut short, 0 for none, and
+// the line where it begins.
+std::string page_tail(long incomplete_record, std::uint32_t incomplete_line) {
   std::string html;
   if (incomplete_record != 0) {
-    html += "<tr><td>" + std::to_string(incomplete_record) +
+    html += "<tr><td>" + std::to_string(incomplete_record) + "</td><td>" + std::to_string(incomplete_line) +
             "</td><td colspan=\"4\">incomplete record: the run ended here, and nothing after it was read</td></tr>\n";
   }
   // Marks on the page whether every picture loaded, for anyone who checks.
@@ -417,7 +420,7 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
   }
   ended = record_drawer.ended;
   const long incomplete = list.incomplete ? static_cast<long>(list.records.size() + 1) : 0;
-  return put_text(out, page_tail(incomplete));
+  return put_text(out, page_tail(incomplete, list.incomplete_line));
 }
 
 }  // namespace

@@ -208,9 +208,11 @@ std::vector<MessageCase> message_cases() {
       {"missing source", {}, "none.bmp A 0 0 8 8 t\n", "none.bmp", "82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1",
        "format.txt:1: none.bmp -> t: none.bmp が見つかりません。ここで実行を終えます",
        "format.txt:1: none.bmp -> t: none.bmp not found; the run stops here", 255},
+      // Record 2, on line 1: the line is what the prefix gives, the Shift_JIS
+      // text keeps the record's number.
       {"incomplete record", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 t p.bmp A 0", "format.txt", incomplete,
-       "format.txt:2: レコードが不完全です：ジョブリストが 7 項目のうち 3 番目の後で終わっています",
-       "format.txt:2: the record is incomplete: the job list ends after field 3 of 7", 255},
+       "format.txt:1: レコードが不完全です：ジョブリストが 7 項目のうち 3 番目の後で終わっています",
+       "format.txt:1: the record is incomplete: the job list ends after field 3 of 7", 255},
       {"a word for a number", {{"p.bmp", bmp}}, "p.bmp A 0 0 8 8 t\np.bmp A 0 0 16abc 8 u\n", "format.txt", incomplete,
        "format.txt:2: レコードが不完全です：5 番目の項目「16abc」は数ではありません",
        "format.txt:2: the record is incomplete: field 5, '16abc', is not a number", 255},
@@ -387,7 +389,7 @@ TEST(CommandLine, MessagesAboutTheJobListNameIt) {
   dir.write("list.txt", std::string("chr.bmp A 0 0 16 8 a chr.bmp"));
   result = run_tileconv(dir, {"-f", "list.txt", "--messages=en"});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, system_lines("list.txt:2: the record is incomplete: the job list ends after field 1 of 7\n"));
+  EXPECT_EQ(result.errors, system_lines("list.txt:1: the record is incomplete: the job list ends after field 1 of 7\n"));
 }
 
 // In UTF-8 and English every record that is turned away has its line on

@@ -180,10 +180,10 @@ TEST(WholeJobList, TileviewDrawsALongJobListWithinTheBound) {
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_LT(result.peak_kib, bound_kib(text.size(), records));
   const std::string page = to_string(dir.read("pages/index.html"));
-  EXPECT_NE(page.find("<tr><td>1</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>first</td><td class=\"pictures\"><p>"
+  EXPECT_NE(page.find("<tr><td>1</td><td>1</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>first</td><td class=\"pictures\"><p>"
                       "none.bmp not found: the run ended here</p></td></tr>\n<tr><td>2</td>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><td>300000</td><td>chr.bmp</td><td>0, 0, 8 x 8</td><td>tile_1299999</td><td "
+  EXPECT_NE(page.find("<tr><td>300000</td><td>300000</td><td>chr.bmp</td><td>0, 0, 8 x 8</td><td>tile_1299999</td><td "
                       "class=\"pictures\"><p>never run: the run had ended</p></td></tr>\n</table>"),
             std::string::npos);
 }

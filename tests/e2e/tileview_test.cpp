@@ -277,14 +277,14 @@ TEST(TileviewJobs, DrawsEveryRecordFromWhatTheRunWrote) {
   }
   const std::string page = to_string(dir.read("pages/index.html"));
   const std::vector<std::string> rows = {
-      "<tr><td>1</td><td>p.bmp</td><td>0, 0, 16 x 16</td><td>a</td>",
-      "<tr><td>2</td><td>p.bmp</td><td>8, 0, 16 x 8</td><td>f.fr</td>",
-      "<tr><td>3</td><td>p.bmp</td><td>16, 0, 16 x 16</td><td>a</td>",
-      "<tr><td>4</td><td>p.bmp</td><td>0, 0, 12 x 8</td><td>bad</td>",
-      "<tr><td>5</td><td>p.bmp</td><td>0, 8, 32 x 8</td><td>f.fr</td>",
-      "<tr><td>6</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>g.fr</td>",
-      "<tr><td>7</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>x</td>",
-      "<tr><td>8</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>never</td>",
+      "<tr><td>1</td><td>1</td><td>p.bmp</td><td>0, 0, 16 x 16</td><td>a</td>",
+      "<tr><td>2</td><td>2</td><td>p.bmp</td><td>8, 0, 16 x 8</td><td>f.fr</td>",
+      "<tr><td>3</td><td>3</td><td>p.bmp</td><td>16, 0, 16 x 16</td><td>a</td>",
+      "<tr><td>4</td><td>4</td><td>p.bmp</td><td>0, 0, 12 x 8</td><td>bad</td>",
+      "<tr><td>5</td><td>5</td><td>p.bmp</td><td>0, 8, 32 x 8</td><td>f.fr</td>",
+      "<tr><td>6</td><td>6</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>g.fr</td>",
+      "<tr><td>7</td><td>7</td><td>none.bmp</td><td>0, 0, 8 x 8</td><td>x</td>",
+      "<tr><td>8</td><td>8</td><td>p.bmp</td><td>0, 0, 8 x 8</td><td>never</td>",
       "overwritten by record 5",
       "turned away: the region 0,0 12x8 of p.bmp is not a multiple of 8 wide and high",
       "none.bmp not found: the run ended here",
