@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The words that start the program under test, each followed by a space:
-// quoted for a shell, or as they are for CMake, which quotes them itself.
-std::string command_line_of_tileconv(bool quoted = true) {
-  std::string line;
-  for (const std::string& word : tileconv_command()) line += quoted ? "'" + word + "' " : word + " ";
-  return line;
-}
-
 Bytes sixteen_bit_bmp() {
   BmpRecipe recipe;
   recipe.depth = 16;
@@ -259,7 +251,7 @@ TEST(JobListFromInput, AJobListFromAPipe) {
   dir.write("chr.bmp", example_bmp());
   dir.write("list.txt", std::string("chr.bmp A 0 0 16 8 chr\n"));
   const RunResult result =
-      run_command(dir.path(), {"sh", "-c", "cat list.txt | " + command_line_of_tileconv() + "-f - --messages=en -v"});
+      run_command(dir.path(), {"sh", "-c", "cat list.txt | " + tileconv_command_line() + "-f - --messages=en -v"});
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, system_lines("-:1: chr.bmp -> chr: tiles written: 2\n"));
   EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
@@ -321,7 +313,7 @@ TEST(Depfile, MakeRebuildsWhatASourceChanges) {
   TempDir dir;
   dir.write("c$#.bmp", example_bmp());
   dir.write("sprites.txt", std::string("c$#.bmp B 0 0 16 8 hero.fr\nc$#.bmp A 0 0 8 8 tile\n"));
-  const std::string tileconv = command_line_of_tileconv();
+  const std::string tileconv = tileconv_command_line();
   dir.write("Makefile", ".DELETE_ON_ERROR:\n"
                         "hero.fr tiles.c: sprites.txt\n"
                         "\t" + tileconv + "--strict -f sprites.txt -o tiles.c --depfile=tiles.d\n"
@@ -357,7 +349,7 @@ TEST(Depfile, NinjaRebuildsWhatASourceChanges) {
   SKIP_BEHIND_RUNNER("ninja runs the Linux build");
   TempDir dir;
   dir.write("hero.bmp", example_bmp());
-  const std::string tileconv = command_line_of_tileconv();
+  const std::string tileconv = tileconv_command_line();
   dir.write("build.ninja", "rule tile\n"
                            "  command = " + tileconv + "--strict --depfile=$out.d $in $out && echo ran >> ran.log\n"
                            "  depfile = $out.d\n"
@@ -388,7 +380,7 @@ TEST(Depfile, CMakeRebuildsWhatASourceChanges) {
     TempDir dir;
     fs::create_directories(dir.path() / "src");
     dir.write("src/hero.bmp", example_bmp());
-    const std::string tileconv = command_line_of_tileconv(false);
+    const std::string tileconv = tileconv_command_line(false);
     dir.write("src/CMakeLists.txt",
               "cmake_minimum_required(VERSION 3.20)\nproject(sprites NONE)\n"
               "add_custom_command(\n  OUTPUT hero.fr\n"

@@ -494,8 +494,7 @@ TEST(Depfile, APathEndingInABackslashLeavesNoDepfile) {
 // would from any other.
 TEST(Depfile, AColonIsEscapedAndReadBack) {
   SKIP_BEHIND_RUNNER("make and ninja run the Linux build");
-  std::string tileconv;
-  for (const std::string& word : tileconv_command()) tileconv += "'" + word + "' ";
+  const std::string tileconv = tileconv_command_line();
   TempDir dir;
   dir.write("a:b.bmp", example_bmp());
   ASSERT_EQ(run_tileconv(dir, {"--depfile=out.d", "a:b.bmp", "B", "0", "0", "16", "8", "x:y.fr"}).status, 0);

@@ -8,15 +8,6 @@
 namespace tileconv::test {
 namespace {
 
-std::string utf16le(const std::string& ascii) {
-  std::string out = "\xFF\xFE";
-  for (const char c : ascii) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
-
 TEST(LineNumbers, EveryPrefixGivesTheLineOfTheRecordsFirstField) {
   const std::string a = "chr.bmp A 0 0 16 8 a";
   const std::string b = "chr.bmp A 0 0 16 8 b";
@@ -36,7 +27,7 @@ TEST(LineNumbers, EveryPrefixGivesTheLineOfTheRecordsFirstField) {
       {"a record over several lines", "chr.bmp\nA\n0 0\r\n16 8\na\n" + b + "\n", "1 6"},
       {"two records on a line", a + " " + b + "\n", "1 1"},
       {"a byte-order mark", "\xEF\xBB\xBF\n" + a + "\n", "2"},
-      {"UTF-16", utf16le("\r\n\r\n" + a + "\r\n" + b + "\n"), "3 4"},
+      {"UTF-16", utf16le_of("\r\n\r\n" + a + "\r\n" + b + "\n"), "3 4"},
       {"CR LF across a block", across, "2"},
       {"a lone CR at a block's end", lone_across, "2"},
   };

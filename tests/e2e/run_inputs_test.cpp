@@ -16,24 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The words that start the program under test, quoted for a shell, each
-// followed by a space.
-std::string shell_command() {
-  std::string line;
-  for (const std::string& word : tileconv_command()) line += "'" + word + "' ";
-  return line;
-}
-
-// ASCII text as UTF-16LE with its byte-order mark.
-std::string utf16le(const std::string& ascii) {
-  std::string out = "\xFF\xFE";
-  for (const char c : ascii) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
-
 void write_large(const TempDir& dir, const std::string& name, const std::string& bytes) {
   std::ofstream(dir.path() / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -53,7 +35,7 @@ TEST(WholeJobList, AUtf16JobListIsReadToItsEnd) {
   text.append(mark - text.size() - (across.size() - 1), ' ');
   text += across + "\nchr.bmp A 0 0 16 8 last\n";
   ASSERT_EQ(text[mark], 'r');
-  write_large(dir, "format.txt", utf16le(text));
+  write_large(dir, "format.txt", utf16le_of(text));
   const RunResult result = run_tileconv(dir);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, "");
@@ -92,7 +74,7 @@ TEST(WholeJobList, AJobListBeyondTheLimitIsRefusedBeforeAnyOutput) {
     dir.write("chr.bmp", example_bmp());
     std::string options;
     for (const std::string& option : c.options) options += option + " ";
-    const RunResult result = run_command(dir.path(), {"sh", "-c", c.input + " | " + shell_command() + options + "-f -"});
+    const RunResult result = run_command(dir.path(), {"sh", "-c", c.input + " | " + tileconv_command_line() + options + "-f -"});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.console, c.console);
     EXPECT_EQ(result.errors, system_lines(c.errors));
@@ -127,11 +109,11 @@ TEST(WholeJobList, ALongJobListCostsAboutItsOwnSize) {
     std::string file;
     std::vector<std::string> words;  // the command, in the directory
   };
-  const std::string tileconv = shell_command();
+  const std::string tileconv = tileconv_command_line();
   const std::vector<Case> cases = {
       {"-f FILE", text, {}},
       {"-f -", text, {"sh", "-c", "cat list.txt | " + tileconv + "-f -"}},
-      {"UTF-16", utf16le(text), {}},
+      {"UTF-16", utf16le_of(text), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

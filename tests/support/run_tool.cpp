@@ -196,6 +196,21 @@ RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& argum
   return run_command(dir.path(), words, limits);
 }
 
+std::string tileconv_command_line(bool quoted) {
+  std::string line;
+  for (const std::string& word : tileconv_command()) line += quoted ? "'" + word + "' " : word + " ";
+  return line;
+}
+
+std::string utf16le_of(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (const char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
 RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = command_words("TILEVIEW_EXE", TILEVIEW_DEFAULT_EXE);
   words.insert(words.end(), arguments.begin(), arguments.end());

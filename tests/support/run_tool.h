@@ -93,6 +93,14 @@ RunResult run_tileconv(const TempDir& dir, const std::vector<std::string>& argum
 // executable.
 std::vector<std::string> tileconv_command();
 
+// The words that start the program under test as a shell command: each
+// quoted for a shell (or as they are, for CMake, which quotes them itself)
+// and followed by a space.
+std::string tileconv_command_line(bool quoted = true);
+
+// ASCII text as UTF-16LE, with its byte-order mark.
+std::string utf16le_of(const std::string& ascii);
+
 // Runs the command `words` (the program first) with `dir` as the current
 // directory, standard input on the null device.
 RunResult run_command(const std::filesystem::path& dir, const std::vector<std::string>& words,
