@@ -38,6 +38,11 @@ enum class RecordNote {
   TilesWritten,   // "タイル %d 個を書き込みました" / "tiles written: %d"
   OneBitPicture,  // "1 ビットの画像なのでタイルはありません"
   HighIndices,    // "16 以上の画素値があります"
+  // Outside the Shift_JIS form, the warning a record with such an index
+  // gets by default: the first pixel that has one (%x, %y, its index %n),
+  // and the same where the picture makes that index its transparency.
+  HighIndexWarning,
+  TransparentHighIndexWarning,
   NoListing,      // "%sがないので書き込みません": the listing could not be created
   // What --strict flags besides: an FR record's mode letter other than A and
   // B (%s the letter, %d its mode byte), an FR region whose tile counts wrap
@@ -50,6 +55,7 @@ enum class RecordNote {
   FoundAs,
 };
 
-std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0);
+std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0,
+                      const FailureDetail& detail = {});
 
 }  // namespace tileconv

@@ -28,4 +28,18 @@ void fill_palette(const PictureFacts& picture, Palette& palette) {
   }
 }
 
+void note_first_high_index(const Band& band, const Source& source, const PiecePlace& place, HighIndex& found) {
+  // Pieces come left to right: one further right only wins on an earlier row.
+  for (std::int64_t r = 0; r < 8; ++r) {
+    const std::int64_t y = source.region.y + place.row + r;
+    if (found.found && y >= found.y) return;
+    const std::uint8_t* row = band.top_left + r * band.row_step;
+    for (std::int64_t k = 0; k < band.width; ++k) {
+      if (row[k] < 16) continue;
+      found = {true, source.region.x + place.column + k, y, row[k], source.picture.alpha[row[k]] == 0};
+      return;
+    }
+  }
+}
+
 }  // namespace tileconv

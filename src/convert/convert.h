@@ -101,13 +101,36 @@ inline void tile_rows(const std::uint8_t* top_left, std::int64_t row_step, std::
 // palette does not hold give 0.
 void fill_palette(const PictureFacts& picture, Palette& palette);
 
+// The first pixel in reading order whose index 4-bit tiles cannot hold, in
+// the picture's coordinates, and whether the picture makes that index its
+// transparency (a PNG's tRNS, a GIF's transparent index).
+struct HighIndex {
+  bool found = false;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  int index = 0;
+  bool transparent = false;
+};
+
 // What a conversion met: the tiles it made, and whether any pixel index was
 // 16 or more, which 4-bit tiles cannot hold (its upper bits mix into the
-// neighbouring pixel).
+// neighbouring pixel), and the first pixel that has one.
 struct ConversionStats {
   std::int64_t tiles = 0;
   bool high_indices = false;
+  HighIndex first_high;
 };
+
+// Where a band piece stands in the region, counted as the pieces go by.
+struct PiecePlace {
+  std::int64_t column = 0;
+  std::int64_t row = 0;
+};
+
+// Keeps in `found` the earliest pixel in reading order of the band piece at
+// `place` whose index is 16 or more, where it comes before the one found.
+// Only a piece known to hold one is searched, so clean pictures never pay.
+void note_first_high_index(const Band& band, const Source& source, const PiecePlace& place, HighIndex& found);
 
 // A sink that can take a tile's events at once: the eight rows' stored
 // bytes (each row's two tile words, low byte first, as one little-endian
@@ -148,13 +171,15 @@ void send_tile(Sink& sink, const std::uint32_t rows[8]) {
 // are their tiles' bytes already, and hold no index of 16 or more.
 template <typename Sink>
 ConversionStats send_tiles(Source& source, Sink& sink) {
+  constexpr std::uint64_t kHighBits = 0xF0F0F0F0F0F0F0F0ULL;
   ConversionStats stats;
-  std::uint64_t all_pixels = 0;  // every pixel OR-ed together, eight at a time
+  PiecePlace place;
   Band band;
   while (next_band(source, band)) {
     const std::uint8_t* const top_left = band.top_left;
     const std::int64_t row_step = band.row_step;
     std::uint32_t rows[8];
+    std::uint64_t piece_pixels = 0;  // every pixel of the piece OR-ed together, eight at a time
     if (band.bits == 4) {
       for (std::int64_t tx = 0; tx < band.width; tx += 8) {
         packed_tile_rows(top_left + tx / 2, row_step, rows);
@@ -162,13 +187,23 @@ ConversionStats send_tiles(Source& source, Sink& sink) {
       }
     } else {
       for (std::int64_t tx = 0; tx < band.width; tx += 8) {
-        tile_rows(top_left + tx, row_step, rows, all_pixels);
+        tile_rows(top_left + tx, row_step, rows, piece_pixels);
         send_tile(sink, rows);
       }
     }
+    // A later piece of the same band can still hold an earlier row's pixel.
+    const bool may_come_first = !stats.first_high.found || stats.first_high.y >= source.region.y + place.row;
+    if ((piece_pixels & kHighBits) != 0 && may_come_first) {
+      note_first_high_index(band, source, place, stats.first_high);
+    }
     stats.tiles += band.width / 8;
+    place.column += band.width;
+    if (place.column >= source.region.width) {
+      place.column = 0;
+      place.row += 8;
+    }
   }
-  stats.high_indices = (all_pixels & 0xF0F0F0F0F0F0F0F0ULL) != 0;
+  stats.high_indices = stats.first_high.found;
   return stats;
 }
 

@@ -15,6 +15,7 @@ RecordResult accepted(const CheckedSource& view) {
 void count(const ConversionStats& stats, RecordResult& result) {
   result.tiles = stats.tiles;
   result.high_indices = stats.high_indices;
+  result.first_high = stats.first_high;
 }
 
 RecordResult write_fr_record(const JobRecord& record, CheckedSource& view, OutStream* fr_file, Palette& palette) {

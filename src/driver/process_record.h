@@ -20,6 +20,7 @@ struct RecordResult {
   bool written = true;     // false: a Listing record without a listing
   std::int64_t tiles = 0;
   bool high_indices = false;  // the region holds pixel indices of 16 and more
+  HighIndex first_high;       // the first pixel that has one
 };
 
 // Converts and writes one record whose source has been checked; one that is

@@ -162,21 +162,40 @@ void say_record_failure(RunState& state, const FailureReport& failure) {
 }
 
 // The per-record line: of a record that failed, outside the Shift_JIS form;
-// of --verbose; and of --strict for a record it counts: "JOBLIST:N: SOURCE
-// -> TARGET: what happened", unless the record has said so already.
-void log_record(RunState& state, const std::string& what, bool suspect) {
+// of a record with a warning, there too; of --verbose; and of --strict for a
+// record it counts: "JOBLIST:N: SOURCE -> TARGET: what happened", unless the
+// record has said so already. A warning leads the line, so that it reads the
+// same with or without the options; they add what happened after it.
+void log_record(RunState& state, const std::string& what, bool suspect, const std::string& warning = "") {
   state.suspect_record = state.suspect_record || suspect;
-  const bool wanted = state.record_failed || state.options.verbose || (state.options.strict && suspect);
-  if (state.record_said || !wanted) return;
-  write_error_line(state, record_prefix(state, About::Record) + what);
+  const bool detailed = state.record_failed || state.options.verbose || (state.options.strict && suspect);
+  if (state.record_said || (!detailed && warning.empty())) return;
+  std::string line = record_prefix(state, About::Record);
+  if (!warning.empty()) line += detailed ? warning + "; " : warning;
+  if (detailed) line += what;
+  write_error_line(state, line);
   state.record_said = true;
 }
 
-// What a record came to, for its line, and whether --strict counts it.
+// What a record came to, for its line, and whether --strict counts it; and
+// what its line warns of whatever the options (outside the Shift_JIS form).
 struct RecordOutcome {
   std::string what;
   bool suspect = false;
+  std::string warning;
 };
+
+// The warning of a record that converted an index 4-bit tiles cannot show:
+// the first pixel that has it, and where the picture makes that index its
+// transparency, the option that puts transparency at index 0.
+std::string high_index_warning(const HighIndex& high, MessageForm form) {
+  FailureDetail detail;
+  detail.x = high.x;
+  detail.y = high.y;
+  detail.count = high.index;
+  const RecordNote note = high.transparent ? RecordNote::TransparentHighIndexWarning : RecordNote::HighIndexWarning;
+  return note_text(note, form, "", 0, detail);
+}
 
 // What --strict flags of a record its checks let through: a mode letter of
 // an FR record other than A and B, an FR region whose tile counts wrap in
@@ -200,16 +219,22 @@ void add_strict_flags(const RunState& state, const RecordPlan& plan, RecordOutco
 RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const RecordResult& result,
                          const std::optional<FailureReport>& write_failure) {
   const MessageForm form = state.options.form;
-  if (!result.accepted) return {line_text(state, result.failure), true};
-  if (write_failure) return {line_text(state, *write_failure), true};
+  if (!result.accepted) return {line_text(state, result.failure), true, ""};
+  if (write_failure) return {line_text(state, *write_failure), true, ""};
   RecordOutcome outcome;
   if (!result.converted) {
-    outcome = {note_text(RecordNote::OneBitPicture, form), true};
+    outcome = {note_text(RecordNote::OneBitPicture, form), true, ""};
   } else if (!result.written) {
-    outcome = {note_text(RecordNote::NoListing, form, shown(state, state.listing_path)), false};
+    outcome = {note_text(RecordNote::NoListing, form, shown(state, state.listing_path)), false, ""};
   } else {
-    outcome = {note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles)), result.high_indices};
-    if (result.high_indices) outcome.what += "; " + note_text(RecordNote::HighIndices, form);
+    outcome = {note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles)), result.high_indices, ""};
+    // The Shift_JIS form stays as quiet as the original program: a note of
+    // --verbose and --strict alone.
+    if (result.high_indices && messages_on_standard_output(form)) {
+      outcome.what += "; " + note_text(RecordNote::HighIndices, form);
+    } else if (result.high_indices) {
+      outcome.warning = high_index_warning(result.first_high, form);
+    }
   }
   if (state.options.strict) add_strict_flags(state, plan, outcome);
   const std::string found = reading_note(state.record, state.job_list.text, form);
@@ -448,7 +473,7 @@ bool handle_record(RunState& state) {
   note_listing_record(state, plan, result);
   RecordOutcome outcome = outcome_of(state, plan, result, write_failure);
   remove_flagged_target(state, plan, outcome);
-  log_record(state, outcome.what, outcome.suspect);
+  log_record(state, outcome.what, outcome.suspect, outcome.warning);
   return true;
 }
 

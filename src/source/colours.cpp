@@ -1,6 +1,7 @@
 #include "source/colours.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tileconv {
 namespace {
@@ -41,6 +42,10 @@ void note_failure(ColourMapping& mapping, std::int16_t code, std::uint32_t argb,
 
 }  // namespace
 
+std::uint32_t palette_word_key(std::uint32_t rgb) {
+  return ((rgb >> 12) & 0xF00) | ((rgb >> 8) & 0xF0) | ((rgb >> 4) & 0xF);
+}
+
 std::optional<int> entry_for(const std::vector<ColourEntry>& entries, std::uint32_t rgb, int first) {
   std::optional<int> near;
   int near_count = 0;
@@ -71,6 +76,8 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
   }
   last_ = rgb;
   last_first_ = nullptr;
+  const std::uint32_t word = palette_word_key(rgb);
+  words_[word >> 6] |= std::uint64_t{1} << (word & 63);
   const auto found = first_pixels_.find(rgb);
   if (found != first_pixels_.end()) {
     found->second = std::min(found->second, key);
@@ -89,7 +96,11 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
     word |= bit;
   }
   ++distinct_;
-  if (first_pixels_.size() < kMostTrackedColours) last_first_ = &first_pixels_.emplace(rgb, key).first->second;
+  if (first_pixels_.size() < kMostTrackedColours) {
+    last_first_ = &first_pixels_.emplace(rgb, key).first->second;
+  } else {
+    untracked_words_.emplace(word, std::make_pair(key, rgb));
+  }
 }
 
 std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const {
@@ -97,19 +108,32 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
     detail = pixel_detail(partly_key_ % width_, partly_key_ / width_);
     return Failure::PartlyTransparent;
   }
-  std::vector<std::pair<std::int64_t, std::uint32_t>> colours;
-  for (const auto& [colour, first] : first_pixels_) colours.emplace_back(first, colour);
-  std::sort(colours.begin(), colours.end());
-  const std::int64_t total = distinct_ + (transparent_ ? 1 : 0);
+  const std::vector<std::pair<std::int64_t, std::uint32_t>> words = first_colour_of_each_word();
+  std::int64_t word_count = 0;
+  for (const std::uint64_t bits : words_) word_count += std::popcount(bits);
+  const std::int64_t total = word_count + (transparent_ ? 1 : 0);
   entries.clear();
   if (transparent_) entries.push_back({});  // index 0, palette word 0
   if (total > 16) {
-    const auto& [first, colour] = colours[static_cast<std::size_t>(16 - entries.size())];
+    const std::size_t beyond = std::min(16 - entries.size(), words.size() - 1);
+    const auto& [first, colour] = words[beyond];
     detail = pixel_detail(first % width_, first / width_, colour, total);
     return Failure::TooManyColours;
   }
-  for (const auto& [first, colour] : colours) entries.push_back(entry_of_rgb(colour));
+  for (const auto& [first, colour] : words) entries.push_back(entry_of_rgb(colour));
   return std::nullopt;
+}
+
+std::vector<std::pair<std::int64_t, std::uint32_t>> ColourCollector::first_colour_of_each_word() const {
+  std::unordered_map<std::uint32_t, std::pair<std::int64_t, std::uint32_t>> by_word = untracked_words_;
+  for (const auto& [colour, first] : first_pixels_) {
+    const auto [place, added] = by_word.emplace(palette_word_key(colour), std::make_pair(first, colour));
+    if (!added && first < place->second.first) place->second = {first, colour};
+  }
+  std::vector<std::pair<std::int64_t, std::uint32_t>> words;
+  for (const auto& [word, first_colour] : by_word) words.push_back(first_colour);
+  std::sort(words.begin(), words.end());
+  return words;
 }
 
 void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, std::int64_t y) {

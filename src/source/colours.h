@@ -27,6 +27,9 @@ constexpr ColourEntry entry_of_rgb(std::uint32_t rgb) {
 // The upper 4 bits of red, green and blue: what a palette word keeps.
 constexpr std::uint32_t twelve_bits_of(std::uint32_t rgb) { return rgb & 0xF0F0F0; }
 
+// The 12-bit palette word of 0xRRGGBB as a number from 0 to 4095.
+std::uint32_t palette_word_key(std::uint32_t rgb);
+
 // The palette a --palette file gives, and its name for the messages.
 struct TargetPalette {
   std::vector<ColourEntry> entries;  // at most 256; the first 16 give the palette words
@@ -49,7 +52,8 @@ std::optional<int> entry_for(const std::vector<ColourEntry>& entries, std::uint3
 // The colours of a whole picture, pixel by pixel in any order: each colour's
 // first pixel in reading order (rows from the top, left to right), whether
 // any pixel is transparent, the first one that is partly transparent, and
-// how many colours there are in all.
+// how many 12-bit palette words its colours give in all. The hardware shows
+// a word as one colour, so the colours of one word are one entry.
 class ColourCollector {
  public:
   explicit ColourCollector(std::int64_t width) : width_(width) {}
@@ -58,14 +62,19 @@ class ColourCollector {
   void add(const std::uint8_t* rgba, std::int64_t x, std::int64_t y);
 
   // The picture's own palette: index 0 for transparency when a pixel is
-  // transparent, then its colours in reading order; or why there is none
-  // (a partly transparent pixel, more than 16 entries), with its detail.
+  // transparent (never shared with an opaque colour of word 0), then one
+  // entry per palette word in reading order, the word's first colour to
+  // appear; or why there is none (a partly transparent pixel, more than 16
+  // entries, counted by word), with its detail.
   std::optional<Failure> palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const;
 
   bool has_transparency() const { return transparent_; }
 
  private:
   std::int64_t key_of(std::int64_t x, std::int64_t y) const { return y * width_ + x; }
+
+  // Each word's first pixel and the colour there, in reading order.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> first_colour_of_each_word() const;
 
   std::int64_t width_;
   bool transparent_ = false;
@@ -74,6 +83,10 @@ class ColourCollector {
   // counted.
   std::unordered_map<std::uint32_t, std::int64_t> first_pixels_;
   std::vector<std::uint64_t> seen_;  // one bit per 24-bit colour, once there are more than 16
+  std::array<std::uint64_t, 64> words_{};  // one bit per 12-bit palette word met
+  // The first colour of each word that first_pixels_ had no room for, with
+  // the pixel it was met at.
+  std::unordered_map<std::uint32_t, std::pair<std::int64_t, std::uint32_t>> untracked_words_;
   std::int64_t distinct_ = 0;
   std::uint32_t last_ = 0xFFFFFFFF;  // the last colour added, which pictures repeat
   std::int64_t* last_first_ = nullptr;

@@ -114,6 +114,26 @@ std::function<Colour(int, int)> true_colours(Generator& g) {
   return [colours, style](int k, int r) { return colours[style(k, r) % colours.size()]; };
 }
 
+// Whether two colours of the picture (those `counts` takes) give one 12-bit
+// palette word: its own palette has one entry for them now, where it had
+// two, or refused the picture as one colour too many.
+bool two_colours_of_one_word(const std::function<Colour(int, int)>& colour, int width, int height,
+                             const std::function<bool(const Colour&)>& counts) {
+  std::map<std::uint32_t, std::uint32_t> colour_of_word;
+  for (int r = 0; r < height; ++r) {
+    for (int k = 0; k < width; ++k) {
+      const Colour c = colour(k, r);
+      if (!counts(c)) continue;
+      const std::uint32_t rgb = (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
+      const auto [place, added] = colour_of_word.emplace(rgb & 0xF0F0F0, rgb);
+      if (!added && place->second != rgb) return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kOneWord = "true-colour pictures with two colours of one palette word";
+
 Picture bmp_picture(Generator& g) {
   BmpRecipe recipe;
   recipe.header_size = g.pick<std::uint32_t>({12, 16, 40, 40, 40, 40, 52, 56, 64, 108, 124});
@@ -146,6 +166,10 @@ Picture bmp_picture(Generator& g) {
   }
   if ((recipe.depth == 24 || recipe.depth == 32) && !old_reads.true_colour) {
     changed = "true-colour sources, read since they are";
+  } else if ((recipe.depth == 24 || recipe.depth == 32) && recipe.colour &&
+             two_colours_of_one_word(recipe.colour, recipe.width, std::abs(recipe.height),
+                                     [](const Colour&) { return true; })) {
+    changed = kOneWord;
   }
   Bytes file = build_bmp(recipe);
   damage(g, file, 1);
@@ -170,6 +194,18 @@ Picture png_picture(Generator& g) {
   Bytes file = build_png(recipe);
   std::string changed;
   if (recipe.colour_type != 3 && !old_reads.true_colour) changed = "true-colour sources, read since they are";
+  if (recipe.colour_type != 3 && old_reads.true_colour) {
+    const auto pixel = recipe.pixel;
+    const std::function<Colour(int, int)> grey = [pixel](int k, int r) {
+      const std::uint8_t v = pixel(k, r);
+      return Colour{v, v, v, 255};
+    };
+    const bool alpha = recipe.colour_type == 6;
+    const bool shared = two_colours_of_one_word(recipe.colour_type == 0 ? grey : recipe.colour,
+                                                static_cast<int>(recipe.width), static_cast<int>(recipe.height),
+                                                [alpha](const Colour& c) { return !alpha || c[3] != 0; });
+    if (shared) changed = kOneWord;
+  }
   if (recipe.interlaced && recipe.height == 1) changed = "an interlaced PNG one row high";
   const std::size_t length = file.size();
   damage(g, file, 1);

@@ -477,7 +477,8 @@ TEST(CommandLine, StrictStatuses) {
        "format.txt:2: rgb.bmp -> b.fr: " + k16Bit.substr(0, k16Bit.size() - 1) + "; b.fr removed\n"},
       {"1-bit", "mono.bmp A 0 0 16 8 m\n", 1, "format.txt:1: mono.bmp -> m: 1-bit picture, no tiles\n"},
       {"index of 16", "chr.bmp A 0 0 16 8 a\nhigh.bmp A 0 0 16 8 h\n", 1,
-       "format.txt:2: high.bmp -> h: tiles written: 2; pixel indices of 16 and more\n"},
+       "format.txt:2: high.bmp -> h: warning: pixel (5, 0) has the index 16, beyond the 16 colours that 4-bit tiles "
+       "show; tiles written: 2\n"},
       {"missing source", "rgb.bmp A 0 0 8 8 b\nnone.bmp A 0 0 8 8 n\n", 255,
        "format.txt:1: rgb.bmp -> b: " + k16Bit + "format.txt:2: none.bmp -> n: none.bmp not found; the run stops here\n"},
   };

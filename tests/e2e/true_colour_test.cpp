@@ -68,11 +68,17 @@ std::string hex_of(const Colour& c) {
 
 // The palette a picture has of its own: index 0 for transparency where a
 // pixel is transparent, then its colours as they first appear, rows from
-// the top, left to right.
+// the top, left to right, one entry per 12-bit palette word: a colour of a
+// word met before takes that word's entry.
 struct Mapped {
   std::vector<Colour> palette;
   std::function<std::uint8_t(int k, int r)> index;
 };
+
+// Whether a colour (0xRRGGBB) gives the palette word of `rgb`.
+std::function<bool(std::uint32_t)> same_word_as(std::uint32_t rgb) {
+  return [rgb](std::uint32_t other) { return (other & 0xF0F0F0) == (rgb & 0xF0F0F0); };
+}
 
 Mapped own_palette(const ColourOf& colour, int width = kWidth, int height = kHeight) {
   bool transparent = false;
@@ -85,7 +91,7 @@ Mapped own_palette(const ColourOf& colour, int width = kWidth, int height = kHei
         continue;
       }
       const std::uint32_t rgb = (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
-      if (std::find(order.begin(), order.end(), rgb) == order.end()) order.push_back(rgb);
+      if (std::find_if(order.begin(), order.end(), same_word_as(rgb)) == order.end()) order.push_back(rgb);
     }
   }
   Mapped mapped;
@@ -99,7 +105,7 @@ Mapped own_palette(const ColourOf& colour, int width = kWidth, int height = kHei
     const Colour c = colour(k, r);
     if (c[3] == 0) return std::uint8_t{0};
     const std::uint32_t rgb = (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0];
-    return static_cast<std::uint8_t>(first + (std::find(order.begin(), order.end(), rgb) - order.begin()));
+    return static_cast<std::uint8_t>(first + (std::find_if(order.begin(), order.end(), same_word_as(rgb)) - order.begin()));
   };
   return mapped;
 }
@@ -144,7 +150,9 @@ ColourOf grey_of(int bit_depth, bool alpha = false) {
   return [bit_depth, alpha](int k, int r) {
     const int levels = (1 << bit_depth) - 1;
     const int sample = (k / 3 + r) % std::min(levels + 1, 11);
-    const auto value = static_cast<std::uint8_t>(sample * 255 / levels);
+    // 8 bits and more: greys of distinct palette words, which the picture's
+    // own palette keeps apart.
+    const auto value = static_cast<std::uint8_t>(bit_depth >= 8 ? sample * 23 : sample * 255 / levels);
     return Colour{value, value, value, static_cast<std::uint8_t>(alpha && k > 20 ? 0 : 255)};
   };
 }
@@ -336,6 +344,129 @@ TEST(TrueColour, PicturesThatGetNoPaletteOfTheirOwnAreTurnedAway) {
     EXPECT_EQ(out.result.errors, system_lines(records_say({"pic -> part.fr", "pic -> t"}, c.message)));
     EXPECT_EQ(out.listing, "");
     EXPECT_EQ(out.fr_files[0].size(), 0u);
+  }
+}
+
+// A colour of the same 12-bit palette word as `c`, its low bits changed.
+Colour same_word_colour(const Colour& c) {
+  return {static_cast<std::uint8_t>(c[0] ^ 0x07), static_cast<std::uint8_t>(c[1] ^ 0x0B),
+          static_cast<std::uint8_t>(c[2] ^ 0x0D), c[3]};
+}
+
+// The true-colour forms that give a picture its own palette, the colours
+// of `colour` in each: PNG RGB and RGBA, BMP of 24 bits, and of 32 with an
+// alpha mask.
+struct TrueColourForm {
+  std::string name;
+  Bytes picture;
+};
+
+std::vector<TrueColourForm> true_colour_forms(const ColourOf& colour, bool alpha) {
+  std::vector<TrueColourForm> forms = {{"PNG RGBA", build_png(png_recipe(6, 8, colour))}};
+  BmpRecipe with_alpha = bmp_recipe(32, colour);
+  with_alpha.header_size = 124;
+  with_alpha.compression = 3;
+  forms.push_back({"BMP of 32 bits with alpha", build_bmp(with_alpha)});
+  if (!alpha) {
+    forms.push_back({"PNG RGB", build_png(png_recipe(2, 8, colour))});
+    forms.push_back({"BMP of 24 bits", build_bmp(bmp_recipe(24, colour))});
+  }
+  return forms;
+}
+
+const std::string kOneRecord = "pic A 0 0 24 16 all\n";
+
+TEST(TrueColour, ColoursOfOnePaletteWordAreOneEntry) {
+  // #FF0000 and #F00F0F are both 0xF00; #123456 and #1F3F5F both 0x135.
+  // The first of each to appear gives the entry.
+  const ColourOf two_words = [](int k, int r) {
+    if (r < 8) return k % 2 == 0 ? opaque(0xFF, 0, 0) : opaque(0xF0, 0x0F, 0x0F);
+    return k % 3 == 2 ? opaque(0x12, 0x34, 0x56) : opaque(0x1F, 0x3F, 0x5F);
+  };
+  const Mapped two_entries{{opaque(0xFF, 0, 0), opaque(0x1F, 0x3F, 0x5F)},
+                           [](int, int r) { return static_cast<std::uint8_t>(r < 8 ? 0 : 1); }};
+  // The stripes' 16 words, a third of their pixels in a colour of the same
+  // word: 32 colours, 16 entries.
+  const ColourOf sixteen_words = [](int k, int r) {
+    const Colour c = striped(16)(k, r);
+    return (k + r) % 3 == 0 ? same_word_colour(c) : c;
+  };
+  // Transparency keeps index 0, apart from the opaque blacks of word 0
+  // (#000000 first, then #0F0F0F).
+  const ColourOf clear_and_black = [](int k, int r) {
+    if (k < 4) return Colour{0, 0, 0, 0};
+    if (r >= 8) return opaque(0x40, 0x80, 0xC0);
+    return k % 2 == 0 ? opaque(0, 0, 0) : opaque(0x0F, 0x0F, 0x0F);
+  };
+  const Mapped clear_then_black{{Colour{0, 0, 0, 0}, opaque(0, 0, 0), opaque(0x40, 0x80, 0xC0)},
+                                [](int k, int r) { return static_cast<std::uint8_t>(k < 4 ? 0 : r < 8 ? 1 : 2); }};
+  struct Case {
+    std::string name;
+    ColourOf colour;
+    bool alpha;
+    Mapped expected;
+  };
+  const std::vector<Case> cases = {
+      {"two words of two colours each", two_words, false, two_entries},
+      {"16 words of 32 colours", sixteen_words, false, own_palette(sixteen_words)},
+      {"transparency and black", clear_and_black, true, clear_then_black},
+  };
+  for (const Case& c : cases) {
+    for (const TrueColourForm& form : true_colour_forms(c.colour, c.alpha)) {
+      // One record reads the picture in one pass; several go through the cache.
+      for (const std::string& job_list : {kOneRecord, kJobList}) {
+        SCOPED_TRACE(c.name + ", " + form.name + ", " + job_list);
+        const Outputs expected = run_on(indexed_png_of(c.expected), job_list);
+        ASSERT_EQ(expected.result.status, 0);
+        const Outputs out = run_on(form.picture, job_list);
+        EXPECT_EQ(out.result.status, 0);
+        EXPECT_EQ(out.result.console, "");
+        EXPECT_EQ(out.listing, expected.listing);
+        EXPECT_EQ(out.fr_files, expected.fr_files);
+      }
+    }
+  }
+}
+
+TEST(TrueColour, TheTwoColoursOfOneWordGiveTheirWordOnce) {
+  // #000000 and #010203 are one palette word, 0x000: one colour on the
+  // hardware, one entry.
+  const ColourOf black_and_near = [](int k, int r) {
+    if (r < 4) return opaque(0x11, 0x22, 0x33);
+    return (k + r) % 2 == 0 ? opaque(0, 0, 0) : opaque(1, 2, 3);
+  };
+  const Outputs out = run_on(build_png(png_recipe(2, 8, black_and_near)), kOneRecord);
+  EXPECT_EQ(out.result.status, 0);
+  const std::string palette =
+      "short pal_all[]={\r\n\t0x0123, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n"
+      "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n};\r\n";
+  EXPECT_EQ(out.listing.substr(0, palette.size()), palette);
+  // Rows 4 and more: index 1 alone.
+  EXPECT_NE(out.listing.find("\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x1111, 0x1111"),
+            std::string::npos);
+}
+
+TEST(TrueColour, MoreThan16WordsAreCountedByWord) {
+  // The 16 words of the stripes in 32 colours, then word 0x000 at (22, 15),
+  // #000000 before #010203: 17 words, the first colour of the 17th named.
+  const ColourOf seventeen_words = [](int k, int r) {
+    if (r == 15 && k == 22) return opaque(0, 0, 0);
+    if (r == 15 && k == 23) return opaque(1, 2, 3);
+    const Colour c = striped(16)(k, r);
+    return (k + r) % 3 == 0 ? same_word_colour(c) : c;
+  };
+  const std::string message =
+      "pic has 17 colours, more than the 16 of a palette: the first beyond 16 is #000000, at (22, 15)\r\n";
+  for (const TrueColourForm& form : true_colour_forms(seventeen_words, false)) {
+    for (const std::string& job_list : {std::string("pic A 0 0 8 8 t\n"), std::string("pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n")}) {
+      SCOPED_TRACE(form.name + ", " + job_list);
+      const Outputs out = refused(form.picture, job_list);
+      const std::vector<std::string> records =
+          job_list.size() < 20 ? std::vector<std::string>{"pic -> t"} : std::vector<std::string>{"pic -> part.fr", "pic -> t"};
+      EXPECT_EQ(out.result.status, 0);
+      EXPECT_EQ(out.result.errors, system_lines(records_say(records, message)));
+      EXPECT_EQ(out.listing, "");
+    }
   }
 }
 
