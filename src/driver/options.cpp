@@ -128,7 +128,7 @@ std::string error_text(const ArgumentList& list) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Trailing);
+  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Fields);
   // The options before an error are taken first, so that the first thing
   // wrong on the command line is the one reported.
   for (const ParsedOption& option : list.options) {
@@ -163,7 +163,9 @@ std::string usage_text() {
          "Without options it reads format.txt in the current directory. A record\n"
          "may be given on the command line instead, its seven fields, or a source\n"
          "and a target for the whole picture with mode A; such a run leaves the\n"
-         "listing alone unless its record writes to it or -o is given.\n"
+         "listing alone unless its record writes to it or -o is given. Options may\n"
+         "come before, between or after its fields; an argument of - and a digit is\n"
+         "a number, not an option, and after -- every argument is a field.\n"
          "\n"
          "Messages come in the form the system's language asks for: in a Japanese\n"
          "Shift_JIS locale (LC_ALL, LC_MESSAGES or LANG, the first set) or with the\n"
