@@ -251,6 +251,26 @@ std::optional<Texts> variant_of(const FailureReport& report) {
   }
 }
 
+// What an incomplete record's fields suggest, added to its message in the
+// UTF-8 and English forms; the Shift_JIS form says what the original
+// program said.
+Texts texts_of(IncompleteHint hint) {
+  switch (hint) {
+    case IncompleteHint::None:
+      break;
+    case IncompleteHint::CommentLine:  // 。'#' で始まる行は、このジョブリストではコメントではなく項目として読まれます
+      return {{"", "\xE3\x80\x82'#' \xE3\x81\xA7\xE5\xA7\x8B\xE3\x81\xBE\xE3\x82\x8B\xE8\xA1\x8C\xE3\x81\xAF\xE3\x80\x81\xE3\x81\x93\xE3\x81\xAE\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\x96\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x88\xE3\x81\xA7\xE3\x81\xAF\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x8F\xE9\xA0\x85\xE7\x9B\xAE\xE3\x81\xA8\xE3\x81\x97\xE3\x81\xA6\xE8\xAA\xAD\xE3\x81\xBE\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x99",
+               "; a line that begins with '#' is read as fields in this job list, not as a comment"}};
+    case IncompleteHint::ModeLetterMissing:  // 。モード文字（2 番目の項目）が抜けているようです
+      return {{"", "\xE3\x80\x82\xE3\x83\xA2\xE3\x83\xBC\xE3\x83\x89\xE6\x96\x87\xE5\xAD\x97\xEF\xBC\x88" "2 \xE7\x95\xAA\xE7\x9B\xAE\xE3\x81\xAE\xE9\xA0\x85\xE7\x9B\xAE\xEF\xBC\x89\xE3\x81\x8C\xE6\x8A\x9C\xE3\x81\x91\xE3\x81\xA6\xE3\x81\x84\xE3\x82\x8B\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99",
+               "; the mode letter, field 2, seems to be missing"}};
+    case IncompleteHint::NameForNumber:  // 。名前のように見えます：前の項目が抜けているか、パスに空白があるようです
+      return {{"", "\xE3\x80\x82\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xAB\xE8\xA6\x8B\xE3\x81\x88\xE3\x81\xBE\xE3\x81\x99\xEF\xBC\x9A\xE5\x89\x8D\xE3\x81\xAE\xE9\xA0\x85\xE7\x9B\xAE\xE3\x81\x8C\xE6\x8A\x9C\xE3\x81\x91\xE3\x81\xA6\xE3\x81\x84\xE3\x82\x8B\xE3\x81\x8B\xE3\x80\x81\xE3\x83\x91\xE3\x82\xB9\xE3\x81\xAB\xE7\xA9\xBA\xE7\x99\xBD\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8B\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99",
+               "; it looks like a name: a field before it seems to be missing, or a path holds a space"}};
+  }
+  return {{"", "", ""}};
+}
+
 Texts texts_of(RecordNote note) {
   switch (note) {
     case RecordNote::TilesWritten:  // タイル %d 個を書き込みました
@@ -405,7 +425,9 @@ std::string message_text(const FailureReport& report, MessageForm form) {
     texts.forms[1] = variant->forms[1];
     texts.forms[2] = variant->forms[2];
   }
-  return fill(in_form(texts, form), report.subject, report.record_number, report.detail, form);
+  std::string text = fill(in_form(texts, form), report.subject, report.record_number, report.detail, form);
+  if (report.failure == Failure::RecordIncomplete) text += in_form(texts_of(report.detail.hint), form);
+  return text;
 }
 
 std::string message_line(const FailureReport& report, MessageForm form) { return message_text(report, form) + "\n"; }
