@@ -114,10 +114,10 @@ std::vector<std::string> ArrayNames::names_of(const std::string& target) const {
   return names;
 }
 
-std::optional<NameProblem> ArrayNames::problem_of(const std::string& name) const {
+std::optional<NameProblem> ArrayNames::problem_of(const std::string& name, bool reserved_counts) const {
   if (header_ && name == header_guard_) return NameProblem::IncludeGuard;
   if (is_predefined_macro(name)) return NameProblem::PredefinedMacro;
-  if (is_reserved_name(name)) return NameProblem::Reserved;
+  if (reserved_counts && is_reserved_name(name)) return NameProblem::Reserved;
   if (taken_.count(name) != 0) return NameProblem::Taken;
   return std::nullopt;
 }
@@ -125,10 +125,19 @@ std::optional<NameProblem> ArrayNames::problem_of(const std::string& name) const
 // The joins make names of their own: `_x` gives pal__x, and with a header
 // `x_` gives x__TILES, both reserved in C++.
 std::optional<NameProblem> ArrayNames::check(const std::string& target, std::string& name) const {
+  return check_names(target, name, true);
+}
+
+std::optional<NameProblem> ArrayNames::check_compiles(const std::string& target, std::string& name) const {
+  return check_names(target, name, false);
+}
+
+std::optional<NameProblem> ArrayNames::check_names(const std::string& target, std::string& name,
+                                                   bool reserved_counts) const {
   if (!is_c_identifier(target)) return NameProblem::NotIdentifier;
   if (is_c_or_cpp_keyword(target)) return NameProblem::Keyword;
   for (const std::string& given : names_of(target)) {
-    const std::optional<NameProblem> problem = problem_of(given);
+    const std::optional<NameProblem> problem = problem_of(given, reserved_counts);
     if (!problem) continue;
     if (*problem == NameProblem::Taken || given != target) name = given;
     return problem;

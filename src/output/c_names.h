@@ -42,12 +42,17 @@ class ArrayNames {
   // it can.
   std::optional<NameProblem> check(const std::string& target, std::string& name) const;
 
+  // Why the arrays of `target` would not compile at all: check()'s reasons
+  // but a reserved name, which the compilers take all the same.
+  std::optional<NameProblem> check_compiles(const std::string& target, std::string& name) const;
+
   // Takes those names.
   void take(const std::string& target);
 
  private:
   std::vector<std::string> names_of(const std::string& target) const;
-  std::optional<NameProblem> problem_of(const std::string& name) const;
+  std::optional<NameProblem> problem_of(const std::string& name, bool reserved_counts) const;
+  std::optional<NameProblem> check_names(const std::string& target, std::string& name, bool reserved_counts) const;
 
   bool header_ = false;
   std::string header_guard_;
