@@ -70,6 +70,11 @@ void short_options(Parser& parser, const std::string& argument) {
   }
 }
 
+// "-8": a negative number, never a group of short options.
+bool is_negative_number(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-' && argument[1] >= '0' && argument[1] <= '9';
+}
+
 void positional_argument(Parser& parser, Positional positional, const std::string& argument) {
   if (positional == Positional::Refused) return parser.fail(ArgumentError::UnexpectedArgument, argument);
   parser.list.positional.push_back(argument);
@@ -82,12 +87,12 @@ ArgumentList parse_arguments(const std::vector<std::string>& arguments, const st
   Parser parser{arguments, known_options, 0, {}};
   while (parser.next < arguments.size() && !parser.failed()) {
     const std::string& argument = arguments[parser.next++];
-    if (positional == Positional::Trailing && !parser.list.positional.empty()) {
-      positional_argument(parser, positional, argument);  // "-8" is a number of a record
-    } else if (argument == "--") {  // the end of the options
+    if (argument == "--") {  // the end of the options
       while (parser.next < arguments.size() && !parser.failed()) {
         positional_argument(parser, positional, arguments[parser.next++]);
       }
+    } else if (positional == Positional::Fields && is_negative_number(argument)) {
+      positional_argument(parser, positional, argument);
     } else if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) {
       long_option(parser, argument);
     } else if (argument.size() > 1 && argument[0] == '-') {

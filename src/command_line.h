@@ -23,7 +23,9 @@ enum class ArgumentError { None, UnknownOption, MissingValue, UnexpectedValue, U
 enum class Positional {
   Refused,  // the first one is an error
   Anywhere,  // kept, wherever they stand among the options
-  Trailing,  // kept, and every argument after the first of them is one too
+  // Kept wherever they stand, as GNU getopt permutes them, and so is an
+  // argument of '-' and a digit: a record's fields hold negative numbers.
+  Fields,
 };
 
 struct ParsedOption {

@@ -68,6 +68,13 @@ enum class DepfileProblem {
 // What made a record incomplete.
 enum class IncompleteBy { ListEnds, NotANumber, OutOfRange, TooLong };
 
+// What an incomplete record's fields suggest went wrong: a first field that
+// begins with '#' (meant as a comment), a digit where the mode letter
+// stands (the letter left out, so that every number moved up a field), a
+// name where a number belongs (a field left out before it, or a path split
+// at a space).
+enum class IncompleteHint { None, CommentLine, ModeLetterMissing, NameForNumber };
+
 // What and where, for the messages that say more than their subject. The
 // Shift_JIS form uses only the pixel failures' fields.
 struct FailureDetail {
@@ -101,6 +108,7 @@ struct FailureDetail {
   // An incomplete record: why, the field (1 to 7) and its word, in `text`.
   IncompleteBy incomplete = IncompleteBy::ListEnds;
   int field = 0;
+  IncompleteHint hint = IncompleteHint::None;
   // An array name that cannot be: why, and in `text` the name taken before,
   // or the name the target gives that is refused (empty where the target
   // itself is).

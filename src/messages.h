@@ -53,9 +53,17 @@ enum class RecordNote {
   Removed,
   // A source that was found by another reading than as written (%s as found).
   FoundAs,
+  // A listing record whose target would be an FR file's but for the case of
+  // its ".fr" (HERO.FR).
+  FrNeedsLowerCase,
 };
 
 std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0,
                       const FailureDetail& detail = {});
+
+// Why a listing record's target cannot name C arrays (an ArrayNameUnusable
+// report and its detail), for the line of --strict: the reason in every
+// form, the Shift_JIS one included.
+std::string name_note_text(const FailureReport& report, MessageForm form);
 
 }  // namespace tileconv

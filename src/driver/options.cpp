@@ -128,7 +128,7 @@ std::string error_text(const ArgumentList& list) {
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Trailing);
+  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Fields);
   // The options before an error are taken first, so that the first thing
   // wrong on the command line is the one reported.
   for (const ParsedOption& option : list.options) {
@@ -159,11 +159,14 @@ std::string usage_text() {
          "\n"
          "Converts the regions that the job list (format.txt) names into 8x8 tiles\n"
          "of 4 bits per pixel and a palette of 16 colours: C arrays appended to the\n"
-         "listing (output.txt), or an FR file per record (a target ending in .fr).\n"
+         "listing (output.txt), or an FR file per record (a target that contains .fr;\n"
+         "the test is case-sensitive).\n"
          "Without options it reads format.txt in the current directory. A record\n"
          "may be given on the command line instead, its seven fields, or a source\n"
          "and a target for the whole picture with mode A; such a run leaves the\n"
-         "listing alone unless its record writes to it or -o is given.\n"
+         "listing alone unless its record writes to it or -o is given. Options may\n"
+         "come before, between or after its fields; an argument of - and a digit is\n"
+         "a number, not an option, and after -- every argument is a field.\n"
          "\n"
          "Messages come in the form the system's language asks for: in a Japanese\n"
          "Shift_JIS locale (LC_ALL, LC_MESSAGES or LANG, the first set) or with the\n"
@@ -198,7 +201,9 @@ std::string usage_text() {
          "                       1-bit picture, held pixel indices of 16 and more, or\n"
          "                       is an FR record of a mode letter other than A and B,\n"
          "                       of 2048 pixels or more across or down, or of no\n"
-         "                       tiles; such an FR record's target is removed\n"
+         "                       tiles, or in the short style without --header a\n"
+         "                       listing record whose names --c-style=const refuses; such\n"
+         "                       an FR record's target is removed\n"
          "  -h, --help           show this text and exit\n"
          "      --version        show the version and exit\n"
          "\n"

@@ -197,10 +197,45 @@ std::string high_index_warning(const HighIndex& high, MessageForm form) {
   return note_text(note, form, "", 0, detail);
 }
 
+// "HERO.FR" names an FR file for whoever wrote it, and arrays for the run:
+// the test is case-sensitive.
+bool has_fr_in_other_case(const std::string& target) {
+  for (std::size_t at = 0; at + 3 <= target.size(); ++at) {
+    if (target[at] != '.') continue;
+    const char f = target[at + 1];
+    const char r = target[at + 2];
+    if ((f == 'f' || f == 'F') && (r == 'r' || r == 'R') && !(f == 'f' && r == 'r')) return true;
+  }
+  return false;
+}
+
+// With --strict in the short style without a header, which writes any
+// name: what the line of a listing record adds where the const style would
+// refuse its names, for any of its reasons ("; the array name HERO.FR is not
+// a C identifier"), taken before the record takes its own names; empty
+// where it would take them.
+std::string name_flag(const RunState& state, const RecordPlan& plan) {
+  const Options& options = state.options;
+  if (!options.strict || plan.mode != OutputMode::Listing || options.listing_style != ListingStyle::Short ||
+      !options.header.empty()) {
+    return "";
+  }
+  FailureDetail detail;
+  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, detail.text);
+  if (!problem) return "";
+  detail.name_problem = *problem;
+  FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
+  if (!messages_on_standard_output(options.form)) failure.subject = shown(state, state.record.target);
+  std::string flag = "; " + name_note_text(failure, options.form);
+  if (has_fr_in_other_case(state.record.target)) flag += "; " + note_text(RecordNote::FrNeedsLowerCase, options.form);
+  return flag;
+}
+
 // What --strict flags of a record its checks let through: a mode letter of
 // an FR record other than A and B, an FR region whose tile counts wrap in
-// the header's byte, a region of no tiles.
-void add_strict_flags(const RunState& state, const RecordPlan& plan, RecordOutcome& outcome) {
+// the header's byte, a region of no tiles, arrays that would not compile.
+void add_strict_flags(const RunState& state, const RecordPlan& plan, const RecordResult& result,
+                      const std::string& names, RecordOutcome& outcome) {
   const MessageForm form = state.options.form;
   const JobRecord& record = state.record;
   const auto flag = [&](const std::string& note) {
@@ -214,10 +249,14 @@ void add_strict_flags(const RunState& state, const RecordPlan& plan, RecordOutco
     flag(note_text(RecordNote::WideRegion, form));
   }
   if (!has_tiles(plan.region)) flag(note_text(RecordNote::NoTiles, form));
+  if (result.written && !names.empty()) {
+    outcome.what += names;
+    outcome.suspect = true;
+  }
 }
 
 RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const RecordResult& result,
-                         const std::optional<FailureReport>& write_failure) {
+                         const std::optional<FailureReport>& write_failure, const std::string& names) {
   const MessageForm form = state.options.form;
   if (!result.accepted) return {line_text(state, result.failure), true, ""};
   if (write_failure) return {line_text(state, *write_failure), true, ""};
@@ -236,7 +275,7 @@ RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const Re
       outcome.warning = high_index_warning(result.first_high, form);
     }
   }
-  if (state.options.strict) add_strict_flags(state, plan, outcome);
+  if (state.options.strict) add_strict_flags(state, plan, result, names, outcome);
   const std::string found = reading_note(state.record, state.job_list.text, form);
   if (!found.empty()) outcome.what += "; " + found;
   return outcome;
@@ -417,12 +456,14 @@ bool names_are_usable(RunState& state, const RecordPlan& plan) {
   return false;
 }
 
-// A listing record whose arrays are whole in the listing: its names taken,
-// and its lengths for the header.
+// A listing record whose arrays are whole in the listing: its names taken
+// (for --strict in the short style too, where a name given twice does not
+// compile), and its lengths for the header.
 void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
   if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
   const Options& options = state.options;
-  if (state.listing.failed || (options.listing_style != ListingStyle::Const && options.header.empty())) return;
+  const bool names_count = options.listing_style == ListingStyle::Const || !options.header.empty() || options.strict;
+  if (state.listing.failed || !names_count) return;
   state.array_names.take(state.record.target);
   if (options.header.empty()) return;
   const bool tiles = result.converted && has_tiles(plan.region);
@@ -470,8 +511,9 @@ bool handle_record(RunState& state) {
   state.bitmap = SourceBitmap{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
   const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
+  const std::string names = name_flag(state, plan);
   note_listing_record(state, plan, result);
-  RecordOutcome outcome = outcome_of(state, plan, result, write_failure);
+  RecordOutcome outcome = outcome_of(state, plan, result, write_failure, names);
   remove_flagged_target(state, plan, outcome);
   log_record(state, outcome.what, outcome.suspect, outcome.warning);
   return true;

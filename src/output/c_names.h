@@ -42,6 +42,7 @@ class ArrayNames {
   // it can.
   std::optional<NameProblem> check(const std::string& target, std::string& name) const;
 
+
   // Takes those names.
   void take(const std::string& target);
 

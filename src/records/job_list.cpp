@@ -255,6 +255,35 @@ int incomplete(FailureDetail* why, int stored, IncompleteBy reason, int field, c
   return stored;
 }
 
+// A word a person would write as a path or a name, never as a number.
+bool looks_like_a_name(const std::string& word) {
+  if (word.empty()) return false;
+  const char first = word[0];
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_';
+  return letter || first == '.' || first == '/' || first == '\\' || word.find('.') != std::string::npos;
+}
+
+bool is_digit_or_sign(unsigned char byte) { return (byte >= '0' && byte <= '9') || byte == '-' || byte == '+'; }
+
+// What the fields of a record cut short suggest, for its message.
+IncompleteHint hint_of(const JobRecord& record, const FailureDetail& why) {
+  if (!record.source_path.empty() && record.source_path[0] == '#') return IncompleteHint::CommentLine;
+  if (why.incomplete != IncompleteBy::NotANumber) return IncompleteHint::None;
+  if (is_digit_or_sign(record.mode_letter)) return IncompleteHint::ModeLetterMissing;
+  if (looks_like_a_name(why.text)) return IncompleteHint::NameForNumber;
+  return IncompleteHint::None;
+}
+
+// `fields`, the count a reading of a record stored, with the hint of its
+// message where it is short.
+int with_hint(int fields, const JobRecord& record, FailureDetail* why) {
+  if (why != nullptr) why->hint = fields >= 0 && fields < 7 ? hint_of(record, *why) : IncompleteHint::None;
+  return fields;
+}
+
+int read_fields(JobListStream& stream, JobRecord& record, FailureDetail* why);
+int fields_of(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why);
+
 }  // namespace
 
 int next_job_byte(JobListStream& stream) {
@@ -285,6 +314,16 @@ void skip_byte_order_mark(JobListStream& stream) {
 }
 
 int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why) {
+  return with_hint(read_fields(stream, record, why), record, why);
+}
+
+int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why) {
+  return with_hint(fields_of(fields, record, why), record, why);
+}
+
+namespace {
+
+int read_fields(JobListStream& stream, JobRecord& record, FailureDetail* why) {
   const FieldRead source = read_text_field(stream, record.source_path, &record.line);
   if (source == FieldRead::End) return -1;
   if (source == FieldRead::TooLong) return incomplete(why, 0, IncompleteBy::TooLong, 1);
@@ -320,7 +359,7 @@ int read_job_record(JobListStream& stream, JobRecord& record, FailureDetail* why
   return 6;
 }
 
-int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why) {
+int fields_of(const std::vector<std::string>& fields, JobRecord& record, FailureDetail* why) {
   record.line = 1;
   if (fields.at(0).size() > kMaxFieldLength) return incomplete(why, 0, IncompleteBy::TooLong, 1);
   record.source_path = fields.at(0);
@@ -340,6 +379,8 @@ int record_of_fields(const std::vector<std::string>& fields, JobRecord& record, 
   record.target = fields.at(6);
   return 7;
 }
+
+}  // namespace
 
 void detect_utf16(JobListStream& stream) {
   if (stream.block_at == stream.block.size()) refill(stream);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "expected.h"
 #include "run_tool.h"
@@ -182,6 +183,113 @@ TEST(CommandLineRecord, OtherCountsOfArgumentsAreUsageErrors) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.errors, crlf("tileconv: " + c.error + "\nTry 'tileconv --help' for more information.\n"));
     EXPECT_EQ(to_string(dir.read("output.txt")), "kept");
+  }
+}
+
+// Every file under `dir` with its bytes, by its path inside `dir`.
+std::map<std::string, Bytes> every_file(const TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) {
+      const std::string name = fs::relative(entry.path(), dir.path()).generic_string();
+      files[name] = dir.read(name);
+    }
+  }
+  return files;
+}
+
+// Options may stand before, between or after a record's fields: each
+// argument list gives, byte for byte, what its options-first form gives.
+TEST(CommandLineRecord, OptionsMayStandAnywhere) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> options_first;
+  };
+  const std::vector<Case> cases = {
+      {{"chr.bmp", "A", "0", "0", "16", "8", "t", "-o", "x.txt"},
+       {"-o", "x.txt", "chr.bmp", "A", "0", "0", "16", "8", "t"}},
+      {{"chr.bmp", "A", "-o", "x.txt", "0", "0", "16", "8", "t"},
+       {"-o", "x.txt", "chr.bmp", "A", "0", "0", "16", "8", "t"}},
+      {{"chr.bmp", "t", "--listing", "x.txt", "-v", "--messages=en"},
+       {"--listing", "x.txt", "-v", "--messages=en", "chr.bmp", "t"}},
+      {{"chr.bmp", "t", "-vox.txt", "--messages", "en"}, {"-vox.txt", "--messages", "en", "chr.bmp", "t"}},
+      {{"chr.bmp", "A", "-8", "0", "16", "8", "t.fr", "--messages=en"},
+       {"--messages=en", "chr.bmp", "A", "-8", "0", "16", "8", "t.fr"}},
+      {{"chr.bmp", "A", "-8", "--strict", "-8", "16", "8", "t.fr", "--messages=en"},
+       {"--strict", "--messages=en", "chr.bmp", "A", "-8", "-8", "16", "8", "t.fr"}},
+      {{"chr.bmp", "chr.fr", "-C", "sub", "-v"}, {"-C", "sub", "-v", "chr.bmp", "chr.fr"}},
+      {{"chr.bmp", "chr", "--depfile=t.d", "--c-style=const"},
+       {"--depfile=t.d", "--c-style=const", "chr.bmp", "chr"}},
+      {{"-v", "--messages=en", "--", "-x.bmp", "A", "0", "0", "16", "8", "-t.fr"},
+       {"-v", "--messages=en", "--", "-x.bmp", "A", "0", "0", "16", "8", "-t.fr"}},
+      {{"chr.bmp", "t.fr", "-x.bmp"}, {"-x.bmp", "chr.bmp", "t.fr"}},
+      {{"-", "t.fr", "--messages=en"}, {"--messages=en", "-", "t.fr"}},
+      {{"chr.bmp", "t.fr", "-f", "list.txt"}, {"-f", "list.txt", "chr.bmp", "t.fr"}},
+      {{"chr.bmp", "t.fr", "--"}, {"--", "chr.bmp", "t.fr"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    const auto files = [](const TempDir& dir) {
+      dir.write("chr.bmp", example_bmp());
+      dir.write("-x.bmp", example_bmp());
+      dir.write("output.txt", std::string("an earlier listing"));
+      fs::create_directory(dir.path() / "sub");
+      dir.write("sub/chr.bmp", example_bmp());
+    };
+    TempDir anywhere;
+    files(anywhere);
+    const RunResult result = run_tileconv(anywhere, c.arguments);
+    TempDir first;
+    files(first);
+    const RunResult expected = run_tileconv(first, c.options_first);
+    EXPECT_EQ(result.status, expected.status);
+    EXPECT_EQ(result.console, expected.console);
+    EXPECT_EQ(result.errors, expected.errors);
+    EXPECT_EQ(every_file(anywhere), every_file(first));
+  }
+}
+
+// What the runs above give: a field of '-' and a digit or '-' alone is
+// never an option, and after "--" no argument is one.
+TEST(CommandLineRecord, WhatIsAFieldAndWhatAnOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+    std::string written;  // the file the run writes, if any
+  };
+  const std::vector<Case> cases = {
+      {{"chr.bmp", "t", "-o", "x.txt"}, 0, "", "x.txt"},
+      {{"chr.bmp", "A", "-8", "0", "16", "8", "t.fr"}, 0,
+       "tileconv:1: chr.bmp -> t.fr: the region -8,0 16x8 of chr.bmp reaches outside the picture, which is 16x8\n",
+       "t.fr"},
+      {{"--", "-x.bmp", "-t.fr"}, 0, "", "-t.fr"},
+      {{"-", "t.fr"}, 255, "tileconv:1: - -> t.fr: - not found; the run stops here\n", ""},
+      {{"-x.bmp", "t.fr"}, 2, "tileconv: unknown option '-x'\nTry 'tileconv --help' for more information.\n", ""},
+      {{"chr.bmp", "t.fr", "-q"}, 2, "tileconv: unknown option '-q'\nTry 'tileconv --help' for more information.\n",
+       ""},
+      {{"chr.bmp", "t.fr", "-o"}, 2, "tileconv: option '-o' needs a value\nTry 'tileconv --help' for more information.\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("-x.bmp", example_bmp());
+    std::vector<std::string> arguments = {"--messages=en"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = run_tileconv(dir, arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, system_lines(c.errors));
+    if (!c.written.empty()) {
+      EXPECT_TRUE(dir.exists(c.written));
+    }
+    if (c.status == 2) {
+      EXPECT_FALSE(dir.exists("t.fr")) << "a bad command line writes nothing";
+    }
   }
 }
 

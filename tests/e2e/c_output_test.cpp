@@ -255,6 +255,122 @@ TEST(COutput, TargetsThatCannotNameCArraysTurnTheirRecordAway) {
   }
 }
 
+// Under --strict the short style, which writes any name, flags a listing
+// record whose names the const style would refuse: not an identifier, a
+// keyword, a predefined macro, a reserved name, a name given twice. The
+// listing is written as without --strict.
+TEST(COutput, StrictFlagsShortStyleNamesTheConstStyleRefuses) {
+  // The reasons after the name, in English, in Japanese and in Shift_JIS.
+  struct Reason {
+    std::string english, japanese, shift_jis;
+  };
+  const Reason not_identifier = {" is not a C identifier", " は C の識別子ではないので配列名に使えません",
+                                 " \x82\xCD C \x82\xCC\x8E\xAF\x95\xCA\x8Eq\x82\xC5\x82\xCD\x82\xC8\x82\xA2\x82\xCC\x82"
+                                 "\xC5\x94z\x97\xF1\x96\xBC\x82\xC9\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1"};
+  const Reason keyword = {" is a C or C++ keyword", " は C か C++ のキーワードなので配列名に使えません",
+                          " \x82\xCD C \x82\xA9 C++ \x82\xCC\x83L\x81[\x83\x8F\x81[\x83h\x82\xC8\x82\xCC\x82\xC5\x94z\x97"
+                          "\xF1\x96\xBC\x82\xC9\x8Eg\x82\xA6\x82\xDC\x82\xB9\x82\xF1"};
+  const Reason macro = {" is a macro C or C++ predefines", " は C か C++ があらかじめ定義するマクロなので配列名に使えません",
+                        " \x82\xCD C \x82\xA9 C++ \x82\xAA\x82\xA0\x82\xE7\x82\xA9\x82\xB6\x82\xDF\x92\xE8\x8B`\x82\xB7"
+                        "\x82\xE9\x83}\x83N\x83\x8D\x82\xC8\x82\xCC\x82\xC5\x94z\x97\xF1\x96\xBC\x82\xC9\x8Eg\x82\xA6\x82"
+                        "\xDC\x82\xB9\x82\xF1"};
+  const auto taken = [](const std::string& name) {
+    return Reason{" clashes with the name " + name + " of an earlier record",
+                  " は前のレコードの名前 " + name + " と重なるので配列名に使えません",
+                  " \x82\xCD\x91O\x82\xCC\x83\x8C\x83R\x81[\x83h\x82\xCC\x96\xBC\x91O " + name +
+                      " \x82\xC6\x8F" "d\x82\xC8\x82\xE9\x82\xCC\x82\xC5\x94z\x97\xF1\x96\xBC\x82\xC9\x8Eg\x82\xA6\x82"
+                      "\xDC\x82\xB9\x82\xF1"};
+  };
+  const Reason reserved = {" is reserved for the compiler", " はコンパイラのために予約された名前なので配列名に使えません",
+                           " \x82\xCD\x83R\x83\x93\x83p\x83" "C\x83\x89\x82\xCC\x82\xBD\x82\xDF\x82\xC9\x97\x5C\x96\xF1\x82"
+                           "\xB3\x82\xEA\x82\xBD\x96\xBC\x91O\x82\xC8\x82\xCC\x82\xC5\x94z\x97\xF1\x96\xBC\x82\xC9\x8Eg\x82"
+                           "\xA6\x82\xDC\x82\xB9\x82\xF1"};
+  const auto gives_reserved = [](const std::string& name) {
+    return Reason{" gives " + name + ", which is reserved for the compiler",
+                  " から作られる名前 " + name + " はコンパイラのために予約された名前なので配列名に使えません",
+                  " \x82\xA9\x82\xE7\x8D\xEC\x82\xE7\x82\xEA\x82\xE9\x96\xBC\x91O " + name +
+                      " \x82\xCD\x83R\x83\x93\x83p\x83" "C\x83\x89\x82\xCC\x82\xBD\x82\xDF\x82\xC9\x97\x5C\x96\xF1\x82"
+                      "\xB3\x82\xEA\x82\xBD\x96\xBC\x91O\x82\xC8\x82\xCC\x82\xC5\x94z\x97\xF1\x96\xBC\x82\xC9\x8Eg"
+                      "\x82\xA6\x82\xDC\x82\xB9\x82\xF1"};
+  };
+  const Reason lower_case = {"; FR files need '.fr' in lower case", "; FR ファイルにするには小文字の .fr が要ります",
+                             "; FR \x83t\x83@\x83" "C\x83\x8B\x82\xC9\x82\xB7\x82\xE9\x82\xC9\x82\xCD\x8F\xAC\x95\xB6\x8E"
+                             "\x9A\x82\xCC .fr \x82\xAA\x97v\x82\xE8\x82\xDC\x82\xB7"};
+  const Reason none = {};
+  const std::string tiles_ja = "タイル 2 個を書き込みました";
+  const std::string tiles_sjis = "\x83^\x83" "C\x83\x8B 2 \x8C\xC2\x82\xF0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD";
+  struct Case {
+    std::vector<std::string> targets;  // of records of the example's region, in order
+    int flagged;                       // the record flagged, counting from 1; 0 for none
+    Reason reason;
+    Reason hint;
+  };
+  const std::vector<Case> cases = {
+      {{"my-sprite"}, 1, not_identifier, none},
+      {{"1abc"}, 1, not_identifier, none},
+      {{"HERO.FR"}, 1, not_identifier, lower_case},
+      {{"hero.Fr"}, 1, not_identifier, lower_case},
+      {{"int"}, 1, keyword, none},
+      {{"class"}, 1, keyword, none},
+      {{"linux"}, 1, macro, none},
+      {{"__FILE__"}, 1, macro, none},
+      {{"a", "a"}, 2, taken("a"), none},
+      {{"pal_a", "a"}, 2, taken("pal_a"), none},
+      {{"a", "pal_a"}, 2, taken("pal_a"), none},
+      // Reserved names compile with gcc, but the const style refuses them too.
+      {{"x__y"}, 1, reserved, none},
+      {{"_Foo"}, 1, reserved, none},
+      {{"_x"}, 1, gives_reserved("pal__x"), none},
+      {{"good", "hero_2"}, 0, none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targets.back());
+    std::string job_list, listing;
+    for (const std::string& target : c.targets) {
+      job_list += "pic.bmp A 0 0 16 8 " + target + "\n";
+      listing += example_listing(target);
+    }
+    const std::string flagged = c.flagged == 0 ? "" : c.targets[static_cast<std::size_t>(c.flagged - 1)];
+    const std::string prefix = "format.txt:" + std::to_string(c.flagged) + ": pic.bmp -> " + flagged + ": ";
+    struct Form {
+      std::vector<std::string> options;
+      RunLimits limits;
+      std::string errors;
+    };
+    const auto line = [&](const std::string& tiles, const std::string& name, const std::string& reason,
+                          const std::string& hint) { return prefix + tiles + "; " + name + reason + hint; };
+    const std::vector<Form> forms = {
+        {{"--strict", "--messages=en"}, {},
+         system_lines(line("tiles written: 2", "the array name " + flagged, c.reason.english, c.hint.english) + "\n")},
+        {{"--strict", "--messages=utf8"}, {},
+         system_lines(line(tiles_ja, flagged, c.reason.japanese, c.hint.japanese) + "\n")},
+        {{"--strict"}, {}, line(tiles_sjis, flagged, c.reason.shift_jis, c.hint.shift_jis) + "\r\n"},
+    };
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.options.back());
+      TempDir dir;
+      dir.write("pic.bmp", example_bmp());
+      dir.write("format.txt", job_list);
+      const RunResult result = run_tileconv(dir, form.options, form.limits);
+      EXPECT_EQ(result.status, c.flagged == 0 ? 0 : 1);
+      EXPECT_EQ(result.console, "");
+      EXPECT_EQ(result.errors, c.flagged == 0 ? "" : form.errors);
+      EXPECT_EQ(to_string(dir.read("output.txt")), listing);
+    }
+    // Without --strict nothing is said, in any form, and the status is 0.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--messages=en"}}) {
+      TempDir dir;
+      dir.write("pic.bmp", example_bmp());
+      dir.write("format.txt", job_list);
+      const RunResult result = run_tileconv(dir, options);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.console, "");
+      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(to_string(dir.read("output.txt")), listing);
+    }
+  }
+}
+
 // The Shift_JIS form of the message, and --strict's status for it; a record
 // turned away for another reason takes no name.
 TEST(COutput, ANameTurnedAwayInShiftJisAndUnderStrict) {

@@ -306,6 +306,92 @@ TEST(CommandLine, EveryMessageInEveryForm) {
   }
 }
 
+// An incomplete record whose fields suggest what went wrong says so in the
+// UTF-8 and English forms; the Shift_JIS line stays the original program's.
+TEST(CommandLine, AnIncompleteRecordSaysWhatItsFieldsSuggest) {
+  struct Case {
+    std::string job_list;
+    int record;
+    std::string utf8;
+    std::string english;
+    int line = 0;  // where the record begins, which the prefix gives: its number where 0
+  };
+  const std::string comment_ja = "。'#' で始まる行は、このジョブリストではコメントではなく項目として読まれます";
+  const std::string comment_en = "; a line that begins with '#' is read as fields in this job list, not as a comment";
+  const std::string mode_ja = "。モード文字（2 番目の項目）が抜けているようです";
+  const std::string mode_en = "; the mode letter, field 2, seems to be missing";
+  const std::string name_ja = "。名前のように見えます：前の項目が抜けているか、パスに空白があるようです";
+  const std::string name_en = "; it looks like a name: a field before it seems to be missing, or a path holds a space";
+  const std::vector<Case> cases = {
+      {"rgba.png 0 0 16 16 hero\n", 1, "レコードが不完全です：6 番目の項目「hero」は数ではありません" + mode_ja,
+       "the record is incomplete: field 6, 'hero', is not a number" + mode_en},
+      {"p.bmp A 0 0 8 8 t\np.bmp 8 0 8 8 u\n", 2, "レコードが不完全です：6 番目の項目「u」は数ではありません" + mode_ja,
+       "the record is incomplete: field 6, 'u', is not a number" + mode_en},
+      {"# sprites of level 1\np.bmp A 0 0 8 8 t\n", 1,
+       "レコードが不完全です：3 番目の項目「prites」は数ではありません" + comment_ja,
+       "the record is incomplete: field 3, 'prites', is not a number" + comment_en},
+      {"#tileconv format=2\np.bmp A 0 0 8 8 t\n", 1,
+       "レコードが不完全です：3 番目の項目「ormat=2」は数ではありません" + comment_ja,
+       "the record is incomplete: field 3, 'ormat=2', is not a number" + comment_en},
+      {"p.bmp A 0 0 8 8 t\n#\n", 2, "レコードが不完全です：ジョブリストが 7 項目のうち 1 番目の後で終わっています" + comment_ja,
+       "the record is incomplete: the job list ends after field 1 of 7" + comment_en},
+      {"#p.bmp A 0 0 99999999999 8 t\n", 1,
+       "レコードが不完全です：5 番目の項目「99999999999」は符号付き 32 ビットの範囲外です" + comment_ja,
+       "the record is incomplete: field 5, '99999999999', is outside the signed 32-bit range" + comment_en},
+      {"p.bmp A t.fr\n", 1, "レコードが不完全です：3 番目の項目「t.fr」は数ではありません" + name_ja,
+       "the record is incomplete: field 3, 't.fr', is not a number" + name_en},
+      {"my pic.bmp A 0 0 8 8 t\n", 1, "レコードが不完全です：3 番目の項目「ic.bmp」は数ではありません" + name_ja,
+       "the record is incomplete: field 3, 'ic.bmp', is not a number" + name_en},
+      {"p.bmp A 0 0 8 t\n", 1, "レコードが不完全です：6 番目の項目「t」は数ではありません" + name_ja,
+       "the record is incomplete: field 6, 't', is not a number" + name_en},
+      {"p.bmp A 0 ./x 8 8 t\n", 1, "レコードが不完全です：4 番目の項目「./x」は数ではありません" + name_ja,
+       "the record is incomplete: field 4, './x', is not a number" + name_en},
+      // Nothing in the fields points anywhere: the message alone.
+      {"p.bmp A 0 0 16abc 8 u\n", 1, "レコードが不完全です：5 番目の項目「16abc」は数ではありません",
+       "the record is incomplete: field 5, '16abc', is not a number"},
+      {"p.bmp A 0 0 8 -x t\n", 1, "レコードが不完全です：6 番目の項目「-x」は数ではありません",
+       "the record is incomplete: field 6, '-x', is not a number"},
+      {"p.bmp A 0 0 8 8 t p.bmp A 0", 2, "レコードが不完全です：ジョブリストが 7 項目のうち 3 番目の後で終わっています",
+       "the record is incomplete: the job list ends after field 3 of 7", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job_list);
+    const std::string prefix = "format.txt:" + std::to_string(c.line != 0 ? c.line : c.record) + ": ";
+    // format.txtのNN番目のデータが足りません
+    const std::string shift_jis = "format.txt\x82\xCC" + std::to_string(c.record) +
+                                  "\x94\xD4\x96\xDA\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n";
+    for (const std::string form : {"sjis", "utf8", "en"}) {
+      SCOPED_TRACE(form);
+      TempDir dir;
+      dir.write("p.bmp", example_bmp());
+      dir.write("format.txt", c.job_list);
+      const RunResult result = run_tileconv(dir, {"--messages=" + form});
+      EXPECT_EQ(result.status, 255);
+      if (form == "sjis") {
+        EXPECT_EQ(result.console.substr(result.console.size() - std::min(result.console.size(), shift_jis.size())),
+                  shift_jis);
+        EXPECT_EQ(result.errors, "");
+      } else {
+        EXPECT_EQ(result.console, "");
+        const std::string& text = form == "utf8" ? c.utf8 : c.english;
+        const std::string line = system_lines(prefix + text + "\n");
+        EXPECT_EQ(result.errors.substr(result.errors.size() - std::min(result.errors.size(), line.size())), line);
+      }
+    }
+  }
+}
+
+// A record on the command line gets the hint too.
+TEST(CommandLine, AnIncompleteRecordOnTheCommandLineGetsItsHint) {
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  const RunResult result = run_tileconv(dir, {"--messages=en", "p.bmp", "A", "t.fr", "0", "8", "8", "t"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, system_lines("tileconv:1: the record is incomplete: field 3, 't.fr', is not a number; it "
+                                        "looks like a name: a field before it seems to be missing, or a path holds a "
+                                        "space\n"));
+}
+
 // The form without --messages, by the environment: the first of LC_ALL,
 // LC_MESSAGES and LANG that is set and not empty. --messages wins.
 TEST(CommandLine, TheLocaleChoosesTheFormOfTheMessages) {
