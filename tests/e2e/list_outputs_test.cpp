@@ -2,6 +2,7 @@
 // reads them at configure time), with nothing written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "expected.h"
@@ -102,6 +103,55 @@ TEST(ListOutputs, NoJobListAndPathsOfTwoLines) {
   EXPECT_EQ(result.errors, "tileconv: option '--list-outputs' cannot list the path 'a\\x0Ab.h', which holds a line end\n"
                            "Try 'tileconv --help' for more information.\n");
   EXPECT_EQ(run_tileconv(dir, {"--list-outputs", "--messages=en", "-o", "a\rb.c"}).status, 2);
+}
+
+// The installed CMake package: find_package(tileconv) and
+// tileconv_add_job_list() build a job list into a program under Ninja and
+// Makefiles; nothing runs again when nothing changed, and a touched picture
+// runs its job list alone.
+TEST(CMakePackage, AJobListBuildsIntoATarget) {
+  SKIP_BEHIND_RUNNER("cmake runs the Linux build");
+  TempDir prefix;
+  RunResult result = run_command(prefix.path(), {"cmake", "--install", TILECONV_BINARY_DIR, "--prefix", "."});
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  ASSERT_TRUE(prefix.exists("share/cmake/tileconv/tileconvConfig.cmake"));
+  for (const std::string generator : {"Ninja", "Unix Makefiles"}) {
+    SCOPED_TRACE(generator);
+    TempDir dir;
+    fs::create_directories(dir.path() / "src");
+    dir.write("src/chr.bmp", example_bmp());
+    dir.write("src/other.bmp", example_bmp());
+    dir.write("src/sprites.txt", std::string("../src/chr.bmp B 0 0 16 8 hero.fr\n../src/chr.bmp A 0 0 16 8 chr\n"));
+    dir.write("src/other.txt", std::string("../src/other.bmp A 0 0 16 8 other\n"));
+    dir.write("src/main.cpp", std::string("#include <cstdio>\n#include \"sprites.h\"\n#include \"gen/other.h\"\n"
+                                          "int main() { std::printf(\"%d %d %d\\n\", chr_TILES, other_WORDS, "
+                                          "chr[0] == other[0]); }\n"));
+    dir.write("src/CMakeLists.txt", std::string("cmake_minimum_required(VERSION 3.20)\nproject(game C CXX)\n"
+                                                "find_package(tileconv 3 REQUIRED)\nadd_executable(game main.cpp)\n"
+                                                "tileconv_add_job_list(game sprites.txt)\n"
+                                                "tileconv_add_job_list(game other.txt HEADER gen/other.h LISTING gen/o.lst)\n"));
+    result = run_command(dir.path(), {"cmake", "-S", "src", "-B", "build", "-G", generator,
+                                      "-DCMAKE_PREFIX_PATH=" + prefix.path().string()});
+    ASSERT_EQ(result.status, 0) << result.console << result.errors;
+    const auto build = [&]() { return run_command(dir.path(), {"cmake", "--build", "build"}); };
+    result = build();
+    ASSERT_EQ(result.status, 0) << result.console << result.errors;
+    EXPECT_EQ(dir.read("build/hero.fr"), example_fr());
+    EXPECT_TRUE(dir.exists("build/gen/o.lst"));
+    EXPECT_EQ(run_command(dir.path(), {"build/game"}).console, "2 32 1\n");
+    const auto time_of = [&](const std::string& name) { return fs::last_write_time(dir.path() / "build" / name); };
+    const auto hero = time_of("hero.fr"), other = time_of("gen/o.lst"), game = time_of("game");
+    result = build();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console.find("tileconv"), std::string::npos) << result.console;
+    EXPECT_EQ(time_of("game"), game) << "nothing changed";
+    fs::last_write_time(dir.path() / "src" / "chr.bmp", hero + std::chrono::seconds(2));
+    result = build();
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_NE(time_of("hero.fr"), hero) << "chr.bmp changed";
+    EXPECT_EQ(time_of("gen/o.lst"), other) << "other.bmp did not";
+    EXPECT_NE(time_of("game"), game);
+  }
 }
 
 }  // namespace
