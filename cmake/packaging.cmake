@@ -116,6 +116,27 @@ else()
       "with --strict and --depfile, and speaks Japanese or English.\n"
       "tileview draws the results back into pictures and onto a page.")
 endif()
+# The CMake package: find_package(tileconv) and tileconv_add_job_list(),
+# where find_package looks under the prefix (share/cmake/tileconv, or
+# cmake/ beside tileconv.exe in the zip), finding the program from there.
+include(CMakePackageConfigHelpers)
+if(WIN32)
+  set(TILECONV_INSTALL_BINDIR .)
+  set(TILECONV_INSTALL_CMAKEDIR cmake)
+else()
+  set(TILECONV_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(TILECONV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_DATADIR}/cmake/tileconv)
+endif()
+configure_package_config_file(cmake/tileconvConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/cmake/tileconvConfig.cmake
+                              INSTALL_DESTINATION ${TILECONV_INSTALL_CMAKEDIR}
+                              PATH_VARS TILECONV_INSTALL_BINDIR)
+# A program, not a library: any architecture may use it.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/cmake/tileconvConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cmake/tileconvConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/cmake/tileconvConfigVersion.cmake
+        DESTINATION ${TILECONV_INSTALL_CMAKEDIR})
+
 set(CPACK_PACKAGE_NAME tileconv)
 set(CPACK_PACKAGE_VENDOR "The tileconv developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts regions of pictures into 4-bit tiles and a 12-bit palette")

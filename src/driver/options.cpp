@@ -7,7 +7,7 @@ namespace {
 
 enum OptionId {
   kDirectory, kFile, kListing, kDepfile, kCStyle, kHeader, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp,
-  kVersion
+  kVersion, kListOutputs
 };
 
 const std::vector<KnownOption> kKnownOptions = {
@@ -15,7 +15,7 @@ const std::vector<KnownOption> kKnownOptions = {
     {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
     {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
     {kListing, 'o', "listing", true},     {kDepfile, 0, "depfile", true},     {kCStyle, 0, "c-style", true},
-    {kHeader, 0, "header", true},
+    {kHeader, 0, "header", true},         {kListOutputs, 0, "list-outputs", false},
 };
 
 // The most --cache-size takes, in MiB (1 TiB).
@@ -98,6 +98,9 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
     case kStrict:
       options.strict = true;
       break;
+    case kListOutputs:
+      options.list_outputs = true;
+      break;
     case kHelp:
       options.help = true;
       break;
@@ -106,6 +109,17 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
       break;
   }
   return true;
+}
+
+// --list-outputs writes a path a line: one holding a line end would read as
+// two. The job list's fields never hold one; the command line's paths may.
+std::string path_not_for_listing(const Options& options) {
+  for (const std::string* path : {&options.listing, &options.header, &options.depfile}) {
+    if (path->find_first_of("\r\n") != std::string::npos) {
+      return "option '--list-outputs' cannot list the path '" + *path + "', which holds a line end";
+    }
+  }
+  return "";
 }
 
 std::string error_text(const ArgumentList& list) {
@@ -148,6 +162,7 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
     if (parsed.error.empty() && field.empty()) parsed.error = "a field of a record on the command line is empty";
   }
   parsed.options.record = list.positional;
+  if (parsed.error.empty() && parsed.options.list_outputs) parsed.error = path_not_for_listing(parsed.options);
   parsed.ok = parsed.error.empty();
   return parsed;
 }
@@ -196,6 +211,9 @@ std::string usage_text() {
          "                       table, or an indexed picture), index for index\n"
          "      --cache-size=MIB keep decoded pictures of up to MIB MiB in all from\n"
          "                       one record to the next (default 256; 0 keeps none)\n"
+         "      --list-outputs   write no file, but print the files that the run would\n"
+         "                       write, one a line (LF), as it would open them: the\n"
+         "                       listing, every FR target, the header, the depfile\n"
          "  -v, --verbose        one line per record on standard error\n"
          "      --strict         exit status 1 when a record was turned away, was a\n"
          "                       1-bit picture, held pixel indices of 16 and more, or\n"

@@ -30,6 +30,9 @@ struct Options {
   bool form_chosen = false;  // by --messages; else the system's form is taken
   bool verbose = false;
   bool strict = false;
+  // --list-outputs: print the files the run would write, one a line, and
+  // write none, so that a build tool can learn them before any run.
+  bool list_outputs = false;
   bool help = false;
   bool version = false;
 };

@@ -594,6 +594,31 @@ bool load_job_list(RunState& state) {
   return true;
 }
 
+// --list-outputs: what the run would write, in the order it would first
+// write each, once each, and nothing written. Every record the job list
+// holds counts, also one after a source that is missing now, since a build
+// may make that source first; the records after an incomplete one are read
+// by no run, and a run writes the outputs of those before it.
+int list_outputs(RunState& state) {
+  std::vector<std::string> outputs;
+  std::unordered_set<std::string> listed;
+  const auto add = [&](const std::string& path) {
+    if (!path.empty() && listed.insert(path).second) outputs.push_back(path);
+  };
+  if (state.listing_wanted) add(state.listing_path);
+  const RecordStore& records = state.job_list.records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string_view target = records.target(i);
+    if (output_mode_of(target) == OutputMode::FrFile) add(std::string(target));
+  }
+  add(state.header_path);
+  add(state.depfile_path);
+  std::string text;
+  for (const std::string& output : outputs) text += output + "\n";
+  // LF whatever the form of the messages: the lines are for a program.
+  return write_console(text, false) < 0 ? kStatusFailed : 0;
+}
+
 }  // namespace
 
 int run(const Options& options, const PaletteFile* palette) {
@@ -613,6 +638,7 @@ int run(const Options& options, const PaletteFile* palette) {
   const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
+  if (options.list_outputs) return list_outputs(state);
   if (!options.header.empty()) state.array_names = ArrayNames(include_guard_of(state.header_path));
   state.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {
