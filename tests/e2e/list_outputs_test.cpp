@@ -100,8 +100,9 @@ TEST(ListOutputs, NoJobListAndPathsOfTwoLines) {
   result = run_tileconv(dir, {"--list-outputs", "--messages=en", "--header=a\nb.h"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.console, "");
-  EXPECT_EQ(result.errors, "tileconv: option '--list-outputs' cannot list the path 'a\\x0Ab.h', which holds a line end\n"
-                           "Try 'tileconv --help' for more information.\n");
+  EXPECT_EQ(result.errors,
+            system_lines("tileconv: option '--list-outputs' cannot list the path 'a\\x0Ab.h', which holds a line end\n"
+                         "Try 'tileconv --help' for more information.\n"));
   EXPECT_EQ(run_tileconv(dir, {"--list-outputs", "--messages=en", "-o", "a\rb.c"}).status, 2);
 }
 
