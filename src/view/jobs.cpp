@@ -425,8 +425,12 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
 
 }  // namespace
 
-bool draw_jobs(const std::string& job_list, const std::string& listing_named, const std::string& out_dir_named,
-               int scale, const PaletteFile* palette, std::string& error) {
+bool draw_jobs(const JobsSettings& settings, std::string& error) {
+  const std::string& job_list = settings.job_list;
+  const std::string& listing_named = settings.listing;
+  const std::string& out_dir_named = settings.out_dir;
+  const int scale = settings.scale;
+  const PaletteFile* palette = settings.palette;
   JobListRecords records;
   if (!read_records(job_list, records)) {
     error = "cannot read " + job_list;

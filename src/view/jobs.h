@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "output/listing_writer.h"
 #include "records/palette_file.h"
 
 namespace tileconv::view {
@@ -17,7 +18,19 @@ namespace tileconv::view {
 // pictures is drawn `scale` x `scale`.
 // With a palette file, sources are mapped to it as tileconv --palette maps
 // them.
-bool draw_jobs(const std::string& job_list, const std::string& listing, const std::string& out_dir, int scale,
-               const PaletteFile* palette, std::string& error);
+// What tileview --jobs is asked to draw, and tileconv's options of the run
+// it draws that change what becomes of a record.
+struct JobsSettings {
+  std::string job_list = "format.txt";  // relative to the current directory
+  std::string listing = "output.txt";
+  std::string out_dir;
+  int scale = 1;
+  const PaletteFile* palette = nullptr;  // --palette: null for none
+  bool strict = false;                    // --strict
+  ListingStyle listing_style = ListingStyle::Short;  // --c-style
+  std::string header;                     // --header: empty for none
+};
+
+bool draw_jobs(const JobsSettings& settings, std::string& error);
 
 }  // namespace tileconv::view

@@ -228,9 +228,13 @@ int run(const std::vector<std::string>& arguments) {
   if (!args.palette.empty() && !tileconv::read_palette_file(args.palette, palette, error)) {
     return fail(error, kStatusUsage);
   }
-  if (!tileconv::view::draw_jobs(args.job_list, args.listing, args.files[0], args.scale,
-                                 args.palette.empty() ? nullptr : &palette,
-                                 error)) {
+  tileconv::view::JobsSettings settings;
+  settings.job_list = args.job_list;
+  settings.listing = args.listing;
+  settings.out_dir = args.files[0];
+  settings.scale = args.scale;
+  settings.palette = args.palette.empty() ? nullptr : &palette;
+  if (!tileconv::view::draw_jobs(settings, error)) {
     return fail(error);
   }
   return 0;
