@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "text.h"
+
 namespace tileconv {
 namespace {
 
@@ -362,9 +364,8 @@ Texts texts_of(RecordNote note) {
 
 // "#RRGGBB".
 std::string colour_text(std::uint32_t colour) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(colour >> shift) & 15];
+  for (int shift = 20; shift >= 0; shift -= 4) text += kHexDigits[(colour >> shift) & 15];
   return text;
 }
 
