@@ -33,6 +33,9 @@ TEST(Encoding, ShiftJisIsCheckedCharacterByCharacter) {
   EXPECT_TRUE(is_shift_jis("\xC3\xBD"));       // half-width katakana
   EXPECT_FALSE(is_shift_jis("\x89"));          // a lead byte alone
   EXPECT_FALSE(is_shift_jis("\x89\x20"));      // a lead byte before a space
+  EXPECT_FALSE(is_shift_jis("\x81\x7F"));      // 7F lies between the two ranges of trail bytes
+  EXPECT_TRUE(is_shift_jis("\x81\x7E"));       // the ends of those ranges: ×
+  EXPECT_TRUE(is_shift_jis("\x81\x80"));       // ÷
   EXPECT_FALSE(is_shift_jis("\xE3\x81\x82"));  // UTF-8 あ: its third byte leads nothing
 }
 
