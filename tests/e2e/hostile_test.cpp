@@ -26,17 +26,6 @@ namespace tileconv::test {
 namespace {
 
 
-// Regular files whose names mark them as the program's temporary files.
-std::vector<std::string> temporary_files(const fs::path& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    const bool temporary = name.rfind(".tileconv-", 0) == 0 || name.find(".tileconv-tmp") != std::string::npos;
-    if (temporary && fs::is_regular_file(fs::symlink_status(entry.path()))) found.push_back(name);
-  }
-  return found;
-}
-
 const std::string kVictim = "precious data that no run may change";
 
 // The 2.0.0 name of an FR target's temporary file in a run of process `pid`.
