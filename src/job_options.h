@@ -48,8 +48,9 @@ struct ValueError {
 };
 
 // Takes one of kJobOptions into `options`; false, with `error`, for a value
-// it cannot take: a file option's empty value (-f excepted: "" is refused
-// when the job list is opened) or a C style other than short and const.
+// it cannot take: an empty file name for -o, --palette or --header (an
+// empty -f is a job list that is not found), or a C style other than short
+// and const.
 bool take_job_option(JobOptions& options, const ParsedOption& option, ValueError& error);
 
 // The error for an empty file name, for the programs' other file options.

@@ -112,7 +112,11 @@ bool is_verdict_option(int id) {
 }
 
 bool set_job_option(Arguments& args, const tileconv::ParsedOption& option) {
-  (is_verdict_option(option.id) ? args.verdict_options_given : args.run_options_given) = true;
+  if (is_verdict_option(option.id)) {
+    args.verdict_options_given = true;
+  } else {
+    args.run_options_given = true;
+  }
   tileconv::ValueError error;
   if (tileconv::take_job_option(args.job_options, option, error)) return true;
   args.error = tileconv::value_error_text(error, tileconv::Quoting::Bare);
