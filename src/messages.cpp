@@ -431,17 +431,6 @@ const char* in_form(const Texts& texts, MessageForm form) { return texts.forms[s
 
 }  // namespace
 
-namespace {
-
-std::string lower_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 MessageForm form_of(const platform::SystemLanguage& language) {
   if (language.code_page != 0) return language.code_page == 932 ? MessageForm::ShiftJis : MessageForm::English;
   const std::string& locale = language.locale;
@@ -452,7 +441,7 @@ MessageForm form_of(const platform::SystemLanguage& language) {
   // language[_territory][.codeset][@modifier]
   const std::size_t dot = locale.find('.');
   if (dot == std::string::npos) return MessageForm::English;
-  const std::string codeset = lower_case(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+  const std::string codeset = lower(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
   if (codeset == "utf-8" || codeset == "utf8") return MessageForm::Utf8;
   if (codeset == "sjis" || codeset == "shift_jis" || codeset == "cp932" || codeset == "windows-31j") {
     return MessageForm::ShiftJis;
