@@ -104,4 +104,27 @@ ArgumentList parse_arguments(const std::vector<std::string>& arguments, const st
   return parser.list;
 }
 
+std::string quoted(const std::string& text, Quoting quoting) {
+  return quoting == Quoting::Quoted ? "'" + text + "'" : text;
+}
+
+std::string option_named(const std::string& option, Quoting quoting) {
+  return quoting == Quoting::Quoted ? "option '" + option + "'" : option;
+}
+
+std::string argument_error_text(const ArgumentList& list, Quoting quoting) {
+  switch (list.error) {
+    case ArgumentError::UnknownOption:
+      return "unknown option " + quoted(list.spelled, quoting);
+    case ArgumentError::MissingValue:
+      return option_named(list.spelled, quoting) + " needs a value";
+    case ArgumentError::UnexpectedValue:
+      return option_named(list.spelled, quoting) + " takes no value";
+    case ArgumentError::UnexpectedArgument:
+    case ArgumentError::None:
+      break;
+  }
+  return "";
+}
+
 }  // namespace tileconv

@@ -43,4 +43,16 @@ struct ArgumentList {
 ArgumentList parse_arguments(const std::vector<std::string>& arguments, const std::vector<KnownOption>& known_options,
                              Positional positional);
 
+// How a program names things in its messages: tileconv quotes them and says
+// "option" ("unknown option '-x'", "option '-o' needs a value"), tileview
+// does neither ("unknown option -x", "-o needs a value").
+enum class Quoting { Quoted, Bare };
+
+std::string quoted(const std::string& text, Quoting quoting);
+std::string option_named(const std::string& option, Quoting quoting);
+
+// The error of `list` as a line without its end; "" for none, and for an
+// unexpected argument, which each program words itself.
+std::string argument_error_text(const ArgumentList& list, Quoting quoting);
+
 }  // namespace tileconv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text.h"
+
 namespace tileconv {
 namespace {
 
@@ -138,8 +140,7 @@ bool with_slashes(const std::string& path, bool shift_jis, std::string& out) {
 }
 
 std::string hex_escape(unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+  return std::string("\\x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
 }
 
 std::string escaped_control_bytes(const std::string& text) {

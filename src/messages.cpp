@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "text.h"
+
 namespace tileconv {
 namespace {
 
@@ -362,9 +364,8 @@ Texts texts_of(RecordNote note) {
 
 // "#RRGGBB".
 std::string colour_text(std::uint32_t colour) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) text += kDigits[(colour >> shift) & 15];
+  for (int shift = 20; shift >= 0; shift -= 4) text += kHexDigits[(colour >> shift) & 15];
   return text;
 }
 
@@ -430,17 +431,6 @@ const char* in_form(const Texts& texts, MessageForm form) { return texts.forms[s
 
 }  // namespace
 
-namespace {
-
-std::string lower_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 MessageForm form_of(const platform::SystemLanguage& language) {
   if (language.code_page != 0) return language.code_page == 932 ? MessageForm::ShiftJis : MessageForm::English;
   const std::string& locale = language.locale;
@@ -451,7 +441,7 @@ MessageForm form_of(const platform::SystemLanguage& language) {
   // language[_territory][.codeset][@modifier]
   const std::size_t dot = locale.find('.');
   if (dot == std::string::npos) return MessageForm::English;
-  const std::string codeset = lower_case(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+  const std::string codeset = lower(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
   if (codeset == "utf-8" || codeset == "utf8") return MessageForm::Utf8;
   if (codeset == "sjis" || codeset == "shift_jis" || codeset == "cp932" || codeset == "windows-31j") {
     return MessageForm::ShiftJis;

@@ -1,22 +1,26 @@
 #include "driver/options.h"
 
 #include "command_line.h"
+#include "job_options.h"
 
 namespace tileconv {
 namespace {
 
-enum OptionId {
-  kDirectory, kFile, kListing, kDepfile, kCStyle, kHeader, kMessages, kPalette, kCacheSize, kVerbose, kStrict, kHelp,
-  kVersion, kListOutputs
-};
+enum OptionId { kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs };
 
-const std::vector<KnownOption> kKnownOptions = {
-    {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},       {kMessages, 0, "messages", true},
-    {kVerbose, 'v', "verbose", false},    {kStrict, 0, "strict", false},    {kHelp, 'h', "help", false},
-    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true},     {kCacheSize, 0, "cache-size", true},
-    {kListing, 'o', "listing", true},     {kDepfile, 0, "depfile", true},     {kCStyle, 0, "c-style", true},
-    {kHeader, 0, "header", true},         {kListOutputs, 0, "list-outputs", false},
-};
+std::vector<KnownOption> known_options() {
+  std::vector<KnownOption> known = kJobOptions;
+  known.insert(known.end(), {
+                                {kDepfile, 0, "depfile", true},
+                                {kMessages, 0, "messages", true},
+                                {kCacheSize, 0, "cache-size", true},
+                                {kVerbose, 'v', "verbose", false},
+                                {kHelp, 'h', "help", false},
+                                {kVersion, 0, "version", false},
+                                {kListOutputs, 0, "list-outputs", false},
+                            });
+  return known;
+}
 
 // The most --cache-size takes, in MiB (1 TiB).
 constexpr std::int64_t kMostCacheMiB = std::int64_t{1} << 20;
@@ -55,48 +59,16 @@ bool set_cache_size(Options& options, const std::string& value, std::string& err
 
 bool set_option(Options& options, const ParsedOption& option, std::string& error) {
   switch (option.id) {
-    case kDirectory:
-      options.directories.push_back(option.value);
-      break;
-    case kFile:
-      options.job_list = option.value;
-      options.job_list_chosen = true;
-      break;
-    case kListing:
-      options.listing = option.value;
-      options.listing_chosen = true;
-      if (option.value.empty()) error = "option '-o' needs a file";
-      return error.empty();
     case kDepfile:
       options.depfile = option.value;
-      if (option.value.empty()) error = "option '--depfile' needs a file";
-      return error.empty();
-    case kCStyle:
-      if (option.value == "short") {
-        options.listing_style = ListingStyle::Short;
-      } else if (option.value == "const") {
-        options.listing_style = ListingStyle::Const;
-      } else {
-        error = "unknown C style '" + option.value + "' (short or const)";
-      }
-      return error.empty();
-    case kHeader:
-      options.header = option.value;
-      if (option.value.empty()) error = "option '--header' needs a file";
+      if (option.value.empty()) error = value_error_text(no_file("--depfile"), Quoting::Quoted);
       return error.empty();
     case kMessages:
       return set_form(options, option.value, error);
-    case kPalette:
-      options.palette = option.value;
-      if (option.value.empty()) error = "option '--palette' needs a file";
-      return error.empty();
     case kCacheSize:
       return set_cache_size(options, option.value, error);
     case kVerbose:
       options.verbose = true;
-      break;
-    case kStrict:
-      options.strict = true;
       break;
     case kListOutputs:
       options.list_outputs = true;
@@ -111,6 +83,38 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
   return true;
 }
 
+// The options the two programs share, into tileconv's own.
+void copy_job_options(const JobOptions& from, Options& to) {
+  to.directories = from.directories;
+  to.job_list = from.job_list;
+  to.job_list_chosen = from.job_list_chosen;
+  to.listing = from.listing;
+  to.listing_chosen = from.listing_chosen;
+  to.palette = from.palette;
+  to.strict = from.strict;
+  to.listing_style = from.listing_style;
+  to.header = from.header;
+}
+
+// The options before an error are taken first, so that the first thing
+// wrong on the command line is the one reported. False at a refused value.
+bool take_options(const ArgumentList& list, Options& options, std::string& error) {
+  JobOptions job_options;
+  ValueError value_error;
+  bool ok = true;
+  for (const ParsedOption& option : list.options) {
+    if (is_job_option(option.id)) {
+      ok = take_job_option(job_options, option, value_error);
+      if (!ok) error = value_error_text(value_error, Quoting::Quoted);
+    } else {
+      ok = set_option(options, option, error);
+    }
+    if (!ok) break;
+  }
+  copy_job_options(job_options, options);
+  return ok;
+}
+
 // --list-outputs writes a path a line: one holding a line end would read as
 // two. The job list's fields never hold one; the command line's paths may.
 std::string path_not_for_listing(const Options& options) {
@@ -122,33 +126,13 @@ std::string path_not_for_listing(const Options& options) {
   return "";
 }
 
-std::string error_text(const ArgumentList& list) {
-  switch (list.error) {
-    case ArgumentError::UnknownOption:
-      return "unknown option '" + list.spelled + "'";
-    case ArgumentError::MissingValue:
-      return "option '" + list.spelled + "' needs a value";
-    case ArgumentError::UnexpectedValue:
-      return "option '" + list.spelled + "' takes no value";
-    case ArgumentError::UnexpectedArgument:
-      break;  // every argument may be one of a record's
-    case ArgumentError::None:
-      break;
-  }
-  return "";
-}
-
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
-  const ArgumentList list = parse_arguments(arguments, kKnownOptions, Positional::Fields);
-  // The options before an error are taken first, so that the first thing
-  // wrong on the command line is the one reported.
-  for (const ParsedOption& option : list.options) {
-    if (!set_option(parsed.options, option, parsed.error)) return parsed;
-  }
-  parsed.error = error_text(list);
+  const ArgumentList list = parse_arguments(arguments, known_options(), Positional::Fields);
+  if (!take_options(list, parsed.options, parsed.error)) return parsed;
+  parsed.error = argument_error_text(list, Quoting::Quoted);
   const std::size_t count = list.positional.size();
   if (parsed.error.empty() && count != 0 && count != 2 && count != 7) {
     parsed.error = "a record on the command line is SOURCE MODE X Y W H TARGET or SOURCE TARGET, not " +

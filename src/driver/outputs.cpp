@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace tileconv {
 namespace {
 
@@ -47,11 +49,8 @@ namespace {
 
 // The last part of a path, as the system compares names.
 std::string name_part(const std::string& path, const std::string& directory) {
-  std::string name = path.substr(directory.size());
-  if (platform::kNamesIgnoreCase) {
-    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return name;
+  const std::string name = path.substr(directory.size());
+  return platform::kNamesIgnoreCase ? lower(name) : name;
 }
 
 }  // namespace

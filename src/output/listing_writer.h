@@ -8,8 +8,10 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "listing_style.h"
 #include "output/out_stream.h"
 #include "simd.h"
+#include "text.h"
 
 namespace tileconv {
 
@@ -19,21 +21,15 @@ namespace tileconv {
 struct HexPairs {
   std::array<std::uint16_t, 256> pairs{};
   constexpr HexPairs() {
-    constexpr char digits[] = "0123456789ABCDEF";
     for (int i = 0; i < 256; ++i) {
       pairs[static_cast<std::size_t>(i)] =
-          static_cast<std::uint16_t>(static_cast<unsigned char>(digits[i >> 4]) |
-                                     (static_cast<unsigned char>(digits[i & 15]) << 8));
+          static_cast<std::uint16_t>(static_cast<unsigned char>(kHexDigits[i >> 4]) |
+                                     (static_cast<unsigned char>(kHexDigits[i & 15]) << 8));
     }
   }
 };
 
 inline constexpr HexPairs kHexPairs;
-
-// How the listing's arrays are declared: "short NAME[]={", the original
-// program's text, or "const unsigned short NAME[N] = {", which C and C++
-// compile alike (the words above 0x7FFF fit an unsigned short).
-enum class ListingStyle { Short, Const };
 
 // Turns conversion events into listing text the moment they happen. Every
 // word is written "0x%04X, " with upper-case digits; lines end in CR LF. The

@@ -8,6 +8,7 @@
 #include "encoding.h"
 #include "source/source.h"
 #include "source/source_bitmap.h"
+#include "text.h"
 
 namespace tileconv {
 namespace {
@@ -18,22 +19,11 @@ constexpr std::size_t kMostEntries = 256;
 constexpr std::int64_t kActSize = 768;         // 256 colours of red, green, blue
 constexpr std::int64_t kActSizeCounted = 772;  // and a count and a transparent index
 
-std::string trimmed(const std::string& line) {
-  const std::size_t first = line.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(trimmed(line));
   return lines;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {

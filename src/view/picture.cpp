@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform.h"
+#include "text.h"
 
 namespace tileconv::view {
 namespace {
@@ -105,8 +106,7 @@ std::vector<std::uint8_t> bmp_bytes(const PictureRows& picture) {
 
 PictureFormat picture_format_of(const std::string& path) {
   if (path.size() < 4) return PictureFormat::Unknown;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  const std::string end = lower(path.substr(path.size() - 4));
   if (end == ".png") return PictureFormat::Png;
   return end == ".bmp" ? PictureFormat::Bmp : PictureFormat::Unknown;
 }

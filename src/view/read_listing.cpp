@@ -1,18 +1,13 @@
 #include <sstream>
 
 #include "source/source_bitmap.h"
+#include "text.h"
 #include "view/tile_data.h"
 
 namespace tileconv::view {
 namespace {
 
 constexpr std::size_t kLineBlock = std::size_t{1} << 16;
-
-std::string trimmed(const std::string& line) {
-  const std::size_t first = line.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-}
 
 // "0x" and one to four hex digits, as the listing writes its words.
 bool parse_word(const std::string& token, std::uint16_t& word) {

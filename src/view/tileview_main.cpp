@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "encoding.h"
+#include "job_options.h"
 #include "platform.h"
 #include "source/source_bitmap.h"
 #include "view/jobs.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: tileview [options] IN.fr OUT\n"
     "       tileview [options] output.txt NAME OUT\n"
-    "       tileview --jobs [-C DIR] [-f FILE] [-o FILE] [--palette=FILE] [--scale K] OUT_DIR\n"
+    "       tileview --jobs [-C DIR] [-f FILE] [-o FILE] [--palette=FILE] [--strict]\n"
+    "                [--c-style=STYLE] [--header=FILE] [--scale K] OUT_DIR\n"
     "\n"
     "Draws the tiles of an FR file, or of the arrays pal_NAME and NAME of a\n"
     "listing (the last ones of that name), into a picture, tiles laid out row\n"
@@ -33,7 +35,10 @@ constexpr const char* kUsage =
     "With --jobs, reads the job list (format.txt, or FILE) as tileconv does\n"
     "and draws every record from what the run wrote, at the record's own\n"
     "width, beside its source cut to the region, into OUT_DIR: a PNG per\n"
-    "record and index.html, a page that shows them all.\n"
+    "record and index.html, a page that shows them all. Give it the options\n"
+    "of the run that change what becomes of a record (--palette, --strict,\n"
+    "--c-style, --header) as the run had them, and each record is shown as\n"
+    "the run judged it.\n"
     "\n"
     "options:\n"
     "      --across N           tiles per row (default: the FR header's tile\n"
@@ -46,6 +51,10 @@ constexpr const char* kUsage =
     "                           instead of output.txt\n"
     "      --palette=FILE       with --jobs: map the sources to FILE's colours, as\n"
     "                           tileconv --palette does\n"
+    "      --strict             with --jobs: the run was tileconv --strict\n"
+    "      --c-style=STYLE      with --jobs: the run's tileconv --c-style, short\n"
+    "                           (the default) or const\n"
+    "      --header=FILE        with --jobs: the run's tileconv --header\n"
     "  -h, --help               show this text and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -78,22 +87,44 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool jobs = false;
-  std::vector<std::string> directories;
-  std::string job_list = "format.txt";
-  std::string listing = "output.txt";
-  std::string palette;
+  tileconv::JobOptions job_options;
+  bool run_options_given = false;      // -C, -f, -o, --palette
+  bool verdict_options_given = false;  // --strict, --c-style, --header
   std::string error;
 };
 
-enum OptionId { kAcross, kScale, kJobs, kDirectory, kFile, kListing, kPalette, kHelp, kVersion };
+enum OptionId { kAcross = tileconv::kFirstProgramOption, kScale, kJobs, kHelp, kVersion };
 
-const std::vector<tileconv::KnownOption> kKnownOptions = {
-    {kAcross, 0, "across", true},         {kScale, 0, "scale", true},   {kJobs, 0, "jobs", false},
-    {kDirectory, 'C', "directory", true}, {kFile, 'f', "file", true},   {kHelp, 'h', "help", false},
-    {kVersion, 0, "version", false},      {kPalette, 0, "palette", true}, {kListing, 'o', "listing", true},
-};
+std::vector<tileconv::KnownOption> known_options() {
+  std::vector<tileconv::KnownOption> known = tileconv::kJobOptions;
+  known.insert(known.end(), {
+                                {kAcross, 0, "across", true},
+                                {kScale, 0, "scale", true},
+                                {kJobs, 0, "jobs", false},
+                                {kHelp, 'h', "help", false},
+                                {kVersion, 0, "version", false},
+                            });
+  return known;
+}
+
+bool is_verdict_option(int id) {
+  return id == tileconv::kStrictOption || id == tileconv::kCStyleOption || id == tileconv::kHeaderOption;
+}
+
+bool set_job_option(Arguments& args, const tileconv::ParsedOption& option) {
+  if (is_verdict_option(option.id)) {
+    args.verdict_options_given = true;
+  } else {
+    args.run_options_given = true;
+  }
+  tileconv::ValueError error;
+  if (tileconv::take_job_option(args.job_options, option, error)) return true;
+  args.error = tileconv::value_error_text(error, tileconv::Quoting::Bare);
+  return false;
+}
 
 bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
+  if (tileconv::is_job_option(option.id)) return set_job_option(args, option);
   switch (option.id) {
     case kAcross:
     case kScale:
@@ -104,18 +135,6 @@ bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
       break;
     case kJobs:
       args.jobs = true;
-      break;
-    case kDirectory:
-      args.directories.push_back(option.value);
-      break;
-    case kFile:
-      args.job_list = option.value;
-      break;
-    case kListing:
-      args.listing = option.value;
-      break;
-    case kPalette:
-      args.palette = option.value;
       break;
     case kHelp:
       args.help = true;
@@ -128,30 +147,18 @@ bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
 }
 
 std::string error_text(const tileconv::ArgumentList& list) {
-  switch (list.error) {
-    case tileconv::ArgumentError::UnknownOption:
-      return "unknown option " + list.spelled;
-    case tileconv::ArgumentError::MissingValue:
-      return list.spelled == "--across" || list.spelled == "--scale"
-                 ? list.spelled + " needs a whole number from 1 to 4096"
-                 : list.spelled + " needs a value";
-    case tileconv::ArgumentError::UnexpectedValue:
-      return list.spelled + " takes no value";
-    case tileconv::ArgumentError::UnexpectedArgument:
-    case tileconv::ArgumentError::None:
-      break;
+  if (list.error == tileconv::ArgumentError::MissingValue && (list.spelled == "--across" || list.spelled == "--scale")) {
+    return list.spelled + " needs a whole number from 1 to 4096";
   }
-  return "";
+  return tileconv::argument_error_text(list, tileconv::Quoting::Bare);
 }
 
 // What the positional arguments must be for the form chosen.
 std::string form_error(const Arguments& args) {
   if (args.jobs && args.files.size() != 1) return "expected --jobs [-C DIR] [-f FILE] [--scale K] OUT_DIR (see --help)";
   if (args.jobs) return "";
-  if (!args.directories.empty() || args.job_list != "format.txt" || args.listing != "output.txt" ||
-      !args.palette.empty()) {
-    return "-C, -f, -o and --palette go with --jobs (see --help)";
-  }
+  if (args.run_options_given) return "-C, -f, -o and --palette go with --jobs (see --help)";
+  if (args.verdict_options_given) return "--strict, --c-style and --header go with --jobs (see --help)";
   if (args.files.size() != 2 && args.files.size() != 3) {
     return "expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)";
   }
@@ -161,7 +168,8 @@ std::string form_error(const Arguments& args) {
 
 Arguments parse_arguments(const std::vector<std::string>& arguments) {
   Arguments args;
-  const tileconv::ArgumentList list = tileconv::parse_arguments(arguments, kKnownOptions, tileconv::Positional::Anywhere);
+  const tileconv::ArgumentList list =
+      tileconv::parse_arguments(arguments, known_options(), tileconv::Positional::Anywhere);
   for (const tileconv::ParsedOption& option : list.options) {
     if (!set_option(args, option)) return args;
   }
@@ -218,22 +226,26 @@ int run(const std::vector<std::string>& arguments) {
     return 0;
   }
   if (!args.jobs) return draw_one(args);
-  for (const std::string& directory : args.directories) {
+  const tileconv::JobOptions& job_options = args.job_options;
+  for (const std::string& directory : job_options.directories) {
     if (!tileconv::platform::change_directory(directory)) {
       return fail("cannot change to the directory " + directory, kStatusUsage);
     }
   }
   tileconv::PaletteFile palette;
   std::string error;
-  if (!args.palette.empty() && !tileconv::read_palette_file(args.palette, palette, error)) {
+  if (!job_options.palette.empty() && !tileconv::read_palette_file(job_options.palette, palette, error)) {
     return fail(error, kStatusUsage);
   }
   tileconv::view::JobsSettings settings;
-  settings.job_list = args.job_list;
-  settings.listing = args.listing;
+  settings.job_list = job_options.job_list;
+  settings.listing = job_options.listing;
   settings.out_dir = args.files[0];
   settings.scale = args.scale;
-  settings.palette = args.palette.empty() ? nullptr : &palette;
+  settings.palette = job_options.palette.empty() ? nullptr : &palette;
+  settings.strict = job_options.strict;
+  settings.listing_style = job_options.listing_style;
+  settings.header = job_options.header;
   if (!tileconv::view::draw_jobs(settings, error)) {
     return fail(error);
   }

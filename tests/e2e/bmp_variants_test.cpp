@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "expected.h"
 #include "run_tool.h"
@@ -254,40 +255,48 @@ TEST(Damaged, OutputBeyondTwoGigabytesIsTurnedAway) {
   EXPECT_EQ(dir.read("t.fr").size(), 0u);
 }
 
-TEST(WriteFailures, ListingThatCannotBeCreated) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.path() / "output.txt");
-  dir.write("p.bmp", example_bmp());
-  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 b.fr\np.bmp A 0 0 16 8 c\n"));
-  const RunResult result = run_tileconv(dir);
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, message("output.txt", kCannotCreate));
-  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
-}
-
-TEST(WriteFailures, FrFileThatCannotBeCreatedSkipsItsRecord) {
-  TempDir dir;
-  dir.write("p.bmp", example_bmp());
-  dir.write("format.txt", std::string("missing.bmp B 0 0 16 8 nodir/a.fr\np.bmp B 0 0 16 8 b.fr\n"));
-  const RunResult result = run_tileconv(dir);
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, message("nodir/a.fr", kCannotCreate));
-  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
-}
-
-// A disk that is full is tested on regular files (see FullDisk); a device
-// other than the null device is not an output at all.
-TEST(WriteFailures, DevicesOtherThanTheNullDeviceCannotBeCreated) {
-  if (!std::filesystem::exists("/dev/full") || runs_behind_runner()) GTEST_SKIP() << "no /dev/full here";
-  TempDir dir;
-  std::filesystem::create_symlink("/dev/full", dir.path() / "output.txt");
-  std::filesystem::create_symlink("/dev/full", dir.path() / "full.fr");
-  dir.write("p.bmp", example_bmp());
-  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 full.fr\np.bmp B 0 0 16 8 b.fr\n"));
-  const RunResult result = run_tileconv(dir);
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, message("output.txt", kCannotCreate) + message("full.fr", kCannotCreate));
-  EXPECT_EQ(dir.read("b.fr"), example_fr(7));
+// An output that cannot be created: the listing (a directory by its name),
+// an FR target in no directory, a device other than the null device (a full
+// disk is tested on regular files: see FullDisk). The run says so, ends in
+// status 255, and every other record is written.
+TEST(WriteFailures, AnOutputThatCannotBeCreatedFailsAloneAndTheRunGoesOn) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string name;
+    std::string job_list;
+    std::function<void(const TempDir&)> prepare;
+    std::string console;
+    bool needs_dev_full = false;
+  };
+  const std::vector<Case> cases = {
+      {"the listing",
+       "p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 b.fr\np.bmp A 0 0 16 8 c\n",
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "output.txt"); },
+       message("output.txt", kCannotCreate)},
+      {"an FR file, whose record is skipped",
+       "missing.bmp B 0 0 16 8 nodir/a.fr\np.bmp B 0 0 16 8 b.fr\n",
+       [](const TempDir&) {},
+       message("nodir/a.fr", kCannotCreate)},
+      {"a device other than the null device",
+       "p.bmp A 0 0 16 8 a\np.bmp B 0 0 16 8 full.fr\np.bmp B 0 0 16 8 b.fr\n",
+       [](const TempDir& dir) {
+         fs::create_symlink("/dev/full", dir.path() / "output.txt");
+         fs::create_symlink("/dev/full", dir.path() / "full.fr");
+       },
+       message("output.txt", kCannotCreate) + message("full.fr", kCannotCreate), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_dev_full && (!fs::exists("/dev/full") || runs_behind_runner())) continue;  // no /dev/full here
+    TempDir dir;
+    c.prepare(dir);
+    dir.write("p.bmp", example_bmp());
+    dir.write("format.txt", c.job_list);
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.console, c.console);
+    EXPECT_EQ(dir.read("b.fr"), example_fr(7));
+  }
 }
 
 }  // namespace

@@ -414,104 +414,129 @@ TEST(Depfile, ADepfileThatIsAnInputIsRefused) {
   EXPECT_EQ(dir.read("chr.fr"), example_fr());
 }
 
-// The real make, with the depfile included: a touched source rebuilds, an
-// untouched one nothing, a deleted one does not stop make.
-TEST(Depfile, MakeRebuildsWhatASourceChanges) {
-  SKIP_BEHIND_RUNNER("make runs the Linux build");
-  TempDir dir;
-  dir.write("c$#.bmp", example_bmp());
-  dir.write("sprites.txt", std::string("c$#.bmp B 0 0 16 8 hero.fr\nc$#.bmp A 0 0 8 8 tile\n"));
+// A build tool that runs tileconv and reads its depfile: the files of the
+// build, how it is configured and run, and where it puts hero.fr and
+// ran.log, a line for each time tileconv ran.
+struct BuildTool {
+  std::string name;
+  std::string source;                         // a copy of the example sheet
+  std::map<std::string, std::string> files;   // the build's own
+  std::vector<std::string> configure;         // none where empty
+  std::vector<std::string> build;
+  std::string built;                          // the directory of hero.fr and ran.log: "" or "build/"
+  Bytes target;                               // hero.fr as built
+  std::string up_to_date;                     // what a build with nothing to do says, where checked
+  std::string depfile_text;                   // tiles.d after the first build, where checked
+  bool fails_without_source = false;          // a deleted source stops the build (make)
+};
+
+std::vector<BuildTool> build_tools() {
   const std::string tileconv = tileconv_command_line();
-  dir.write("Makefile", ".DELETE_ON_ERROR:\n"
-                        "hero.fr tiles.c: sprites.txt\n"
-                        "\t" + tileconv + "--strict -f sprites.txt -o tiles.c --depfile=tiles.d\n"
-                        "\techo ran >> ran.log\n"
-                        "-include tiles.d\n");
-  const auto make = [&]() { return run_command(dir.path(), {"make", "hero.fr"}); };
-  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
-  RunResult result = make();
+  // make with the depfile included, Ninja with the rule of the README
+  // (deps = gcc), CMake's DEPFILE with the command of the README under both
+  // of its usual generators, where the source is named nowhere but in the
+  // depfile.
+  std::vector<BuildTool> tools = {
+      {"make",
+       "c$#.bmp",
+       {{"sprites.txt", "c$#.bmp B 0 0 16 8 hero.fr\nc$#.bmp A 0 0 8 8 tile\n"},
+        {"Makefile", ".DELETE_ON_ERROR:\n"
+                     "hero.fr tiles.c: sprites.txt\n"
+                     "\t" + tileconv + "--strict -f sprites.txt -o tiles.c --depfile=tiles.d\n"
+                     "\techo ran >> ran.log\n"
+                     "-include tiles.d\n"}},
+       {},
+       {"make", "hero.fr"},
+       "",
+       example_fr(),
+       "",
+       "tiles.c hero.fr: sprites.txt c$$\\#.bmp\nsprites.txt:\nc$$\\#.bmp:\n",
+       true},
+      {"Ninja",
+       "hero.bmp",
+       {{"build.ninja", "rule tile\n"
+                        "  command = " + tileconv + "--strict --depfile=$out.d $in $out && echo ran >> ran.log\n"
+                        "  depfile = $out.d\n"
+                        "  deps = gcc\n"
+                        "build hero.fr: tile hero.bmp\n"}},
+       {},
+       {"ninja"},
+       "",
+       example_fr(5),
+       "no work to do",
+       "",
+       false},
+  };
+  for (const std::string generator : {"Ninja", "Unix Makefiles"}) {
+    tools.push_back({"CMake with " + generator,
+                     "src/hero.bmp",
+                     {{"src/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.20)\nproject(sprites NONE)\n"
+                       "add_custom_command(\n  OUTPUT hero.fr\n"
+                       "  COMMAND " + tileconv_command_line(false) +
+                           "--strict --depfile=hero.d ${CMAKE_CURRENT_SOURCE_DIR}/hero.bmp hero.fr\n"
+                       "  COMMAND echo ran >> ran.log\n"
+                       "  DEPFILE hero.d)\n"
+                       "add_custom_target(tiles ALL DEPENDS hero.fr)\n"}},
+                     {"cmake", "-S", "src", "-B", "build", "-G", generator},
+                     {"cmake", "--build", "build"},
+                     "build/",
+                     example_fr(5),
+                     "",
+                     "",
+                     false});
+  }
+  return tools;
+}
+
+// A touched source rebuilds, an untouched one nothing.
+void expect_rebuilds_what_the_source_changes(const BuildTool& tool) {
+  TempDir dir;
+  fs::create_directories((dir.path() / tool.source).parent_path());
+  dir.write(tool.source, example_bmp());
+  for (const auto& [name, text] : tool.files) dir.write(name, text);
+  RunResult result;
+  if (!tool.configure.empty()) {
+    result = run_command(dir.path(), tool.configure);
+    ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  }
+  const auto build = [&]() { return run_command(dir.path(), tool.build); };
+  const auto runs = [&]() {
+    return dir.exists(tool.built + "ran.log") ? to_string(dir.read(tool.built + "ran.log")).size() / 4 : 0;
+  };
+  result = build();
   ASSERT_EQ(result.status, 0) << result.console << result.errors;
   EXPECT_EQ(runs(), 1u);
-  EXPECT_EQ(dir.read("hero.fr"), example_fr());
-  EXPECT_EQ(to_string(dir.read("tiles.d")),
-            "tiles.c hero.fr: sprites.txt c$$\\#.bmp\nsprites.txt:\nc$$\\#.bmp:\n");
-  result = make();
+  EXPECT_EQ(dir.read(tool.built + "hero.fr"), tool.target);
+  if (!tool.depfile_text.empty()) {
+    EXPECT_EQ(to_string(dir.read("tiles.d")), tool.depfile_text);
+  }
+  result = build();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(runs(), 1u) << "nothing changed: " << result.console;
-  // A second later, so that the file's time is newer on any file system.
-  fs::last_write_time(dir.path() / "c$#.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
-  result = make();
+  if (!tool.up_to_date.empty()) {
+    EXPECT_NE(result.console.find(tool.up_to_date), std::string::npos) << result.console;
+  }
+  // Two seconds later, so that the file's time is newer on any file system.
+  fs::last_write_time(dir.path() / tool.source,
+                      fs::last_write_time(dir.path() / (tool.built + "hero.fr")) + std::chrono::seconds(2));
+  result = build();
   EXPECT_EQ(result.status, 0) << result.console << result.errors;
   EXPECT_EQ(runs(), 2u) << "the source changed";
-  fs::remove(dir.path() / "c$#.bmp");
-  result = make();
+  if (!tool.fails_without_source) return;
+  fs::remove(dir.path() / tool.source);
+  result = build();
   EXPECT_EQ(result.errors.find("No rule to make target"), std::string::npos) << result.errors;
   EXPECT_EQ(runs(), 2u) << "tileconv ran and failed: the source is missing";
   EXPECT_NE(result.status, 0);
   EXPECT_FALSE(dir.exists("hero.fr")) << "make deletes a target whose recipe failed";
 }
 
-// Ninja reads the same depfile (deps = gcc), with the rule of the README:
-// a touched source rebuilds, an untouched one nothing.
-TEST(Depfile, NinjaRebuildsWhatASourceChanges) {
-  SKIP_BEHIND_RUNNER("ninja runs the Linux build");
-  TempDir dir;
-  dir.write("hero.bmp", example_bmp());
-  const std::string tileconv = tileconv_command_line();
-  dir.write("build.ninja", "rule tile\n"
-                           "  command = " + tileconv + "--strict --depfile=$out.d $in $out && echo ran >> ran.log\n"
-                           "  depfile = $out.d\n"
-                           "  deps = gcc\n"
-                           "build hero.fr: tile hero.bmp\n");
-  const auto ninja = [&]() { return run_command(dir.path(), {"ninja"}); };
-  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
-  RunResult result = ninja();
-  ASSERT_EQ(result.status, 0) << result.console << result.errors;
-  EXPECT_EQ(runs(), 1u);
-  EXPECT_EQ(dir.read("hero.fr"), example_fr(5));
-  result = ninja();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(runs(), 1u) << result.console;
-  EXPECT_NE(result.console.find("no work to do"), std::string::npos) << result.console;
-  fs::last_write_time(dir.path() / "hero.bmp", fs::last_write_time(dir.path() / "hero.fr") + std::chrono::seconds(2));
-  result = ninja();
-  EXPECT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(runs(), 2u) << "the source changed";
-}
-
-// CMake's DEPFILE, with the command of the README, under both of its usual
-// generators: the source is named nowhere but in the depfile.
-TEST(Depfile, CMakeRebuildsWhatASourceChanges) {
-  SKIP_BEHIND_RUNNER("cmake runs the Linux build");
-  for (const std::string generator : {"Ninja", "Unix Makefiles"}) {
-    SCOPED_TRACE(generator);
-    TempDir dir;
-    fs::create_directories(dir.path() / "src");
-    dir.write("src/hero.bmp", example_bmp());
-    const std::string tileconv = tileconv_command_line(false);
-    dir.write("src/CMakeLists.txt",
-              "cmake_minimum_required(VERSION 3.20)\nproject(sprites NONE)\n"
-              "add_custom_command(\n  OUTPUT hero.fr\n"
-              "  COMMAND " + tileconv + "--strict --depfile=hero.d ${CMAKE_CURRENT_SOURCE_DIR}/hero.bmp hero.fr\n"
-              "  COMMAND echo ran >> ran.log\n"
-              "  DEPFILE hero.d)\n"
-              "add_custom_target(tiles ALL DEPENDS hero.fr)\n");
-    RunResult result = run_command(dir.path(), {"cmake", "-S", "src", "-B", "build", "-G", generator});
-    ASSERT_EQ(result.status, 0) << result.console << result.errors;
-    const auto build = [&]() { return run_command(dir.path(), {"cmake", "--build", "build"}); };
-    const auto runs = [&]() {
-      return dir.exists("build/ran.log") ? to_string(dir.read("build/ran.log")).size() / 4 : 0;
-    };
-    result = build();
-    ASSERT_EQ(result.status, 0) << result.console << result.errors;
-    EXPECT_EQ(dir.read("build/hero.fr"), example_fr(5));
-    EXPECT_EQ(runs(), 1u);
-    EXPECT_EQ(build().status, 0);
-    EXPECT_EQ(runs(), 1u) << "nothing changed";
-    fs::last_write_time(dir.path() / "src" / "hero.bmp",
-                        fs::last_write_time(dir.path() / "build" / "hero.fr") + std::chrono::seconds(2));
-    EXPECT_EQ(build().status, 0);
-    EXPECT_EQ(runs(), 2u) << "the source changed";
+TEST(Depfile, MakeNinjaAndCMakeRebuildWhatASourceChanges) {
+  SKIP_BEHIND_RUNNER("the build tools run the Linux build");
+  for (const BuildTool& tool : build_tools()) {
+    SCOPED_TRACE(tool.name);
+    expect_rebuilds_what_the_source_changes(tool);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "encoding.h"
 #include "expected.h"
 #include "run_tool.h"
 
@@ -35,21 +36,6 @@ std::string escaped(const std::string& path) {
 std::string as_the_tools_name_it(std::string path) {
   while (path.size() > 2 && path.rfind("./", 0) == 0) path.erase(0, 2);
   return path;
-}
-
-// A path as the messages show it: control bytes as \xNN.
-std::string shown(const std::string& path) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 std::string joined(const std::vector<std::string>& paths, const std::string& each_before = "",
@@ -176,8 +162,8 @@ std::string holds(const std::string& character) { return "holds " + character + 
 std::string ends_in(const std::string& character) { return "ends in " + character + kOtherwise; }
 
 std::string refusal(const std::string& path, const std::string& why, const std::string& depfile = "out.d") {
-  return system_lines("tileconv: the depfile " + depfile + " is not written: the path " + shown(path) + " " + why +
-                      "\n");
+  return system_lines("tileconv: the depfile " + depfile + " is not written: the path " + escaped_control_bytes(path) +
+                      " " + why + "\n");
 }
 
 // The run with `arguments` in `dir`, where out.d is left from an earlier
@@ -240,7 +226,7 @@ void check_path(const PathCase& c) {
 
 void check_paths(const std::vector<PathCase>& cases) {
   for (const PathCase& c : cases) {
-    SCOPED_TRACE("path '" + shown(c.path) + "'");
+    SCOPED_TRACE("path '" + escaped_control_bytes(c.path) + "'");
     check_path(c);
   }
 }
@@ -252,7 +238,7 @@ TEST(DepfilePaths, ControlBytes) {
     const std::string path = std::string("a") + static_cast<char>(byte) + "b";
     const bool line_end = byte == '\n' || byte == '\r';
     cases.push_back({path, line_end ? "holds a line end, which ends a rule for make and Ninja"
-                                    : holds(shown(std::string(1, static_cast<char>(byte))))});
+                                    : holds(escaped_control_bytes(std::string(1, static_cast<char>(byte))))});
   }
   check_paths(cases);
 }

@@ -38,19 +38,6 @@ Bytes png_of(const GifImage& image, const std::vector<Colour>& table) {
   return build_png(recipe);
 }
 
-void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},
-                 const std::map<std::string, Bytes>& files = {}) {
-  const Outputs expected = run_on(reference);
-  ASSERT_EQ(expected.result.status, 0);
-  ASSERT_EQ(expected.result.console, "");
-  const Outputs out = run_on(picture, kJobList, arguments, files);
-  EXPECT_EQ(out.result.status, 0);
-  EXPECT_EQ(out.result.console, "");
-  EXPECT_EQ(out.listing, expected.listing);
-  EXPECT_EQ(out.fr_files, expected.fr_files);
-  EXPECT_GT(expected.listing.size(), 400u);
-}
-
 GifImage first_image() {
   GifImage image;
   image.pixel = gif_pixel;

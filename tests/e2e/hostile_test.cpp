@@ -26,17 +26,6 @@ namespace tileconv::test {
 namespace {
 
 
-// Regular files whose names mark them as the program's temporary files.
-std::vector<std::string> temporary_files(const fs::path& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    const bool temporary = name.rfind(".tileconv-", 0) == 0 || name.find(".tileconv-tmp") != std::string::npos;
-    if (temporary && fs::is_regular_file(fs::symlink_status(entry.path()))) found.push_back(name);
-  }
-  return found;
-}
-
 const std::string kVictim = "precious data that no run may change";
 
 // The 2.0.0 name of an FR target's temporary file in a run of process `pid`.
@@ -158,62 +147,55 @@ RunResult run_unprivileged(const TempDir& dir) {
   return run_tileconv(dir, {}, limits);
 }
 
-TEST(ReadOnlyPlaces, ATargetInAReadOnlyDirectoryKeepsItsData) {
-  SKIP_BEHIND_RUNNER("POSIX permissions");
-  TempDir dir;
-  dir.write("chr.bmp", example_bmp());
-  dir.write("t.fr", std::string("old contents"));
-  dir.write("output.txt", std::string());
-  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\nchr.bmp A 0 0 16 8 chr\n"));
-  fs::permissions(dir.path() / "t.fr", fs::perms(0666));
-  fs::permissions(dir.path() / "output.txt", fs::perms(0666));
-  fs::permissions(dir.path(), fs::perms(0555));
-  const RunResult result = run_unprivileged(dir);
-  fs::permissions(dir.path(), fs::perms(0755));
-  if (result.status == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, message("t.fr", kCannotCreate));
-  EXPECT_EQ(to_string(dir.read("t.fr")), "old contents");
-  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing()) << "later records go on";
-}
+// A target that the run may not replace: in a directory it cannot write
+// to, a read-only file, another user's file in a sticky directory. Its
+// record fails, it keeps its data, and the records after it go on.
+struct ReadOnlyPlace {
+  std::string name;
+  fs::perms target;
+  fs::perms directory;
+  bool listing_there;      // an empty output.txt that the run may write
+  const char* posix_only;  // why the case skips the Windows executable, or null
+  bool another_users;      // the target root's, the run nobody's
+};
 
-TEST(ReadOnlyPlaces, AReadOnlyTargetIsNotReplaced) {
+class ReadOnlyPlaces : public ::testing::TestWithParam<ReadOnlyPlace> {};
+
+TEST_P(ReadOnlyPlaces, KeepTheTargetsData) {
+  const ReadOnlyPlace& place = GetParam();
+  if (place.posix_only != nullptr) {
+    SKIP_BEHIND_RUNNER(place.posix_only);
+  }
+  if (place.another_users && !running_as_root()) GTEST_SKIP() << "needs a file of another user: run as root";
   TempDir dir;
   dir.write("chr.bmp", example_bmp());
   dir.write("t.fr", std::string("old contents"));
+  if (place.listing_there) {
+    dir.write("output.txt", std::string());
+    fs::permissions(dir.path() / "output.txt", fs::perms(0666));
+  }
   dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\nchr.bmp A 0 0 16 8 chr\n"));
-  fs::permissions(dir.path() / "t.fr", fs::perms(0444));
-  fs::permissions(dir.path(), fs::perms(0777));  // the directory itself is open to the run
+  fs::permissions(dir.path() / "t.fr", place.target);
+  fs::permissions(dir.path(), place.directory);
   const RunResult result = runs_behind_runner() ? run_tileconv(dir) : run_unprivileged(dir);
   fs::permissions(dir.path(), fs::perms(0755));
   if (result.status == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.console, message("t.fr", kCannotCreate));
   EXPECT_EQ(to_string(dir.read("t.fr")), "old contents");
-  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
+  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing()) << "later records go on";
   EXPECT_TRUE(temporary_files(dir.path()).empty());
 }
 
-TEST(ReadOnlyPlaces, AnotherUsersFileInAStickyDirectoryIsNotReplaced) {
-  SKIP_BEHIND_RUNNER("POSIX owners");
-  if (!running_as_root()) GTEST_SKIP() << "needs a file of another user: run as root";
-  TempDir dir;
-  dir.write("chr.bmp", example_bmp());
-  dir.write("t.fr", std::string("root's file"));
-  dir.write("output.txt", std::string());
-  dir.write("format.txt", std::string("chr.bmp B 0 0 16 8 t.fr\nchr.bmp A 0 0 16 8 chr\n"));
-  fs::permissions(dir.path() / "t.fr", fs::perms(0666));
-  fs::permissions(dir.path() / "output.txt", fs::perms(0666));
-  fs::permissions(dir.path(), fs::perms(01777));
-  const RunResult result = run_unprivileged(dir);
-  fs::permissions(dir.path(), fs::perms(0755));
-  if (result.status == kCannotDropPrivileges) GTEST_SKIP() << "cannot run as an unprivileged user";
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.console, message("t.fr", kCannotCreate));
-  EXPECT_EQ(to_string(dir.read("t.fr")), "root's file");
-  EXPECT_EQ(to_string(dir.read("output.txt")), example_listing());
-  EXPECT_TRUE(temporary_files(dir.path()).empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReadOnlyPlaces,
+    ::testing::Values(
+        ReadOnlyPlace{"ATargetInAReadOnlyDirectory", fs::perms(0666), fs::perms(0555), true, "POSIX permissions", false},
+        // the directory itself is open to the run
+        ReadOnlyPlace{"AReadOnlyTarget", fs::perms(0444), fs::perms(0777), false, nullptr, false},
+        ReadOnlyPlace{"AnotherUsersFileInAStickyDirectory", fs::perms(0666), fs::perms(01777), true, "POSIX owners",
+                      true}),
+    [](const ::testing::TestParamInfo<ReadOnlyPlace>& info) { return info.param.name; });
 
 TEST(ListingThatIsASource, IsNeverEmptied) {
   struct Case {

@@ -21,18 +21,6 @@ namespace fs = std::filesystem;
 namespace tileconv::test {
 namespace {
 
-// Files whose names mark them as a run's temporary files.
-std::vector<std::string> temporary_files(const fs::path& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind(".tileconv-", 0) == 0) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
-}
-
-
 TEST(OutputsThatAreInputs, FrTargetThatIsTheSourceOrTheJobListIsNotCreated) {
   struct Case {
     std::string name;

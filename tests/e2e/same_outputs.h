@@ -3,6 +3,8 @@
 // another way.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,22 @@ inline Outputs run_on(const Bytes& picture, const std::string& job_list = kJobLi
   Outputs out{run_tileconv(dir, arguments), to_string(dir.read("output.txt")), {}};
   for (const std::string& name : kFrNames) out.fr_files.push_back(dir.read(name));
   return out;
+}
+
+// `picture`, run with `arguments` and `files`, gives the outputs that
+// `reference` gives without them, and says nothing.
+inline void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},
+                        const std::map<std::string, Bytes>& files = {}) {
+  const Outputs expected = run_on(reference, kJobList);
+  ASSERT_EQ(expected.result.status, 0);
+  ASSERT_EQ(expected.result.console, "");
+  const Outputs out = run_on(picture, kJobList, arguments, files);
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_EQ(out.result.console, "");
+  EXPECT_EQ(out.result.errors, "");
+  EXPECT_EQ(out.listing, expected.listing);
+  EXPECT_EQ(out.fr_files, expected.fr_files);
+  EXPECT_GT(expected.listing.size(), 400u);
 }
 
 }  // namespace tileconv::test

@@ -182,6 +182,45 @@ TEST(Tileview, VersionHelpAndTheLongFormsOfTheJobListOptions) {
   EXPECT_TRUE(dir.exists("sub/pages/0001-chr.png"));
 }
 
+// The options of the run that change what becomes of a record: taken with
+// --jobs, their values checked as tileconv checks them, refused without it.
+TEST(TileviewJobs, TakesTheRunsVerdictOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;  // "" for a run that draws the page
+  };
+  const std::string without_jobs = "tileview: --strict, --c-style and --header go with --jobs (see --help)\n";
+  const std::string run_without_jobs = "tileview: -C, -f, -o and --palette go with --jobs (see --help)\n";
+  const std::vector<Case> cases = {
+      {{"--jobs", "--strict", "--c-style=const", "--header=chr.h", "pages"}, ""},
+      {{"--jobs", "--c-style", "short", "pages", "--header", "chr.h"}, ""},
+      {{"--strict", "chr.fr", "out.bmp"}, without_jobs},
+      {{"chr.fr", "out.bmp", "--c-style=short"}, without_jobs},
+      {{"--header=chr.h", "chr.fr", "out.bmp"}, without_jobs},
+      {{"--strict", "--palette=chr.bmp", "chr.fr", "out.bmp"}, run_without_jobs},
+      {{"-f", "format.txt", "chr.fr", "out.bmp"}, run_without_jobs},
+      {{"--jobs", "--c-style=long", "pages"}, "tileview: unknown C style long (short or const)\n"},
+      {{"--c-style=", "chr.fr", "out.bmp"}, "tileview: unknown C style  (short or const)\n"},
+      {{"--jobs", "pages", "--c-style"}, "tileview: --c-style needs a value\n"},
+      {{"--jobs", "--header=", "pages"}, "tileview: --header needs a file\n"},
+      {{"--jobs", "--listing=", "pages"}, "tileview: -o needs a file\n"},
+      {{"--jobs", "--palette=", "pages"}, "tileview: --palette needs a file\n"},
+      {{"--jobs", "--strict=yes", "pages"}, "tileview: --strict takes no value\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write("format.txt", std::string("chr.bmp A 0 0 16 8 chr\nchr.bmp B 0 0 16 8 chr.fr\n"));
+    ASSERT_EQ(run_tileconv(dir, {"--strict", "--c-style=const", "--header=chr.h"}).status, 0);
+    const RunResult result = run_tileview(dir, c.arguments);
+    EXPECT_EQ(result.errors, c.error);
+    EXPECT_EQ(result.status, c.error.empty() ? 0 : 2);
+    EXPECT_EQ(dir.exists("pages/0001-chr.png"), c.error.empty());
+    EXPECT_FALSE(dir.exists("out.bmp"));
+  }
+}
+
 TEST(Tileview, DirectoriesAndHugeInputsAreReadFailures) {
   TempDir dir;
   RunResult result = run_tileview(dir, {".", "out.bmp"});

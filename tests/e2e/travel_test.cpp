@@ -112,6 +112,39 @@ TEST(TravellingJobLists, AShiftJisJobListOfShiftJisFilesIsReadAsWritten) {
   EXPECT_FALSE(dir.exists(kDrawingUtf8 + ".fr"));
 }
 
+// On Linux: a UTF-8 job list whose backslash follows a multi-byte character.
+// The last byte of あ (E3 81 82) is a Shift_JIS lead byte, and the list is
+// valid Shift_JIS too; read as UTF-8, as it is, the backslash is a byte of
+// the path of its own: the file by that exact name is the source, and where
+// there is none the backslash is a separator, never a trail byte.
+TEST(TravellingJobLists, AUtf8BackslashAfterAMultiByteCharacterIsItsOwn) {
+  SKIP_BEHIND_RUNNER("a backslash in a file's name");
+  struct Case {
+    std::string source;  // the file that is there
+    std::string target;  // the file written
+    std::string found_as;
+  };
+  const std::string hiragana_a = "\xE3\x81\x82";  // あ
+  const Case cases[] = {
+      {hiragana_a + "\\sheet.bmp", hiragana_a + "\\chr.fr", ""},
+      {hiragana_a + "/sheet.bmp", hiragana_a + "/chr.fr", "; あ/sheet.bmp として見つかりました"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TempDir dir;
+    fs::create_directories(dir.path() / hiragana_a);
+    dir.write(c.source, example_bmp());
+    dir.write("format.txt", hiragana_a + "\\sheet.bmp B 0 0 16 8 " + hiragana_a + "\\chr.fr\n");
+    RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(dir.read(c.target), example_fr());
+    result = run_tileconv(dir, {"-v", "--messages=utf8"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "format.txt:1: あ\\sheet.bmp -> あ\\chr.fr: タイル 2 個を書き込みました" + c.found_as + "\n");
+  }
+}
+
 // A UTF-16 job list, of either byte order, is read as its UTF-8 text: on
 // Linux its paths are UTF-8 file names, on Windows they are opened through
 // the wide-character API.

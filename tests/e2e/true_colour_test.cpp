@@ -120,20 +120,6 @@ Bytes indexed_png_of(const Mapped& mapped, int width = kWidth, int height = kHei
   return build_png(recipe);
 }
 
-void expect_same(const Bytes& picture, const Bytes& reference, const std::vector<std::string>& arguments = {},
-                 const std::map<std::string, Bytes>& files = {}) {
-  const Outputs expected = run_on(reference, kJobList);
-  ASSERT_EQ(expected.result.status, 0);
-  ASSERT_EQ(expected.result.console, "");
-  const Outputs out = run_on(picture, kJobList, arguments, files);
-  EXPECT_EQ(out.result.status, 0);
-  EXPECT_EQ(out.result.console, "");
-  EXPECT_EQ(out.result.errors, "");
-  EXPECT_EQ(out.listing, expected.listing);
-  EXPECT_EQ(out.fr_files, expected.fr_files);
-  EXPECT_GT(expected.listing.size(), 400u);
-}
-
 PngRecipe png_recipe(int colour_type, int bit_depth, const ColourOf& colour) {
   PngRecipe recipe;
   recipe.width = kWidth;

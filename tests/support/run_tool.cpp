@@ -128,6 +128,18 @@ Bytes TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
+std::vector<std::string> temporary_files(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const bool temporary = name.rfind(".tileconv-", 0) == 0 || name.find(".tileconv-tmp") != std::string::npos;
+    if (temporary && std::filesystem::is_regular_file(std::filesystem::symlink_status(entry.path()))) {
+      found.push_back(std::filesystem::relative(entry.path(), dir).string());
+    }
+  }
+  return found;
+}
+
 namespace {
 
 std::string take_file(const std::filesystem::path& path) {

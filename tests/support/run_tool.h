@@ -30,6 +30,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The regular files under `dir`, relative to it, whose names mark them as
+// the program's temporary files: ".tileconv-..." as it names them now, and
+// "...tileconv-tmp" as 2.0.0 named an FR target's. A symbolic link or a
+// FIFO by such a name is not one: the hostile tests plant those.
+std::vector<std::string> temporary_files(const std::filesystem::path& dir);
+
 struct RunResult {
   int status = -1;      // the exit status as a shell sees it (0 to 255), or 1000 + the signal that ended it
   std::string console;  // every byte written to standard output

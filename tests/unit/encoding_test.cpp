@@ -2,6 +2,7 @@
 
 #include "driver/depfile.h"
 #include "encoding.h"
+#include "text.h"
 
 namespace tileconv {
 namespace {
@@ -33,6 +34,9 @@ TEST(Encoding, ShiftJisIsCheckedCharacterByCharacter) {
   EXPECT_TRUE(is_shift_jis("\xC3\xBD"));       // half-width katakana
   EXPECT_FALSE(is_shift_jis("\x89"));          // a lead byte alone
   EXPECT_FALSE(is_shift_jis("\x89\x20"));      // a lead byte before a space
+  EXPECT_FALSE(is_shift_jis("\x81\x7F"));      // 7F lies between the two ranges of trail bytes
+  EXPECT_TRUE(is_shift_jis("\x81\x7E"));       // the ends of those ranges: ×
+  EXPECT_TRUE(is_shift_jis("\x81\x80"));       // ÷
   EXPECT_FALSE(is_shift_jis("\xE3\x81\x82"));  // UTF-8 あ: its third byte leads nothing
 }
 
@@ -85,6 +89,15 @@ TEST(Depfile, PathsAreEscapedAsMakeAndNinjaReadThem) {
   EXPECT_EQ(dependency_rules({"o.c", "a b.fr"}, {"list.txt", "s.bmp"}),
             "o.c a\\ b.fr: list.txt s.bmp\nlist.txt:\ns.bmp:\n");
   EXPECT_EQ(dependency_rules({}, {"s.bmp"}), "s.bmp:\n");
+}
+
+TEST(TextHelpers, TrimmedAndLower) {
+  EXPECT_EQ(trimmed(" \t a b\t \r\n"), "a b");
+  EXPECT_EQ(trimmed(" \t\r\n"), "");
+  EXPECT_EQ(trimmed("\x81\x40"), "\x81\x40") << "a Shift_JIS space is no ASCII space";
+  EXPECT_EQ(lower("Palette.HEX"), "palette.hex");
+  EXPECT_EQ(lower("\x82\x60\xC3\x89@[`{"), "\x82\x60\xC3\x89@[`{") << "only A to Z";
+  EXPECT_EQ(std::string(kHexDigits), "0123456789ABCDEF");
 }
 
 }  // namespace

@@ -112,21 +112,46 @@ TEST(ReadJobRecord, LoneCarriageReturnIsWhitespace) {
   expect_record(records[0], "a.bmp", 'A', 1, 2, 8, 8, "t");
 }
 
-TEST(ReadJobRecord, CtrlZEndsTheJobList) {
-  JobList list("a.bmp A 0 0 8 8 t\x1A b.bmp A 0 0 8 8 u\n");
-  JobRecord record;
-  EXPECT_EQ(list.read(record), 7);
-  EXPECT_EQ(record.target, "t");
-  EXPECT_EQ(list.read(record), -1);
-  EXPECT_EQ(list.read(record), -1);
-}
-
-TEST(ReadJobRecord, CtrlZInsideAFieldEndsItAndTheList) {
-  JobList list("a.bmp A 0 0 8 8 ta\x1Ail\n");
-  JobRecord record;
-  EXPECT_EQ(list.read(record), 7);
-  EXPECT_EQ(record.target, "ta");
-  EXPECT_EQ(list.read(record), -1);
+// Ctrl-Z (1A), the end of a file as MS-DOS editors wrote it, ends the job
+// list wherever it stands: between records, inside a field, before the
+// first; the records before it are read, one it cuts short is incomplete
+// as at the end of the file, and every read after it finds the end.
+TEST(ReadJobRecord, CtrlZEndsTheJobListWhereverItStands) {
+  using enum IncompleteBy;
+  struct Case {
+    std::string text;
+    std::vector<std::string> targets;  // of the records read whole
+    int result = -1;                   // of the read after them: -1, or the fields of one cut short
+    IncompleteBy by = ListEnds;
+    int field = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a.bmp A 0 0 8 8 t\x1A b.bmp A 0 0 8 8 u\n", {"t"}},
+      {"a.bmp A 0 0 8 8 t\r\n\x1A", {"t"}},
+      {"a.bmp A 0 0 8 8 ta\x1Ail\n", {"ta"}},
+      {"\x1A" "a.bmp A 0 0 8 8 t", {}},
+      {"a.bmp A 1 2 3 4 \x1A t", {}, 6, ListEnds, 6},
+      {"a.bmp A 0 1\x1A" "2 8 8 t", {}, 4, ListEnds, 4},
+      {"a.b\x1Amp A 0 0 8 8 t", {}, 1, ListEnds, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    JobList list(c.text);
+    JobRecord record;
+    for (const std::string& target : c.targets) {
+      EXPECT_EQ(list.read(record), 7);
+      EXPECT_EQ(record.target, target);
+    }
+    FailureDetail why;
+    EXPECT_EQ(list.read(record, &why), c.result);
+    if (c.result >= 0) {
+      EXPECT_EQ(why.incomplete, c.by);
+      EXPECT_EQ(why.field, c.field);
+      EXPECT_EQ(why.text, "");
+    }
+    EXPECT_EQ(list.read(record), -1);
+    EXPECT_EQ(list.read(record), -1);
+  }
 }
 
 TEST(SkipByteOrderMark, OnlyAWholeMarkAtTheStart) {
@@ -155,7 +180,7 @@ TEST(SkipByteOrderMark, OnlyAWholeMarkAtTheStart) {
 }
 
 TEST(ReadJobRecord, EndOfListBeforeAFieldGivesMinusOne) {
-  for (const std::string text : {"", " \t\r\n\v\f", "\r\n\r\n", "\x1A" "a.bmp A 0 0 8 8 t"}) {
+  for (const std::string text : {"", " \t\r\n\v\f", "\r\n\r\n"}) {
     JobList list(text);
     JobRecord record;
     EXPECT_EQ(list.read(record), -1) << text;
@@ -186,7 +211,6 @@ TEST(ReadJobRecord, RecordCutShortReturnsTheFieldsStoredAndWhy) {
       {"# a comment\n", 2, NotANumber, 3, "comment"},
       {"a.bmp A 1 2", 4, ListEnds, 4, ""},
       {"a.bmp A 1 2 3 4", 6, ListEnds, 6, ""},
-      {"a.bmp A 1 2 3 4 \x1A t", 6, ListEnds, 6, ""},
       {"a.bmp A 2147483648 0 8 8 t", 2, OutOfRange, 3, "2147483648"},
       {"a.bmp A 0 -2147483649 8 8 t", 3, OutOfRange, 4, "-2147483649"},
       {"a.bmp A 0 0 99999999999999999999999999999999999999 8 t", 4, OutOfRange, 5,
