@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "messages.h"
-#include "output/listing_writer.h"
+#include "output/output_modes.h"
 #include "records/source_cache.h"
 
 namespace tileconv {

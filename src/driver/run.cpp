@@ -9,8 +9,7 @@
 
 #include "console.h"
 #include "driver/depfile.h"
-#include "driver/outputs.h"
-#include "driver/process_record.h"
+#include "records/outputs.h"
 #include "driver/run_jobs.h"
 #include "encoding.h"
 #include "messages.h"
@@ -19,6 +18,7 @@
 #include "output/fr_layout.h"
 #include "platform.h"
 #include "records/readings.h"
+#include "records/process_record.h"
 #include "records/record.h"
 
 #ifndef TILECONV_VERSION
@@ -32,6 +32,8 @@ struct RunState {
   RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen), cache(chosen.cache_bytes) {
     if (palette_file != nullptr) rules.palette = &palette_file->palette;
     rules.table_entries = kPaletteColours;  // all that the palette words take
+    record_outputs.inputs = &inputs;
+    record_outputs.listing = &listing;
   }
 
   const Options& options;
@@ -45,18 +47,15 @@ struct RunState {
   std::string job_list_path;
   std::string palette_path;
   std::string header_path;
-  ArrayNames array_names;  // --c-style=const, --header: the names the listing has given C, and the header's guard
-  std::vector<HeaderRecord> header_records;
+  CarriedState carried;  // the names the listing has given C, the header's arrays, the palette
   bool listing_wanted = true;  // false: a record on the command line that is not a listing record
   Inputs inputs;
   OutStream listing;
   bool listing_created = false;
   bool listing_failure_reported = false;
-  FrOutput fr_file;
+  RecordOutputs record_outputs;
   JobRecord record;
   long record_number = 0;
-  Palette palette;
-  SourceBitmap bitmap;  // the source of a record the cache does not keep
   SourceUses uses;
   SourceCache cache;  // for the sources that several records name
   int status = 0;
@@ -197,97 +196,50 @@ std::string high_index_warning(const HighIndex& high, MessageForm form) {
   return note_text(note, form, "", 0, detail);
 }
 
-// "HERO.FR" names an FR file for whoever wrote it, and arrays for the run:
-// the test is case-sensitive.
-bool has_fr_in_other_case(const std::string& target) {
-  for (std::size_t at = 0; at + 3 <= target.size(); ++at) {
-    if (target[at] != '.') continue;
-    const char f = target[at + 1];
-    const char r = target[at + 2];
-    if ((f == 'f' || f == 'F') && (r == 'r' || r == 'R') && !(f == 'f' && r == 'r')) return true;
-  }
-  return false;
-}
-
-// With --strict in the short style without a header, which writes any
-// name: what the line of a listing record adds where the const style would
-// refuse its names, for any of its reasons ("; the array name HERO.FR is not
-// a C identifier"), taken before the record takes its own names; empty
-// where it would take them.
-std::string name_flag(const RunState& state, const RecordPlan& plan) {
-  const Options& options = state.options;
-  if (!options.strict || plan.mode != OutputMode::Listing || options.listing_style != ListingStyle::Short ||
-      !options.header.empty()) {
-    return "";
-  }
-  FailureDetail detail;
-  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, detail.text);
-  if (!problem) return "";
-  detail.name_problem = *problem;
-  FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
-  if (!messages_on_standard_output(options.form)) failure.subject = shown(state, state.record.target);
-  std::string flag = "; " + name_note_text(failure, options.form);
-  if (has_fr_in_other_case(state.record.target)) flag += "; " + note_text(RecordNote::FrNeedsLowerCase, options.form);
-  return flag;
-}
-
-// What --strict flags of a record its checks let through: a mode letter of
-// an FR record other than A and B, an FR region whose tile counts wrap in
-// the header's byte, a region of no tiles, arrays that would not compile.
-void add_strict_flags(const RunState& state, const RecordPlan& plan, const RecordResult& result,
-                      const std::string& names, RecordOutcome& outcome) {
+// What --strict flags of a record its checks let through, as its line adds
+// them: "; the array name HERO.FR is not a C identifier".
+std::string strict_flags_text(const RunState& state, const StrictFlags& flags) {
   const MessageForm form = state.options.form;
   const JobRecord& record = state.record;
-  const auto flag = [&](const std::string& note) {
-    outcome.what += "; " + note;
-    outcome.suspect = true;
-  };
-  if (plan.mode == OutputMode::FrFile && record.mode_letter != 'A' && record.mode_letter != 'B') {
-    flag(note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter), mode_byte_of(record.mode_letter)));
+  std::string text;
+  if (flags.mode_letter) {
+    text += "; " + note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter),
+                             mode_byte_of(record.mode_letter));
   }
-  if (plan.mode == OutputMode::FrFile && (plan.region.width >= kFrWrappingSide || plan.region.height >= kFrWrappingSide)) {
-    flag(note_text(RecordNote::WideRegion, form));
+  if (flags.wide_region) text += "; " + note_text(RecordNote::WideRegion, form);
+  if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
+  if (flags.name) {
+    FailureReport failure = *flags.name;
+    if (!messages_on_standard_output(form)) failure.subject = shown(state, failure.subject);
+    text += "; " + name_note_text(failure, form);
+    if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
   }
-  if (!has_tiles(plan.region)) flag(note_text(RecordNote::NoTiles, form));
-  if (result.written && !names.empty()) {
-    outcome.what += names;
-    outcome.suspect = true;
-  }
+  return text;
 }
 
-RecordOutcome outcome_of(const RunState& state, const RecordPlan& plan, const RecordResult& result,
-                         const std::optional<FailureReport>& write_failure, const std::string& names) {
+RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
   const MessageForm form = state.options.form;
-  if (!result.accepted) return {line_text(state, result.failure), true, ""};
-  if (write_failure) return {line_text(state, *write_failure), true, ""};
+  if (verdict.end != RecordEnd::Accepted) return {line_text(state, verdict.failure), true, ""};
   RecordOutcome outcome;
-  if (!result.converted) {
-    outcome = {note_text(RecordNote::OneBitPicture, form), true, ""};
-  } else if (!result.written) {
-    outcome = {note_text(RecordNote::NoListing, form, shown(state, state.listing_path)), false, ""};
+  outcome.suspect = verdict.suspect;
+  if (!verdict.converted) {
+    outcome.what = note_text(RecordNote::OneBitPicture, form);
+  } else if (!verdict.written) {
+    outcome.what = note_text(RecordNote::NoListing, form, shown(state, state.listing_path));
   } else {
-    outcome = {note_text(RecordNote::TilesWritten, form, "", static_cast<long>(result.tiles)), result.high_indices, ""};
+    outcome.what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(verdict.tiles));
     // The Shift_JIS form stays as quiet as the original program: a note of
     // --verbose and --strict alone.
-    if (result.high_indices && messages_on_standard_output(form)) {
+    if (verdict.high_indices && messages_on_standard_output(form)) {
       outcome.what += "; " + note_text(RecordNote::HighIndices, form);
-    } else if (result.high_indices) {
-      outcome.warning = high_index_warning(result.first_high, form);
+    } else if (verdict.high_indices) {
+      outcome.warning = high_index_warning(verdict.first_high, form);
     }
   }
-  if (state.options.strict) add_strict_flags(state, plan, result, names, outcome);
+  outcome.what += strict_flags_text(state, verdict.flags);
   const std::string found = reading_note(state.record, state.job_list.text, form);
   if (!found.empty()) outcome.what += "; " + found;
   return outcome;
-}
-
-// With --strict, an FR record turned away or flagged leaves no target: the
-// name goes (a symbolic link itself), so that make builds it again.
-void remove_flagged_target(RunState& state, const RecordPlan& plan, RecordOutcome& outcome) {
-  if (!state.options.strict || !outcome.suspect || plan.mode != OutputMode::FrFile || state.fr_file.in_place) return;
-  if (platform::remove_file(state.record.target)) {
-    outcome.what += "; " + note_text(RecordNote::Removed, state.options.form, shown(state, written_target(state.record)));
-  }
 }
 
 // A failed listing write is reported once, the first time it is seen.
@@ -299,29 +251,40 @@ void check_listing(RunState& state) {
   }
 }
 
-// Puts the record's FR file in place, or, for a Listing record, its text into
-// the file, whatever ends the run later; the failure to, if there was one.
-std::optional<FailureReport> finish_outputs(RunState& state, OutputMode mode) {
-  std::optional<FailureReport> failure;
-  if (!finish_fr_output(state.fr_file)) {
-    failure = FailureReport{Failure::CannotWrite, written_target(state.record)};
-    say_record_failure(state, *failure);
-    state.status = kStatusFailed;
+// Reports what became of the current record: what happened on its way, in
+// order, then its line and the run's status. False when the run must end.
+bool report_verdict(RunState& state, const RecordVerdict& verdict) {
+  for (const RecordEvent& event : verdict.events) {
+    if (event.listing_checked) {
+      check_listing(state);
+    } else {
+      say_record_failure(state, event.failure);
+    }
   }
-  flush_out_stream(state.listing);
-  check_listing(state);
-  if (mode == OutputMode::Listing && state.listing_created && state.listing.failed) {
-    failure = FailureReport{Failure::CannotWrite, state.listing_path};
+  const MessageForm form = state.options.form;
+  const std::string removed =
+      verdict.target_removed ? "; " + note_text(RecordNote::Removed, form, shown(state, written_target(state.record)))
+                             : "";
+  switch (verdict.end) {
+    case RecordEnd::NameRefused:
+      log_record(state, line_text(state, verdict.failure), true);
+      return true;
+    case RecordEnd::CannotCreate:
+    case RecordEnd::SourceMissing:
+      log_record(state, line_text(state, verdict.failure) + removed, false);
+      state.status = kStatusFailed;
+      return verdict.end != RecordEnd::SourceMissing;
+    case RecordEnd::CannotWrite:
+      if (writes_fr_file(verdict.plan.mode)) state.status = kStatusFailed;
+      break;
+    case RecordEnd::Accepted:
+    case RecordEnd::TurnedAway:
+      break;
   }
-  return failure;
-}
-
-// Takes back all that a record turned away wrote: its part of the listing,
-// its FR file's data (the target stays empty), and the palette as it was.
-void roll_back(RunState& state, std::int64_t listing_mark, const Palette& palette) {
-  if (state.listing_created && !cut_back(state.listing, listing_mark)) check_listing(state);
-  abandon_fr_output(state.fr_file);
-  state.palette = palette;
+  RecordOutcome outcome = outcome_of(state, verdict);
+  outcome.what += removed;
+  log_record(state, outcome.what, outcome.suspect, outcome.warning);
+  return true;
 }
 
 int end_run(RunState& state);
@@ -347,7 +310,7 @@ bool replaces_an_output(const RunState& state, const std::string& path) {
 // --header: the C header of the listing's arrays, written when the run ends.
 void write_header(RunState& state) {
   if (state.options.header.empty()) return;
-  const std::string text = c_header(state.header_path, state.options.listing_style, state.header_records);
+  const std::string text = c_header(state.header_path, state.options.listing_style, state.carried.header_records);
   if (!replaces_an_output(state, state.header_path) && write_whole_file(state.header_path, text, state.inputs)) {
     add_output(state, state.header_path);
   } else {
@@ -413,61 +376,11 @@ void write_depfile(RunState& state) {
   }
 }
 
-// The FR file of a record that ends the run stays empty, or with --strict
-// goes; what its line adds about it ("; TARGET removed"), if anything.
-std::string abandon_target(RunState& state) {
-  const bool open = is_open(state.fr_file);
-  abandon_fr_output(state.fr_file);
-  if (!open || !state.options.strict || state.fr_file.in_place || !platform::remove_file(state.fr_file.target)) {
-    return "";
-  }
-  return "; " + note_text(RecordNote::Removed, state.options.form, shown(state, written_target(state.record)));
-}
-
 // Writes out everything that is still buffered before the run ends early.
 int end_early(RunState& state) {
-  abandon_target(state);
+  abandon_fr_output(state.record_outputs.fr);
   end_run(state);
   return kStatusFailed;
-}
-
-// A failure of the record that is not one of the checks': reported, logged,
-// and it makes the run's status -1; `more` says what became of its target.
-void fail_record(RunState& state, const FailureReport& failure, const std::string& more = "") {
-  say_record_failure(state, failure);
-  log_record(state, line_text(state, failure) + more, false);
-  state.status = kStatusFailed;
-}
-
-// The names a listing record gives C, where the const style or a header asks
-// for names C takes: a record whose target cannot give them is turned away.
-bool names_are_usable(RunState& state, const RecordPlan& plan) {
-  const Options& options = state.options;
-  if (plan.mode != OutputMode::Listing || (options.listing_style != ListingStyle::Const && options.header.empty())) {
-    return true;
-  }
-  FailureDetail detail;
-  const std::optional<NameProblem> problem = state.array_names.check(state.record.target, detail.text);
-  if (!problem) return true;
-  detail.name_problem = *problem;
-  const FailureReport failure{Failure::ArrayNameUnusable, state.record.target, 0, detail};
-  say_record_failure(state, failure);
-  log_record(state, line_text(state, failure), true);
-  return false;
-}
-
-// A listing record whose arrays are whole in the listing: its names taken
-// (for --strict in the short style too, where a name given twice does not
-// compile), and its lengths for the header.
-void note_listing_record(RunState& state, const RecordPlan& plan, const RecordResult& result) {
-  if (plan.mode != OutputMode::Listing || !result.accepted || !result.written || !state.listing_created) return;
-  const Options& options = state.options;
-  const bool names_count = options.listing_style == ListingStyle::Const || !options.header.empty() || options.strict;
-  if (state.listing.failed || !names_count) return;
-  state.array_names.take(state.record.target);
-  if (options.header.empty()) return;
-  const bool tiles = result.converted && has_tiles(plan.region);
-  state.header_records.push_back({state.record.target, tiles ? result.tiles : 0});
 }
 
 // Handles the current record; false when the run must end at once.
@@ -475,48 +388,13 @@ bool handle_record(RunState& state) {
   const JobRecord& record = state.record;
   state.record_said = false;
   state.record_failed = false;
-  const RecordPlan plan = plan_record(record);
-  if (!names_are_usable(state, plan)) return true;
-  // The one look at the source's file this record takes, where its source
-  // is in the cache already.
-  const platform::PathInfo source_info = platform::path_info(record.source_path);
-  if (plan.mode == OutputMode::FrFile) {
-    look_at_fr_target(record.target, state.fr_file);
-    // A kept source that the target replaces is let go first: on Windows
-    // a file held open may not be replaced.
-    if (state.fr_file.target_info.kind == platform::PathKind::Regular) {
-      state.cache.forget(state.fr_file.target_info.identity);
-    }
-    if (!open_fr_output(source_info, state.inputs, state.fr_file)) {
-      fail_record(state, {Failure::CannotCreate, written_target(record)});
-      return true;
-    }
-    add_output(state, record.target);
-  }
-  SourceCache* cache = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)] ? &state.cache : nullptr;
-  RecordSource source = check_record_source(record, plan, state.bitmap, state.rules, cache, &source_info);
-  if (source.missing) {
-    fail_record(state, {Failure::SourceMissing, written_source(record)}, abandon_target(state));
-    return false;
-  }
-  const std::int64_t listing_mark = stream_position(state.listing);
-  const Palette palette_before = state.palette;
-  const std::int64_t tile_words = std::int64_t{plan.region.width / 8} * (plan.region.height / 8) * 16;
-  ListingWriter writer(state.listing, record.target, state.options.listing_style, tile_words);
-  const RecordResult result =
-      process_record(record, plan, source.check, state.listing_created ? &writer : nullptr,
-                     plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette);
-  if (!result.accepted) say_record_failure(state, result.failure);
-  source = RecordSource{};  // the view reads from the bitmap
-  state.bitmap = SourceBitmap{};
-  if (!result.accepted) roll_back(state, listing_mark, palette_before);
-  const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
-  const std::string names = name_flag(state, plan);
-  note_listing_record(state, plan, result);
-  RecordOutcome outcome = outcome_of(state, plan, result, write_failure, names);
-  remove_flagged_target(state, plan, outcome);
-  log_record(state, outcome.what, outcome.suspect, outcome.warning);
-  return true;
+  const Options& options = state.options;
+  const RecordSettings settings{options.strict, options.listing_style, !options.header.empty()};
+  const bool named_again = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)];
+  RecordContext context{settings, state.rules, state.cache, named_again, state.carried};
+  const RecordVerdict verdict = process_record(record, context, state.record_outputs);
+  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, record.target);
+  return report_verdict(state, verdict);
 }
 
 // Writes `text` to standard output for --help and --version.
@@ -638,8 +516,9 @@ int run(const Options& options, const PaletteFile* palette) {
   const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
+  state.record_outputs.listing_path = state.listing_path;
   if (options.list_outputs) return list_outputs(state);
-  if (!options.header.empty()) state.array_names = ArrayNames(include_guard_of(state.header_path));
+  if (!options.header.empty()) state.carried.array_names = ArrayNames(include_guard_of(state.header_path));
   state.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {
     state.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));
@@ -650,6 +529,7 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   if (state.listing_wanted) {
     state.listing_created = open_listing(state.listing_path, state.inputs, state.listing);
+    state.record_outputs.has_listing = state.listing_created;
     if (state.listing_created) {
       add_output(state, state.listing_path);
     } else {

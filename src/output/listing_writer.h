@@ -9,6 +9,7 @@
 
 #include "convert/convert.h"
 #include "output/out_stream.h"
+#include "output/output_modes.h"
 #include "simd.h"
 
 namespace tileconv {
@@ -29,11 +30,6 @@ struct HexPairs {
 };
 
 inline constexpr HexPairs kHexPairs;
-
-// How the listing's arrays are declared: "short NAME[]={", the original
-// program's text, or "const unsigned short NAME[N] = {", which C and C++
-// compile alike (the words above 0x7FFF fit an unsigned short).
-enum class ListingStyle { Short, Const };
 
 // Turns conversion events into listing text the moment they happen. Every
 // word is written "0x%04X, " with upper-case digits; lines end in CR LF. The
@@ -76,11 +72,6 @@ class ListingWriter final : public ConversionSink {
   // The closing line of the tile array, once the converter has returned (in
   // the const style, only of one that was begun).
   void close_tile_array();
-
-  // The original style writes the arrays of a record of no tiles (an empty
-  // tile array, or only its closing line for a 1-bit picture); the const
-  // style none, since C has no array of no elements.
-  bool writes_arrays_of_no_tiles() const { return style_ == ListingStyle::Short; }
 
  private:
   static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "

@@ -60,7 +60,7 @@ std::optional<Failure> run_checks(const Opening& from, const Region& region, std
                                   const ColourRules& rules, CheckedSource& view) {
   Source& source = view.source;
   if (const std::optional<Failure> failure = open_step(from, source)) return failure;
-  const std::int64_t size = output_size(source.picture.converts ? 8 : 1, region.width, region.height);
+  const std::int64_t size = output_size(source.picture.converts, region.width, region.height);
   if (size == -1) return region_failure(Failure::NotMultipleOf8, region, source);
   if (const std::optional<Failure> failure = layout_step(from, source)) return failure;
   if (!region_inside(region, source.picture.width, source.picture.height)) {

@@ -122,7 +122,7 @@ Bytes fr_file(int across, int down, std::int64_t block, std::uint16_t first_word
 }
 
 TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
-  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(output_size(8, 16, 8))));
+  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(output_size(true, 16, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.data.tile_words.size(), 32u);
   EXPECT_EQ(result.data.tile_words[0], 0x2301);
@@ -133,7 +133,7 @@ TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
 
 TEST(ReadFrFile, WarnsWhenTheTileCountsHaveWrapped) {
   // A region 2048 x 8 stores tiles_across 0: the header names no tiles.
-  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(output_size(8, 2048, 8))));
+  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(output_size(true, 2048, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(result.data.tile_words.empty());
   EXPECT_NE(result.data.warning.find("low 8 bits"), std::string::npos) << result.data.warning;
