@@ -76,13 +76,6 @@ void add_output(RunState& state, const std::string& path) {
 // What a message is about.
 enum class About { Run, Record, IncompleteRecord };
 
-// The letter as a message quotes it: 'b', or \xNN for a byte that is not
-// printable.
-std::string quoted_letter(unsigned char letter) {
-  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
-  return hex_escape(letter);
-}
-
 // A path as the messages show it: as the job list writes it, in the
 // encoding of the messages' form.
 std::string shown(const RunState& state, const std::string& path) {
@@ -196,27 +189,6 @@ std::string high_index_warning(const HighIndex& high, MessageForm form) {
   return note_text(note, form, "", 0, detail);
 }
 
-// What --strict flags of a record its checks let through, as its line adds
-// them: "; the array name HERO.FR is not a C identifier".
-std::string strict_flags_text(const RunState& state, const StrictFlags& flags) {
-  const MessageForm form = state.options.form;
-  const JobRecord& record = state.record;
-  std::string text;
-  if (flags.mode_letter) {
-    text += "; " + note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter),
-                             mode_byte_of(record.mode_letter));
-  }
-  if (flags.wide_region) text += "; " + note_text(RecordNote::WideRegion, form);
-  if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
-  if (flags.name) {
-    FailureReport failure = *flags.name;
-    if (!messages_on_standard_output(form)) failure.subject = shown(state, failure.subject);
-    text += "; " + name_note_text(failure, form);
-    if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
-  }
-  return text;
-}
-
 RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
   const MessageForm form = state.options.form;
   if (verdict.end != RecordEnd::Accepted) return {line_text(state, verdict.failure), true, ""};
@@ -236,7 +208,10 @@ RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
       outcome.warning = high_index_warning(verdict.first_high, form);
     }
   }
-  outcome.what += strict_flags_text(state, verdict.flags);
+  // The Shift_JIS form's lines of --strict keep the path as written.
+  const std::string& target = state.record.target;
+  outcome.what += strict_flags_text(state.record, verdict.flags, form,
+                                    messages_on_standard_output(form) ? target : shown(state, target));
   const std::string found = reading_note(state.record, state.job_list.text, form);
   if (!found.empty()) outcome.what += "; " + found;
   return outcome;
@@ -447,8 +422,7 @@ void command_line_job_list(const std::vector<std::string>& arguments, JobList& l
 // opened in.
 void take_command_line_paths(RunState& state) {
   const Options& options = state.options;
-  const bool convert = platform::kCodePagePaths && paths_are_utf8(state.job_list.text);
-  const auto taken = [&](const std::string& path) { return convert ? platform::text_as_utf8(path) : path; };
+  const auto taken = [&](const std::string& path) { return command_line_path(path, state.job_list.text); };
   state.listing_path = taken(options.listing);
   state.depfile_path = taken(options.depfile);
   state.job_list_path = taken(options.job_list);

@@ -1,5 +1,6 @@
 #include "records/process_record.h"
 
+#include "encoding.h"
 #include "output/fr_file.h"
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
@@ -217,6 +218,29 @@ bool suspect_as_accepted(const RecordVerdict& verdict) {
 }
 
 }  // namespace
+
+std::string quoted_letter(unsigned char letter) {
+  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
+  return hex_escape(letter);
+}
+
+std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags, MessageForm form,
+                              const std::string& shown_target) {
+  std::string text;
+  if (flags.mode_letter) {
+    text += "; " + note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter),
+                             mode_byte_of(record.mode_letter));
+  }
+  if (flags.wide_region) text += "; " + note_text(RecordNote::WideRegion, form);
+  if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
+  if (flags.name) {
+    FailureReport failure = *flags.name;
+    failure.subject = shown_target;
+    text += "; " + name_note_text(failure, form);
+    if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
+  }
+  return text;
+}
 
 RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs) {
   RecordVerdict verdict;

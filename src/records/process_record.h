@@ -11,6 +11,7 @@
 
 #include "convert/convert.h"
 #include "failure.h"
+#include "messages.h"
 #include "output/c_header.h"
 #include "output/c_names.h"
 #include "output/out_stream.h"
@@ -100,6 +101,15 @@ struct RecordVerdict {
   bool target_removed = false;  // --strict took its FR target away
   std::vector<RecordEvent> events;
 };
+
+// The letter as a message quotes it: 'b', or \xNN for a byte that is not
+// printable.
+std::string quoted_letter(unsigned char letter);
+
+// What --strict's flags add to the record's line, "; NOTE" each, the
+// target named as `shown_target`.
+std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags, MessageForm form,
+                              const std::string& shown_target);
 
 // Takes one record of the job list its whole way.
 RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs);

@@ -1,5 +1,7 @@
 #include "records/record.h"
 
+#include "platform.h"
+
 namespace tileconv {
 namespace {
 
@@ -90,6 +92,10 @@ SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_
 RecordPlan plan_record(const JobRecord& record) {
   const OutputMode mode = output_mode_of(record.target);
   return {mode, {record.x, record.y, record.width, record.height}, max_output_size(mode)};
+}
+
+std::string command_line_path(const std::string& path, const JobListText& text) {
+  return platform::kCodePagePaths && paths_are_utf8(text) ? platform::text_as_utf8(path) : path;
 }
 
 SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
