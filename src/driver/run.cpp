@@ -1,23 +1,21 @@
-#include "driver/run.h"
+#include "driver/run_command_line.h"
 
-#include <algorithm>
-#include <memory>
-#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "console.h"
-#include "driver/depfile.h"
-#include "records/outputs.h"
-#include "driver/run_jobs.h"
+#include "driver/depfile_output.h"
+#include "driver/header_output.h"
+#include "driver/report.h"
+#include "driver/run.h"
+#include "driver/run_state.h"
 #include "encoding.h"
 #include "messages.h"
-#include "output/c_header.h"
 #include "output/c_names.h"
-#include "output/fr_layout.h"
+#include "output/output_modes.h"
 #include "platform.h"
-#include "records/readings.h"
 #include "records/process_record.h"
 #include "records/record.h"
 
@@ -28,346 +26,25 @@
 namespace tileconv {
 namespace {
 
-struct RunState {
-  RunState(const Options& chosen, const PaletteFile* palette_file) : options(chosen), cache(chosen.cache_bytes) {
-    if (palette_file != nullptr) rules.palette = &palette_file->palette;
-    rules.table_entries = kPaletteColours;  // all that the palette words take
-    record_outputs.inputs = &inputs;
-    record_outputs.listing = &listing;
-  }
-
-  const Options& options;
-  ColourRules rules;
-  JobList job_list;
-  std::string job_list_name;  // in the messages: as -f named it, or "tileconv" for a record on the command line
-  // The paths the command line gives, in the job list's encoding (on
-  // Windows converted from the ANSI code page where the job list is UTF-8).
-  std::string listing_path;
-  std::string depfile_path;
-  std::string job_list_path;
-  std::string palette_path;
-  std::string header_path;
-  CarriedState carried;  // the names the listing has given C, the header's arrays, the palette
-  bool listing_wanted = true;  // false: a record on the command line that is not a listing record
-  Inputs inputs;
-  OutStream listing;
-  bool listing_created = false;
-  bool listing_failure_reported = false;
-  RecordOutputs record_outputs;
-  JobRecord record;
-  long record_number = 0;
-  SourceUses uses;
-  SourceCache cache;  // for the sources that several records name
-  int status = 0;
-  bool suspect_record = false;  // --strict: some record was turned away or suspect
-  bool record_said = false;     // the current record's line is written already
-  bool record_failed = false;   // the current record's line must be written: it says why it failed
-  bool console_failed = false;  // a message could not be written: the run fails in the end
-  // With --depfile or --header: every output written or removed, once each.
-  std::vector<std::string> outputs;
-  std::unordered_set<std::string> output_set;
-};
-
-void add_output(RunState& state, const std::string& path) {
-  if (state.options.depfile.empty() && state.options.header.empty()) return;
-  if (state.output_set.insert(path).second) state.outputs.push_back(path);
-}
-
-// What a message is about.
-enum class About { Run, Record, IncompleteRecord };
-
-// A path as the messages show it: as the job list writes it, in the
-// encoding of the messages' form.
-std::string shown(const RunState& state, const std::string& path) {
-  return shown_path(path, state.job_list.text, state.options.form);
-}
-
-// "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
-std::string record_prefix(const RunState& state, About about) {
-  std::string prefix = state.job_list_name;
-  prefix += ':';
-  // The line where the record's first field stands, as an editor counts it.
-  prefix += std::to_string(about == About::IncompleteRecord ? state.job_list.incomplete_line : state.record.line);
-  prefix += ": ";
-  if (about == About::Record) {
-    prefix += shown(state, written_source(state.record));
-    prefix += " -> ";
-    prefix += shown(state, written_target(state.record));
-    prefix += ": ";
-  }
-  return prefix;
-}
-
-enum class Stream { Output, Error };
-
-// Every line the run writes about its work leaves here, in the form's line
-// ends. The paths in it may hold control bytes (a job list's field any but
-// whitespace, NUL included; the command line any but NUL), and an ESC
-// sequence would recolour or clear the terminal: they are shown as \xNN, in
-// every form and wherever in the line a path stands, so a line without them
-// is written byte for byte.
-void write_line(RunState& state, Stream stream, const std::string& text) {
-  const std::string line = escaped_control_bytes(text) + "\n";
-  const bool crlf = crlf_lines(state.options.form);
-  const long written = stream == Stream::Output ? write_console(line, crlf) : write_error_console(line, crlf);
-  if (written < 0) state.console_failed = true;
-}
-
-void write_error_line(RunState& state, const std::string& line) { write_line(state, Stream::Error, line); }
-
-// The one way a message leaves the run. In the Shift_JIS form it is the
-// original program's line on standard output; in the others a line on
-// standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
-// TARGET: text" about a record, which is then its only line.
-void say(RunState& state, const FailureReport& about_path, About about) {
-  const MessageForm form = state.options.form;
-  FailureReport failure = about_path;
-  failure.subject = shown(state, about_path.subject);
-  const std::string text = message_text(failure, form);
-  if (messages_on_standard_output(form)) {
-    write_line(state, Stream::Output, text);
-    return;
-  }
-  write_error_line(state, about == About::Run ? "tileconv: " + text : record_prefix(state, about) + text);
-  if (about != About::Run) state.record_said = true;
-}
-
-// A failure's text for a record's line. Outside the Shift_JIS form the line
-// is the record's message, its path shown as the messages show paths; the
-// Shift_JIS form's lines of --verbose and --strict keep the path as written.
-std::string line_text(const RunState& state, const FailureReport& failure) {
-  if (messages_on_standard_output(state.options.form)) return message_text(failure, state.options.form);
-  FailureReport shown_failure = failure;
-  shown_failure.subject = shown(state, failure.subject);
-  return message_text(shown_failure, state.options.form);
-}
-
-// A failure of the current record. The Shift_JIS form writes its message
-// now; in the others it is the record's line, written when the record is
-// done, so that the line can say what became of its target too.
-void say_record_failure(RunState& state, const FailureReport& failure) {
-  if (messages_on_standard_output(state.options.form)) {
-    say(state, failure, About::Record);
-  } else {
-    state.record_failed = true;
-  }
-}
-
-// The per-record line: of a record that failed, outside the Shift_JIS form;
-// of a record with a warning, there too; of --verbose; and of --strict for a
-// record it counts: "JOBLIST:N: SOURCE -> TARGET: what happened", unless the
-// record has said so already. A warning leads the line, so that it reads the
-// same with or without the options; they add what happened after it.
-void log_record(RunState& state, const std::string& what, bool suspect, const std::string& warning = "") {
-  state.suspect_record = state.suspect_record || suspect;
-  const bool detailed = state.record_failed || state.options.verbose || (state.options.strict && suspect);
-  if (state.record_said || (!detailed && warning.empty())) return;
-  std::string line = record_prefix(state, About::Record);
-  if (!warning.empty()) line += detailed ? warning + "; " : warning;
-  if (detailed) line += what;
-  write_error_line(state, line);
-  state.record_said = true;
-}
-
-// What a record came to, for its line, and whether --strict counts it; and
-// what its line warns of whatever the options (outside the Shift_JIS form).
-struct RecordOutcome {
-  std::string what;
-  bool suspect = false;
-  std::string warning;
-};
-
-// The warning of a record that converted an index 4-bit tiles cannot show:
-// the first pixel that has it, and where the picture makes that index its
-// transparency, the option that puts transparency at index 0.
-std::string high_index_warning(const HighIndex& high, MessageForm form) {
-  FailureDetail detail;
-  detail.x = high.x;
-  detail.y = high.y;
-  detail.count = high.index;
-  const RecordNote note = high.transparent ? RecordNote::TransparentHighIndexWarning : RecordNote::HighIndexWarning;
-  return note_text(note, form, "", 0, detail);
-}
-
-RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
-  const MessageForm form = state.options.form;
-  if (verdict.end != RecordEnd::Accepted) return {line_text(state, verdict.failure), true, ""};
-  RecordOutcome outcome;
-  outcome.suspect = verdict.suspect;
-  if (!verdict.converted) {
-    outcome.what = note_text(RecordNote::OneBitPicture, form);
-  } else if (!verdict.written) {
-    outcome.what = note_text(RecordNote::NoListing, form, shown(state, state.listing_path));
-  } else {
-    outcome.what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(verdict.tiles));
-    // The Shift_JIS form stays as quiet as the original program: a note of
-    // --verbose and --strict alone.
-    if (verdict.high_indices && messages_on_standard_output(form)) {
-      outcome.what += "; " + note_text(RecordNote::HighIndices, form);
-    } else if (verdict.high_indices) {
-      outcome.warning = high_index_warning(verdict.first_high, form);
-    }
-  }
-  // The Shift_JIS form's lines of --strict keep the path as written.
-  const std::string& target = state.record.target;
-  outcome.what += strict_flags_text(state.record, verdict.flags, form,
-                                    messages_on_standard_output(form) ? target : shown(state, target));
-  const std::string found = reading_note(state.record, state.job_list.text, form);
-  if (!found.empty()) outcome.what += "; " + found;
-  return outcome;
-}
-
-// A failed listing write is reported once, the first time it is seen.
-void check_listing(RunState& state) {
-  if (state.listing.failed && !state.listing_failure_reported) {
-    say(state, {Failure::CannotWrite, state.listing_path}, About::Run);
-    state.listing_failure_reported = true;
-    state.status = kStatusFailed;
-  }
-}
-
-// Reports what became of the current record: what happened on its way, in
-// order, then its line and the run's status. False when the run must end.
-bool report_verdict(RunState& state, const RecordVerdict& verdict) {
-  for (const RecordEvent& event : verdict.events) {
-    if (event.listing_checked) {
-      check_listing(state);
-    } else {
-      say_record_failure(state, event.failure);
-    }
-  }
-  const MessageForm form = state.options.form;
-  const std::string removed =
-      verdict.target_removed ? "; " + note_text(RecordNote::Removed, form, shown(state, written_target(state.record)))
-                             : "";
-  switch (verdict.end) {
-    case RecordEnd::NameRefused:
-      log_record(state, line_text(state, verdict.failure), true);
-      return true;
-    case RecordEnd::CannotCreate:
-    case RecordEnd::SourceMissing:
-      log_record(state, line_text(state, verdict.failure) + removed, false);
-      state.status = kStatusFailed;
-      return verdict.end != RecordEnd::SourceMissing;
-    case RecordEnd::CannotWrite:
-      if (writes_fr_file(verdict.plan.mode)) state.status = kStatusFailed;
-      break;
-    case RecordEnd::Accepted:
-    case RecordEnd::TurnedAway:
-      break;
-  }
-  RecordOutcome outcome = outcome_of(state, verdict);
-  outcome.what += removed;
-  log_record(state, outcome.what, outcome.suspect, outcome.warning);
-  return true;
-}
-
 int end_run(RunState& state);
-
-// A file written when the run ends never replaces another output of the
-// run: the listing, an FR target, the header; nor takes the name of any FR
-// target of the job list, whatever became of its record (--strict may have
-// removed it, and make would take the file for built).
-bool replaces_an_output(const RunState& state, const std::string& path) {
-  const platform::PathInfo info = platform::path_info(path);
-  const RecordStore& records = state.job_list.records;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string_view target = records.target(i);
-    if (output_mode_of(target) == OutputMode::FrFile && same_place(path, std::string(target))) return true;
-  }
-  if (info.kind != platform::PathKind::Regular) return false;
-  return std::any_of(state.outputs.begin(), state.outputs.end(), [&](const std::string& output) {
-    const platform::PathInfo other = platform::path_info(output);
-    return other.kind == platform::PathKind::Regular && other.identity == info.identity;
-  });
-}
-
-// --header: the C header of the listing's arrays, written when the run ends.
-void write_header(RunState& state) {
-  if (state.options.header.empty()) return;
-  const std::string text = c_header(state.header_path, state.options.listing_style, state.carried.header_records);
-  if (!replaces_an_output(state, state.header_path) && write_whole_file(state.header_path, text, state.inputs)) {
-    add_output(state, state.header_path);
-  } else {
-    say(state, {Failure::CannotCreate, state.header_path}, About::Run);
-    state.status = kStatusFailed;
-  }
-}
-
-// The first path of the depfile that make or Ninja would not read back as
-// written, and why; nullopt where there is none.
-std::optional<FailureReport> path_not_for_depfile(const RunState& state, const std::vector<std::string>& inputs) {
-  for (const std::vector<std::string>* paths : {&state.outputs, &inputs}) {
-    for (const std::string& path : *paths) {
-      const PathProblem problem = depfile_problem(path);
-      if (problem.problem == DepfileProblem::None) continue;
-      FailureReport report{Failure::PathNotForDepfile, path};
-      report.detail.depfile_problem = problem.problem;
-      report.detail.text = quoted_letter(static_cast<unsigned char>(problem.character));
-      report.detail.file = shown(state, state.depfile_path);
-      return report;
-    }
-  }
-  return std::nullopt;
-}
-
-// A depfile of an earlier run goes, so that the build does not trust the
-// sources it named and runs the step again; only a regular file or a link
-// (the link itself), and never an input or another output of the run.
-void remove_earlier_depfile(const RunState& state) {
-  const platform::PathInfo info = platform::path_info(state.depfile_path);
-  if (info.kind != platform::PathKind::Regular && !info.link) return;
-  if (info.kind == platform::PathKind::Regular &&
-      (is_an_input(state.depfile_path, info, state.inputs) || replaces_an_output(state, state.depfile_path))) {
-    return;
-  }
-  platform::remove_file(state.depfile_path);
-}
-
-// --depfile: every output the run wrote or removed depending on every
-// input, written when the run ends; none at all where a path would be read
-// otherwise, so that the depfile never names what the run did not mean.
-void write_depfile(RunState& state) {
-  const Options& options = state.options;
-  if (options.depfile.empty()) return;
-  std::vector<std::string> inputs;
-  if (options.record.empty() && options.job_list != "-") inputs.push_back(state.job_list_path);
-  const RecordStore& records = state.job_list.records;
-  std::unordered_set<std::string_view> named;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (named.insert(records.source_path(i)).second) inputs.emplace_back(records.source_path(i));
-  }
-  if (!options.palette.empty()) inputs.push_back(state.palette_path);
-  if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {
-    remove_earlier_depfile(state);
-    say(state, *unreadable, About::Run);
-    state.status = kStatusFailed;
-    return;
-  }
-  if (replaces_an_output(state, state.depfile_path) ||
-      !write_whole_file(state.depfile_path, dependency_rules(state.outputs, inputs), state.inputs)) {
-    say(state, {Failure::CannotCreate, state.depfile_path}, About::Run);
-    state.status = kStatusFailed;
-  }
-}
 
 // Writes out everything that is still buffered before the run ends early.
 int end_early(RunState& state) {
-  abandon_fr_output(state.record_outputs.fr);
+  abandon_fr_output(state.outputs.record.fr);
   end_run(state);
   return kStatusFailed;
 }
 
 // Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
-  const JobRecord& record = state.record;
-  state.record_said = false;
-  state.record_failed = false;
+  const JobRecord& record = state.current.record;
+  state.messages.record_said = false;
+  state.messages.record_failed = false;
   const Options& options = state.options;
   const RecordSettings settings{options.strict, options.listing_style, !options.header.empty()};
-  const bool named_again = state.uses.named_again[static_cast<std::size_t>(state.record_number - 1)];
+  const bool named_again = state.uses.named_again[static_cast<std::size_t>(state.current.number - 1)];
   RecordContext context{settings, state.rules, state.cache, named_again, state.carried};
-  const RecordVerdict verdict = process_record(record, context, state.record_outputs);
+  const RecordVerdict verdict = process_record(record, context, state.outputs.record);
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, record.target);
   return report_verdict(state, verdict);
 }
@@ -392,10 +69,10 @@ int usage_error(const std::string& error, MessageForm form) {
 // out, and a run that could not tell the user something fails.
 int end_run(RunState& state) {
   state.cache.clear();
-  if (!close_out_stream(state.listing)) check_listing(state);
+  if (!close_out_stream(state.outputs.listing)) check_listing(state);
   write_header(state);
   write_depfile(state);
-  if (state.console_failed) state.status = kStatusFailed;
+  if (state.messages.console_failed) state.status = kStatusFailed;
   return state.status;
 }
 
@@ -423,26 +100,26 @@ void command_line_job_list(const std::vector<std::string>& arguments, JobList& l
 void take_command_line_paths(RunState& state) {
   const Options& options = state.options;
   const auto taken = [&](const std::string& path) { return command_line_path(path, state.job_list.text); };
-  state.listing_path = taken(options.listing);
-  state.depfile_path = taken(options.depfile);
-  state.job_list_path = taken(options.job_list);
-  state.palette_path = taken(options.palette);
-  state.header_path = taken(options.header);
-  if (options.record.empty()) state.job_list_name = state.job_list_path;
+  state.paths.listing = taken(options.listing);
+  state.paths.depfile = taken(options.depfile);
+  state.paths.job_list = taken(options.job_list);
+  state.paths.palette = taken(options.palette);
+  state.paths.header = taken(options.header);
+  if (options.record.empty()) state.paths.job_list_name = state.paths.job_list;
 }
 
 // The job list of the run: false, with nothing touched, when there is none.
 bool load_job_list(RunState& state) {
   const Options& options = state.options;
   if (options.record.empty()) {
-    state.job_list_name = options.job_list;
+    state.paths.job_list_name = options.job_list;
     return read_job_list(options.job_list, state.job_list);
   }
-  state.job_list_name = "tileconv";
+  state.paths.job_list_name = "tileconv";
   command_line_job_list(options.record, state.job_list);
   // One FR record never empties a listing it does not write to.
-  state.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
-                         output_mode_of(state.job_list.records.target(0)) == OutputMode::Listing;
+  state.outputs.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
+                         !is_fr_target(state.job_list.records.target(0));
   return true;
 }
 
@@ -457,14 +134,14 @@ int list_outputs(RunState& state) {
   const auto add = [&](const std::string& path) {
     if (!path.empty() && listed.insert(path).second) outputs.push_back(path);
   };
-  if (state.listing_wanted) add(state.listing_path);
+  if (state.outputs.listing_wanted) add(state.paths.listing);
   const RecordStore& records = state.job_list.records;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string_view target = records.target(i);
-    if (output_mode_of(target) == OutputMode::FrFile) add(std::string(target));
+    if (is_fr_target(target)) add(std::string(target));
   }
-  add(state.header_path);
-  add(state.depfile_path);
+  add(state.paths.header);
+  add(state.paths.depfile);
   std::string text;
   for (const std::string& output : outputs) text += output + "\n";
   // LF whatever the form of the messages: the lines are for a program.
@@ -477,7 +154,7 @@ int run(const Options& options, const PaletteFile* palette) {
   RunState state(options, palette);
   if (!load_job_list(state)) {
     say(state, {Failure::JobListMissing, options.job_list}, About::Run);
-    return state.console_failed ? kStatusFailed : kStatusNoJobList;
+    return state.messages.console_failed ? kStatusFailed : kStatusNoJobList;
   }
   // A job list that cannot be held whole runs no record and writes nothing.
   if (state.job_list.too_large || state.job_list.out_of_memory) {
@@ -485,51 +162,51 @@ int run(const Options& options, const PaletteFile* palette) {
     say(state, {failure, options.job_list}, About::Run);
     return kStatusFailed;
   }
-  state.inputs.job_list_known = state.job_list.identity_known;
-  state.inputs.job_list = state.job_list.identity;
+  state.outputs.inputs.job_list_known = state.job_list.identity_known;
+  state.outputs.inputs.job_list = state.job_list.identity;
   const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);
-  state.record_outputs.listing_path = state.listing_path;
+  state.outputs.record.listing_path = state.paths.listing;
   if (options.list_outputs) return list_outputs(state);
-  if (!options.header.empty()) state.carried.array_names = ArrayNames(include_guard_of(state.header_path));
-  state.inputs.sources = &state.uses;
+  if (!options.header.empty()) state.carried.array_names = ArrayNames(include_guard_of(state.paths.header));
+  state.outputs.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {
-    state.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));
+    state.outputs.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));
   }
   if (palette != nullptr) {
-    state.inputs.palette_known = palette->identity_known;
-    state.inputs.palette = palette->identity;
+    state.outputs.inputs.palette_known = palette->identity_known;
+    state.outputs.inputs.palette = palette->identity;
   }
-  if (state.listing_wanted) {
-    state.listing_created = open_listing(state.listing_path, state.inputs, state.listing);
-    state.record_outputs.has_listing = state.listing_created;
-    if (state.listing_created) {
-      add_output(state, state.listing_path);
+  if (state.outputs.listing_wanted) {
+    state.outputs.listing_created = open_listing(state.paths.listing, state.outputs.inputs, state.outputs.listing);
+    state.outputs.record.has_listing = state.outputs.listing_created;
+    if (state.outputs.listing_created) {
+      add_output(state, state.paths.listing);
     } else {
-      say(state, {Failure::CannotCreate, state.listing_path}, About::Run);
+      say(state, {Failure::CannotCreate, state.paths.listing}, About::Run);
       state.status = kStatusFailed;
     }
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
-    state.record = records[i];
-    ++state.record_number;
+    state.current.record = records[i];
+    ++state.current.number;
     if (!handle_record(state)) return end_early(state);
   }
   if (state.job_list.incomplete) {
-    ++state.record_number;
-    state.record_said = false;
-    const FailureReport failure{Failure::RecordIncomplete, state.job_list_name, state.record_number,
+    ++state.current.number;
+    state.messages.record_said = false;
+    const FailureReport failure{Failure::RecordIncomplete, state.paths.job_list_name, state.current.number,
                                 state.job_list.incomplete_detail};
     say(state, failure, About::IncompleteRecord);
-    if (options.verbose && !state.record_said) {
+    if (options.verbose && !state.messages.record_said) {
       write_error_line(state, record_prefix(state, About::IncompleteRecord) + message_text(failure, options.form));
     }
     return end_early(state);
   }
   if (!state.job_list.closed) state.status = kStatusFailed;
   end_run(state);
-  if (state.status == 0 && options.strict && state.suspect_record) return kStatusStrict;
+  if (state.status == 0 && options.strict && state.messages.suspect_record) return kStatusStrict;
   return state.status;
 }
 

@@ -17,7 +17,7 @@
 namespace tileconv {
 
 struct RecordPlan {
-  OutputMode mode = OutputMode::Listing;
+  OutputMode mode{};  // the first mode, Listing
   Region region;
   std::int64_t max_output_size = kNoOutputLimit;
 };

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run_jobs.h"
+#include "driver/run.h"
 #include "run_tool.h"
 
 namespace tileconv {
