@@ -7,13 +7,10 @@
 
 namespace tileconv {
 
-// A path as the messages show it: as the job list writes it, in the
-// encoding of the messages' form.
 std::string shown(const RunState& state, const std::string& path) {
   return shown_path(path, state.job_list.text, state.options.form);
 }
 
-// "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
 std::string record_prefix(const RunState& state, About about) {
   std::string prefix = state.paths.job_list_name;
   prefix += ':';
@@ -50,10 +47,6 @@ void write_line(RunState& state, Stream stream, const std::string& text) {
 
 void write_error_line(RunState& state, const std::string& line) { write_line(state, Stream::Error, line); }
 
-// The one way a message leaves the run. In the Shift_JIS form it is the
-// original program's line on standard output; in the others a line on
-// standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
-// TARGET: text" about a record, which is then its only line.
 void say(RunState& state, const FailureReport& about_path, About about) {
   const MessageForm form = state.options.form;
   FailureReport failure = about_path;
@@ -156,7 +149,6 @@ RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
 
 }  // namespace
 
-// A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state) {
   if (state.outputs.listing.failed && !state.outputs.listing_failure_reported) {
     say(state, {Failure::CannotWrite, state.paths.listing}, About::Run);
@@ -165,8 +157,6 @@ void check_listing(RunState& state) {
   }
 }
 
-// Reports what became of the current record: what happened on its way, in
-// order, then its line and the run's status. False when the run must end.
 bool report_verdict(RunState& state, const RecordVerdict& verdict) {
   for (const RecordEvent& event : verdict.events) {
     if (event.listing_checked) {
