@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "encoding.h"
 #include "messages.h"
+#include "output/c_names.h"
 #include "output/fr_layout.h"
 #include "platform.h"
-#include "encoding.h"
-#include "records/readings.h"
-#include "output/c_names.h"
 #include "records/outputs.h"
 #include "records/process_record.h"
+#include "records/readings.h"
 #include "records/record.h"
 #include "view/tile_data.h"
 
