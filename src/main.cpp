@@ -3,6 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "driver/run_command_line.h"
 
 int main(int argc, char** argv) { return tileconv::run_command_line(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -3,12 +3,13 @@
 // job list format.txt in the current directory, the listing output.txt.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "messages.h"
-#include "output/listing_writer.h"
-#include "records/source_cache.h"
+#include "output/output_modes.h"
+#include "records/cache_budget.h"
 
 namespace tileconv {
 

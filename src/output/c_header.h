@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/listing_writer.h"
+#include "output/output_modes.h"
 
 namespace tileconv {
 

@@ -23,9 +23,6 @@ struct FrHeader {
 
 constexpr std::int64_t kFrHeaderSize = 16;
 
-// The header holds the tile counts across and down in a byte each: a side of
-// this many pixels or more (256 tiles) wraps.
-constexpr std::int32_t kFrWrappingSide = 256 * 8;
 constexpr std::int64_t kFrPaletteSize = 32;                        // 16 words
 constexpr std::int64_t kFrDataStart = kFrHeaderSize + kFrPaletteSize;  // file offset of the data block
 constexpr std::int64_t kFrTileSize = 32;                           // 16 tile words

@@ -10,6 +10,7 @@
 #include "convert/convert.h"
 #include "listing_style.h"
 #include "output/out_stream.h"
+#include "output/output_modes.h"
 #include "simd.h"
 #include "text.h"
 
@@ -72,11 +73,6 @@ class ListingWriter final : public ConversionSink {
   // The closing line of the tile array, once the converter has returned (in
   // the const style, only of one that was begun).
   void close_tile_array();
-
-  // The original style writes the arrays of a record of no tiles (an empty
-  // tile array, or only its closing line for a 1-bit picture); the const
-  // style none, since C has no array of no elements.
-  bool writes_arrays_of_no_tiles() const { return style_ == ListingStyle::Short; }
 
  private:
   static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "

@@ -1,11 +1,14 @@
 // The facts of the two output modes, in one place: which mode a record's
-// target chooses, the listing's name, the size of an FR buffer and the limit
-// on it, and the mode byte an FR header takes from the mode letter.
+// target chooses, the listing's name and styles, which records write arrays,
+// the size of an FR buffer and the limit on it, the FR region whose tile
+// counts wrap, and the mode letters and the byte an FR header takes of them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "listing_style.h"
 
 namespace tileconv {
 
@@ -14,14 +17,27 @@ enum class OutputMode { Listing, FrFile };
 // `FrFile` when the target contains ".fr" (case-sensitive), else `Listing`.
 OutputMode output_mode_of(std::string_view target);
 
+inline bool writes_fr_file(OutputMode mode) { return mode == OutputMode::FrFile; }
+inline bool is_fr_target(std::string_view target) { return writes_fr_file(output_mode_of(target)); }
+
+// "HERO.FR" names an FR file for whoever wrote it, and arrays for the run:
+// the test is case-sensitive.
+bool names_fr_file_in_other_case(std::string_view target);
+
+// The original style writes the arrays of a record of no tiles (an empty
+// tile array, or only its closing line for a 1-bit picture); the const
+// style none, since C has no array of no elements.
+inline bool writes_arrays_of_no_tiles(ListingStyle style) { return style == ListingStyle::Short; }
+
 // The listing every Listing record appends to.
 inline const std::string kListingName = "output.txt";
 
-// The record's output size in bytes, which sizes an FR buffer, for a source
-// of `depth` bits per pixel (any picture that is converted counts as depth
-// 8), or the sentinel 0 (depth neither 1, 4 nor 8) or -1 (width or height
-// not a multiple of 8). Computed in 64 bits, so that it never overflows.
-std::int64_t output_size(std::uint16_t depth, std::int32_t width, std::int32_t height);
+// The record's output size in bytes, which sizes an FR buffer: of a
+// picture that is converted (4-bit tiles, whatever the source's depth), or
+// of a 1-bit picture, which converts to nothing; -1 where the width or
+// height is not a multiple of 8. Computed in 64 bits, so that it never
+// overflows.
+std::int64_t output_size(bool converts, std::int32_t width, std::int32_t height);
 
 // An FR header holds 32-bit sizes; a listing has no limit.
 constexpr std::int64_t kMaxFrOutputSize = 0x7FFFFFFF;
@@ -29,7 +45,19 @@ constexpr std::int64_t kNoOutputLimit = INT64_MAX;
 
 std::int64_t max_output_size(OutputMode mode);
 
+// The FR header holds the tile counts across and down in a byte each: a
+// side of this many pixels or more (256 tiles) wraps.
+constexpr std::int32_t kFrWrappingSide = 256 * 8;
+
+inline bool fr_tile_counts_wrap(std::int32_t width, std::int32_t height) {
+  return width >= kFrWrappingSide || height >= kFrWrappingSide;
+}
+
 // 7 for the mode letter 'B' (the byte 0x42), 5 for any other byte.
 std::uint8_t mode_byte_of(unsigned char mode_letter);
+
+// 'A' and 'B', the letters an FR record is written with; any other byte
+// gives 'A's mode byte, and --strict flags it.
+inline bool is_written_mode_letter(unsigned char mode_letter) { return mode_letter == 'A' || mode_letter == 'B'; }
 
 }  // namespace tileconv

@@ -53,7 +53,7 @@ void find_record_files(JobRecord& record, const JobListText& text, bool source_n
     record.written_target = record.target;
     record.source_path = source;
     std::string target;
-    if (output_mode_of(record.target) == OutputMode::FrFile && read_as(reading, record.target, text, target)) {
+    if (is_fr_target(record.target) && read_as(reading, record.target, text, target)) {
       record.target = target;
     }
     record.reading = reading;

@@ -1,5 +1,7 @@
 #include "records/record.h"
 
+#include "platform.h"
+
 namespace tileconv {
 namespace {
 
@@ -60,7 +62,7 @@ std::optional<Failure> run_checks(const Opening& from, const Region& region, std
                                   const ColourRules& rules, CheckedSource& view) {
   Source& source = view.source;
   if (const std::optional<Failure> failure = open_step(from, source)) return failure;
-  const std::int64_t size = output_size(source.picture.converts ? 8 : 1, region.width, region.height);
+  const std::int64_t size = output_size(source.picture.converts, region.width, region.height);
   if (size == -1) return region_failure(Failure::NotMultipleOf8, region, source);
   if (const std::optional<Failure> failure = layout_step(from, source)) return failure;
   if (!region_inside(region, source.picture.width, source.picture.height)) {
@@ -90,6 +92,10 @@ SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_
 RecordPlan plan_record(const JobRecord& record) {
   const OutputMode mode = output_mode_of(record.target);
   return {mode, {record.x, record.y, record.width, record.height}, max_output_size(mode)};
+}
+
+std::string command_line_path(const std::string& path, const JobListText& text) {
+  return platform::kCodePagePaths && paths_are_utf8(text) ? platform::text_as_utf8(path) : path;
 }
 
 SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,

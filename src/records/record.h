@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "failure.h"
 #include "output/output_modes.h"
@@ -16,12 +17,17 @@
 namespace tileconv {
 
 struct RecordPlan {
-  OutputMode mode = OutputMode::Listing;
+  OutputMode mode{};  // the first mode, Listing
   Region region;
   std::int64_t max_output_size = kNoOutputLimit;
 };
 
 RecordPlan plan_record(const JobRecord& record);
+
+// A path of the command line in the encoding the job list's paths are opened
+// in: on Windows converted from the ANSI code page where the job list is
+// UTF-8, elsewhere as it is.
+std::string command_line_path(const std::string& path, const JobListText& text);
 
 // A source that passed every check: its reader, ready to hand out the
 // region's bands, and the record's output size.

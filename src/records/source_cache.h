@@ -15,16 +15,13 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "records/cache_budget.h"
 #include "records/job_list.h"
 #include "source/decoded.h"
 #include "source/source.h"
 #include "source/source_bitmap.h"
 
 namespace tileconv {
-
-// The default budget of the decoded pictures a run keeps, which suits a
-// 32-bit Windows process too.
-constexpr std::int64_t kDefaultCacheBytes = std::int64_t{256} << 20;
 
 // At most this many source files stay open from one record to the next:
 // uncompressed BMPs, whose rows are read where they lie, and files not yet

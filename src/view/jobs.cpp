@@ -6,10 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "encoding.h"
 #include "messages.h"
+#include "output/c_names.h"
 #include "output/fr_layout.h"
 #include "platform.h"
-#include "encoding.h"
+#include "records/outputs.h"
+#include "records/process_record.h"
 #include "records/readings.h"
 #include "records/record.h"
 #include "view/tile_data.h"
@@ -55,7 +58,7 @@ void find_last_writers(JobListRecords& records, std::size_t end) {
   const RecordStore& store = records.list.records;
   std::vector<std::uint32_t> fr_records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (output_mode_of(store.target(i)) == OutputMode::FrFile) fr_records.push_back(static_cast<std::uint32_t>(i));
+    if (is_fr_target(store.target(i))) fr_records.push_back(static_cast<std::uint32_t>(i));
   }
   std::stable_sort(fr_records.begin(), fr_records.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return store.target(a) < store.target(b); });
@@ -82,13 +85,35 @@ std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, con
   std::vector<std::string> paths = {listing};
   const RecordStore& store = records.list.records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (output_mode_of(store.target(i)) == OutputMode::FrFile) paths.emplace_back(store.target(i));
+    if (is_fr_target(store.target(i))) paths.emplace_back(store.target(i));
   }
   for (const std::string& path : paths) {
     const platform::PathInfo info = platform::path_info(path);
     if (info.kind == platform::PathKind::Regular) inputs.push_back(info.identity);
   }
   std::sort(inputs.begin(), inputs.end(), before);
+  return inputs;
+}
+
+// The files tileconv's run would not replace with an FR file, as it knew
+// them: the job list, the listing, the palette file, the sources, and the
+// place of the first source that names no file.
+Inputs run_inputs(const JobListRecords& records, const std::string& listing, const PaletteFile* palette) {
+  Inputs inputs;
+  inputs.job_list_known = records.list.identity_known;
+  inputs.job_list = records.list.identity;
+  const platform::PathInfo listing_info = platform::path_info(listing);
+  inputs.listing_known = listing_info.kind == platform::PathKind::Regular;
+  inputs.listing = listing_info.identity;
+  inputs.sources = &records.uses;
+  const RecordStore& store = records.list.records;
+  if (records.uses.first_missing < store.size()) {
+    inputs.missing_source = place_of(std::string(store.source_path(records.uses.first_missing)));
+  }
+  if (palette != nullptr) {
+    inputs.palette_known = palette->identity_known;
+    inputs.palette = palette->identity;
+  }
   return inputs;
 }
 
@@ -169,22 +194,6 @@ struct Drawer {
     const DrawResult drawn = draw_tiles(data, across, scale);
     if (!drawn.ok) return add_status(view, drawn.error);
     write(view, drawn.picture, suffix, file, width);
-  }
-
-  // Draws the region of the record's source beside its drawing, and reads
-  // the source to its end as tileconv did: the record may be turned away
-  // after all.
-  void draw_source(RecordView& view, Source& source, const Region& region) {
-    if (has_tiles(region)) draw_region(view, source, region);
-    FailureDetail detail;
-    if (const std::optional<Failure> failure = finish_bands(source, detail)) {
-      // tileconv turned the record away when its bands showed this.
-      if (!view.source.empty()) platform::remove_file(inside(out_dir, view.source));
-      view.source.clear();
-      view.converted = false;
-      view.status =
-          "turned away: " + message_text({*failure, written_source(view.record), 0, detail}, MessageForm::English);
-    }
   }
 
   void draw_region(RecordView& view, Source& source, const Region& region) {
@@ -287,15 +296,48 @@ void open_listing_arrays(const std::string& listing_path, ListingArrays& listing
   }
 }
 
+// What the page says of a record that the run turned away or wrote
+// nothing for, and of the options of the run that flagged it.
+std::string verdict_status(const JobRecord& record, const RecordVerdict& verdict) {
+  const FailureReport& failure = verdict.failure;
+  switch (verdict.end) {
+    case RecordEnd::SourceMissing:
+      return written_source(record) + " not found: the run ended here";
+    case RecordEnd::NameRefused:
+    case RecordEnd::TurnedAway:
+      return "turned away: " + message_text(failure, MessageForm::English);
+    case RecordEnd::CannotCreate:
+      return "not written: tileconv " + message_text(failure, MessageForm::English) +
+             " (it would replace a file the run reads, or it cannot be replaced), and no FR output is drawn";
+    case RecordEnd::CannotWrite:
+      return "not written: tileconv " + message_text(failure, MessageForm::English);
+    case RecordEnd::Accepted:
+      break;
+  }
+  return verdict.converted ? "" : "1-bit picture: no tiles";
+}
+
+// --strict: what it flagged of the record, and the target it took away.
+void add_strict_status(RecordView& view, const RecordVerdict& verdict) {
+  const std::string flags = strict_flags_text(view.record, verdict.flags, MessageForm::English, view.record.target);
+  if (!flags.empty()) add_status(view, "--strict flags" + flags.substr(1));
+  if (verdict.target_removed) {
+    add_status(view, "--strict: " + note_text(RecordNote::Removed, MessageForm::English, written_target(view.record)));
+  }
+}
+
 // What one record came to in the run, and its drawings.
 struct RecordDrawer {
   const JobListRecords& records;
   Drawer& drawer;
+  RecordSettings settings;
   ListingArrays listing;
   SourceCache cache;  // as tileconv's run keeps the sources that several records name
+  CarriedState carried;   // what each record left to the next in the run
+  RecordOutputs outputs;  // tileview's look at the run's outputs, which creates nothing
   std::size_t ended;  // the record where the run ended (the number of records while it has not)
 
-  // Runs the checks on the record as the run did, and draws what it wrote.
+  // Takes the record the way the run took it, and draws what it wrote.
   void draw(RecordView& view) {
     const JobRecord& record = view.record;
     const std::size_t index = static_cast<std::size_t>(view.number - 1);
@@ -303,35 +345,33 @@ struct RecordDrawer {
       view.status = "never run: the run had ended";
       return;
     }
-    const RecordPlan plan = plan_record(record);
-    SourceBitmap bitmap;
-    SourceCache* kept = records.uses.named_again[index] ? &cache : nullptr;
-    RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules, kept);
-    if (checked.missing) {
-      view.status = written_source(record) + " not found: the run ended here";
-      ended = index;
-      return;
-    }
-    const SourceCheck& check = checked.check;
-    if (!check.accepted) {
-      view.status =
-          "turned away: " + message_text({check.failure, written_source(record), 0, check.detail}, MessageForm::English);
-      return;
-    }
-    if (!check.view.source.picture.converts) {
-      view.status = "1-bit picture: no tiles";
-      return;
-    }
+    RecordContext context{settings, drawer.rules, cache, records.uses.named_again[index], carried};
+    const RecordVerdict verdict = process_record(record, context, outputs);
+    view.status = verdict_status(record, verdict);
+    add_strict_status(view, verdict);
+    if (verdict.end == RecordEnd::SourceMissing) ended = index;
+    if (verdict.end != RecordEnd::Accepted || !verdict.converted) return;
     view.converted = true;
-    drawer.draw_source(view, checked.check.view.source, plan.region);
-    if (!view.converted) return;
-    if (plan.mode == OutputMode::Listing) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
+    draw_source(view, verdict.plan);
+    const RecordPlan& plan = verdict.plan;
+    if (!writes_fr_file(plan.mode)) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
     const std::uint32_t last = records.last_writer[index];
     if (last != index) {
       view.status = "overwritten by record " + std::to_string(last + 1);
       return;
     }
+    if (verdict.target_removed) return;
     draw_fr_record(view, drawer);
+  }
+
+  // The region of the record's source beside its drawing, read again as the
+  // record read it.
+  void draw_source(RecordView& view, const RecordPlan& plan) {
+    if (!has_tiles(plan.region)) return;
+    SourceBitmap bitmap;
+    SourceCache* kept = records.uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
+    RecordSource checked = check_record_source(view.record, plan, bitmap, drawer.rules, kept);
+    if (!checked.missing && checked.check.accepted) drawer.draw_region(view, checked.check.view.source, plan.region);
   }
 };
 
@@ -406,11 +446,17 @@ bool put_text(const ByteSink& out, const std::string& text) { return out(text.da
 // record where the run ended goes to `ended`. False when a drawing or the
 // page cannot be written.
 bool write_page(const std::string& job_list, const JobListRecords& records, Drawer& drawer,
-                const std::string& listing_path, std::size_t& ended, const ByteSink& out) {
+                const RecordSettings& settings, const Inputs& inputs, const std::string& listing_path,
+                const std::string& header_path, std::size_t& ended, const ByteSink& out) {
   const JobList& list = records.list;
   if (!put_text(out, page_head(job_list, list.text))) return false;
-  RecordDrawer record_drawer{records, drawer, ListingArrays{}, SourceCache{}, list.records.size()};
+  RecordDrawer record_drawer{records, drawer, settings, ListingArrays{}, SourceCache{}, CarriedState{}, RecordOutputs{},
+                             list.records.size()};
+  record_drawer.outputs.creates = false;
+  record_drawer.outputs.inputs = &inputs;
+  if (!header_path.empty()) record_drawer.carried.array_names = ArrayNames(include_guard_of(header_path));
   open_listing_arrays(listing_path, record_drawer.listing);
+  record_drawer.outputs.has_listing = record_drawer.listing.stream.input.file != nullptr;
   for (std::size_t i = 0; i < list.records.size(); ++i) {
     RecordView view;
     view.number = static_cast<long>(i + 1);
@@ -441,10 +487,11 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
                                    : "not enough memory for the records of " + job_list;
     return false;
   }
-  // The paths of the command line in the encoding the job list's are opened in.
-  const bool convert = platform::kCodePagePaths && paths_are_utf8(records.list.text);
-  const std::string listing = convert ? platform::text_as_utf8(listing_named) : listing_named;
-  const std::string out_dir = convert ? platform::text_as_utf8(out_dir_named) : out_dir_named;
+  const std::string listing = command_line_path(listing_named, records.list.text);
+  const std::string out_dir = command_line_path(out_dir_named, records.list.text);
+  const std::string header = command_line_path(settings.header, records.list.text);
+  const RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty()};
+  const Inputs inputs = run_inputs(records, listing, palette);
   Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;
@@ -472,7 +519,7 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
     find_last_writers(records, end);
     std::size_t ended = end;
     const bool written = write_file(index, [&](const ByteSink& out) {
-      return write_page(job_list, records, drawer, listing, ended, out);
+      return write_page(job_list, records, drawer, record_settings, inputs, listing, header, ended, out);
     });
     if (!drawer.error.empty()) {
       error = drawer.error;

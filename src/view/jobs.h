@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output/listing_writer.h"
+#include "output/output_modes.h"
 #include "records/palette_file.h"
 
 namespace tileconv::view {

@@ -63,7 +63,7 @@ ReadResult read_fr(std::int64_t length, const ReadAt& read_at) {
                    std::to_string(block) + " bytes (an FR file of a 1-bit picture holds no tiles)");
   }
   ReadResult result;
-  const std::int64_t named_size = output_size(8, 8 * header.tiles_across, 8 * header.tiles_down);
+  const std::int64_t named_size = output_size(true, 8 * header.tiles_across, 8 * header.tiles_down);
   if (block > fr_data_block_length(named_size)) result.data.warning = wrapped_counts_warning(block, tiles);
   for (int i = 0; i < 16; ++i) result.data.palette.words[static_cast<std::size_t>(i)] = word_at(start + kFrHeaderSize + 2 * i);
   if (!read_tile_words(read_at, tiles, result.data.tile_words)) return failure("cannot read the FR file");

@@ -540,5 +540,20 @@ TEST(Depfile, MakeNinjaAndCMakeRebuildWhatASourceChanges) {
   }
 }
 
+// The include guard of a header whose name starts with a digit starts with a
+// letter all the same: a C name.
+TEST(Header, TheGuardOfANameStartingWithADigitIsACName) {
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 t\n"));
+  const RunResult result = run_tileconv(dir, {"--header=8x8.h"});
+  ASSERT_EQ(result.status, 0) << result.console;
+  const std::string header = to_string(dir.read("8x8.h"));
+  EXPECT_NE(header.find(crlf("#ifndef TILES_8X8_H\n#define TILES_8X8_H\n")), std::string::npos) << header;
+  EXPECT_NE(header.find(crlf("#define t_TILES 2\n#define t_WORDS 32\nextern short pal_t[];\nextern short t[];\n")),
+            std::string::npos)
+      << header;
+}
+
 }  // namespace
 }  // namespace tileconv::test

@@ -603,5 +603,37 @@ TEST(JobList, ByteOrderMarkAtTheStartIsSkipped) {
   EXPECT_EQ(result.console, "\xEF\xBB\xBF" "chr.bmp" + kNotFound);
 }
 
+// A record on the command line that writes an FR file leaves the default
+// listing alone, neither created nor emptied; one that -o names is the
+// run's listing, and is emptied.
+TEST(CommandLine, AnFrRecordLeavesTheListingAloneUnlessMinusONamesIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string listing;
+    bool emptied;
+  };
+  const Case cases[] = {
+      {{"p.bmp", "x.fr"}, "output.txt", false},
+      {{"p.bmp", "B", "0", "0", "16", "8", "x.fr"}, "output.txt", false},
+      {{"-o", "list.txt", "p.bmp", "x.fr"}, "list.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    for (const bool existed : {false, true}) {
+      TempDir dir;
+      dir.write("p.bmp", example_bmp());
+      if (existed) dir.write(c.listing, std::string("keep"));
+      const RunResult result = run_tileconv(dir, c.arguments);
+      EXPECT_EQ(result.status, 0) << result.console;
+      EXPECT_EQ(dir.read("x.fr").size(), 176u);
+      if (existed) {
+        EXPECT_EQ(to_string(dir.read(c.listing)), c.emptied ? "" : "keep");
+      } else {
+        EXPECT_EQ(dir.exists(c.listing), c.emptied);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tileconv::test

@@ -570,5 +570,30 @@ TEST(Depfile, ARefusedDepfileGoesOnlyWhereTheRunMayTouchIt) {
   }
 }
 
+// A job list on standard input is no file: the depfile names the outputs
+// and the sources, never "-".
+TEST(Depfile, AJobListOnStandardInputIsNotNamed) {
+  SKIP_BEHIND_RUNNER("the job list is piped in by a POSIX shell");
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  const RunResult result = run_command(
+      dir.path(), {"sh", "-c", "printf 'p.bmp B 0 0 16 8 a.fr\\n' | " + tileconv_command_line() + "-f - --depfile deps.d"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(to_string(dir.read("deps.d")), "output.txt a.fr: p.bmp\np.bmp:\n");
+}
+
+// Backslashes before a space are doubled, and the space escaped: make reads
+// the path back as written.
+TEST(Depfile, BackslashesBeforeASpaceAreDoubled) {
+  SKIP_BEHIND_RUNNER("a backslash is a separator on Windows");
+  TempDir dir;
+  fs::create_directory(dir.path() / "d\\\\ x");
+  dir.write("d\\\\ x/p.bmp", example_bmp());
+  const RunResult result = run_tileconv(dir, {"--depfile", "deps.d", "d\\\\ x/p.bmp", "a.fr"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(to_string(dir.read("deps.d")), "a.fr: d\\\\\\\\\\ x/p.bmp\nd\\\\\\\\\\ x/p.bmp:\n");
+}
+
 }  // namespace
 }  // namespace tileconv::test

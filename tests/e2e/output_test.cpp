@@ -228,5 +228,32 @@ TEST(Listing, UpperCaseDigitsAndFullWords) {
   EXPECT_EQ(to_string(out.listing), expected);
 }
 
+// A record of no tiles writes no arrays in the const style, but the palette
+// still follows it: a 1-bit FR record after it carries that palette, as it
+// does in the original style.
+TEST(Output, AOneBitFrRecordAfterAConstStyleRecordOfNoTilesCarriesItsPalette) {
+  BmpRecipe one_bit;
+  one_bit.depth = 1;
+  one_bit.table_entries = 2;
+  one_bit.pixel = [](int k, int r) { return static_cast<std::uint8_t>((k + r) % 2); };
+  Bytes first_style_fr;
+  for (const char* style : {"--c-style=short", "--c-style=const"}) {
+    SCOPED_TRACE(style);
+    TempDir dir;
+    dir.write("p.bmp", example_bmp());
+    dir.write("one.bmp", build_bmp(one_bit));
+    dir.write("format.txt", std::string("p.bmp A 0 0 0 0 empty\none.bmp A 0 0 16 8 one.fr\n"));
+    ASSERT_EQ(run_tileconv(dir, {style}).status, 0);
+    const Bytes fr = dir.read("one.fr");
+    ASSERT_GE(fr.size(), 48u);
+    dir.write("format.txt", std::string("p.bmp B 0 0 16 8 ref.fr\n"));
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    const Bytes ref = dir.read("ref.fr");
+    EXPECT_EQ(Bytes(fr.begin() + 16, fr.begin() + 48), Bytes(ref.begin() + 16, ref.begin() + 48));
+    if (first_style_fr.empty()) first_style_fr = fr;
+    EXPECT_EQ(fr, first_style_fr) << "both styles write the same FR file";
+  }
+}
+
 }  // namespace
 }  // namespace tileconv::test

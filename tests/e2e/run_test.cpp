@@ -345,5 +345,59 @@ TEST(Run, SameFrTargetTwiceHoldsTheSecondResult) {
   EXPECT_EQ(dir.read("same.fr"), example_fr(7));
 }
 
+// A missing source ends the run with status -1 whatever --strict says; the
+// FR target its record had emptied stays empty, or with --strict goes, and
+// the line says so.
+TEST(Run, StrictWithAMissingSourceRemovesItsEmptiedTarget) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+    bool target_stays;
+  };
+  const Case cases[] = {
+      {{"--messages=en"}, "format.txt:2: none.bmp -> b.fr: none.bmp not found; the run stops here\n", true},
+      {{"--messages=en", "--strict"},
+       "format.txt:2: none.bmp -> b.fr: none.bmp not found; the run stops here; b.fr removed\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    TempDir dir;
+    dir.write("p.bmp", example_bmp());
+    dir.write("b.fr", std::string("old"));
+    dir.write("format.txt", std::string("p.bmp B 0 0 16 8 a.fr\nnone.bmp B 0 0 8 8 b.fr\np.bmp A 0 0 8 8 c\n"));
+    const RunResult result = run_tileconv(dir, c.arguments);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.errors, system_lines(c.errors));
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(dir.exists("b.fr"), c.target_stays);
+    if (c.target_stays) {
+      EXPECT_EQ(dir.read("b.fr"), Bytes{});
+    }
+    EXPECT_EQ(dir.read("a.fr").size(), 176u) << "the record before it is whole";
+    EXPECT_EQ(dir.read("output.txt"), Bytes{}) << "the record after it never ran";
+  }
+}
+
+// --strict takes away the FR target of a record it flags, never a file that
+// merely has the name of a listing record's arrays.
+TEST(Run, StrictNeverRemovesAFileNamedLikeAListingRecordsArrays) {
+  const std::string records[] = {"p.bmp A 0 0 0 0 hero\n",     // no tiles
+                                 "p.bmp A 0 0 16 8 int\n",     // a name C refuses
+                                 "p.bmp A 0 0 16 8 HERO.FR\n"};  // an FR file in other case
+  for (const std::string& record : records) {
+    SCOPED_TRACE(record);
+    const std::string target = record.substr(record.rfind(' ') + 1, record.size() - record.rfind(' ') - 2);
+    TempDir dir;
+    dir.write("p.bmp", example_bmp());
+    dir.write(target, std::string("not an output"));
+    dir.write("format.txt", record);
+    const RunResult result = run_tileconv(dir, {"--strict", "--messages=en"});
+    EXPECT_EQ(result.status, 1) << result.errors;
+    ASSERT_TRUE(dir.exists(target));
+    EXPECT_EQ(to_string(dir.read(target)), "not an output");
+    EXPECT_EQ(result.errors.find("removed"), std::string::npos) << result.errors;
+  }
+}
+
 }  // namespace
 }  // namespace tileconv::test

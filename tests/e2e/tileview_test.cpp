@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "convert/convert.h"
@@ -633,6 +634,43 @@ TEST(TileviewJobs, NeverReplacesAFileOfTheRun) {
   EXPECT_EQ(refused.errors, "tileview: ./index.html would replace a file of the run: nothing is written\n");
   EXPECT_EQ(to_string(other.read("index.html")), "chr.bmp A 0 0 16 8 chr\n");
   EXPECT_FALSE(other.exists("0001-chr.png"));
+}
+
+// An FR target that is a file the run reads under another name is one
+// tileconv refuses to replace: the page says so, and draws no FR output
+// (the file is the job list or the source, not an FR file).
+TEST(TileviewJobs, AnFrTargetTileconvWouldNotReplaceIsNotDrawn) {
+  SKIP_BEHIND_RUNNER("links are made by POSIX calls");
+  struct Case {
+    std::string name;
+    std::function<void(const TempDir&)> link;
+  };
+  const Case cases[] = {
+      {"the job list", [](const TempDir& dir) {
+         std::filesystem::create_hard_link(dir.path() / "format.txt", dir.path() / "t.fr");
+       }},
+      {"the source", [](const TempDir& dir) {
+         std::filesystem::create_symlink("p.bmp", dir.path() / "t.fr");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("p.bmp", jobs_picture());
+    dir.write("format.txt", std::string("p.bmp B 0 0 16 8 t.fr\np.bmp A 0 0 8 8 a\n"));
+    c.link(dir);
+    const Bytes before = dir.read("t.fr");
+    ASSERT_EQ(run_tileconv(dir).status, 255);
+    ASSERT_EQ(dir.read("t.fr"), before) << "tileconv left it alone";
+    const RunResult result = run_tileview(dir, {"--jobs", "pages"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    const std::string page = to_string(dir.read("pages/index.html"));
+    EXPECT_NE(page.find("not written: tileconv cannot create t.fr"), std::string::npos) << page;
+    EXPECT_FALSE(dir.exists("pages/0001-t.fr.png"));
+    EXPECT_FALSE(dir.exists("pages/0001-t.fr-source.png"));
+    expect_picture(dir, "pages/0002-a.png", 8, 8, region_of(0, 0, 8, 8), drawn_colours());
+  }
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(ConvertSource, ListingWordsAndFrDataBlockHoldTheSameTiles) {
     convert(file, c.region, palette, sink);
     const std::size_t tiles = static_cast<std::size_t>(c.region.width / 8 * (c.region.height / 8));
     ASSERT_EQ(sink.tile_words.size(), 16 * tiles);
-    const std::int64_t block_length = output_size(8, c.region.width, c.region.height) - 16;
+    const std::int64_t block_length = output_size(true, c.region.width, c.region.height) - 16;
     const Bytes block = fr_block_of(file, c.region, static_cast<std::size_t>(block_length), palette).block;
     const int across = c.region.width / 8;
     for (std::size_t i = 0; i < sink.tile_words.size(); ++i) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "driver/outputs.h"
+#include "records/outputs.h"
 #include "output/c_names.h"
 #include "output/fr_file.h"
 #include "output/listing_writer.h"
@@ -45,20 +45,18 @@ TEST(OutputModeOf, FrAnywhereInTheTargetCaseSensitive) {
 
 TEST(OutputSize, SizesAndSentinels) {
   struct Case {
-    std::uint16_t depth;
+    bool converts;  // false: a 1-bit picture
     std::int32_t width, height;
     std::int64_t size;
   };
   const Case cases[] = {
-      {8, 16, 8, 144},     {8, 8, 8, 112},   {8, 320, 240, 39408}, {8, 0, 0, 48},      {8, 0, 8, 80},
-      {8, 2040, 1024, 1048624}, {1, 16, 8, 40}, {1, 2048, 8, 2072}, {1, 0, 0, 16},
-      {8, 12, 8, -1},      {8, 16, 4, -1},   {1, 9, 8, -1},
-      {4, 16, 8, 144},     {4, 12, 8, -1},   {24, 16, 8, 0},   {0, 16, 8, 0},        {264, 16, 8, 0},
-      {24, 12, 8, 0},      // depth and size both wrong: the depth sentinel
-      {8, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
+      {true, 16, 8, 144},     {true, 8, 8, 112},   {true, 320, 240, 39408}, {true, 0, 0, 48},      {true, 0, 8, 80},
+      {true, 2040, 1024, 1048624}, {false, 16, 8, 40}, {false, 2048, 8, 2072}, {false, 0, 0, 16},
+      {true, 12, 8, -1},      {true, 16, 4, -1},   {false, 9, 8, -1},
+      {true, 2147483640, 2147483640, (std::int64_t{268435455} + 1) * 2147483640 * 4 + 48},  // no overflow
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(output_size(c.depth, c.width, c.height), c.size) << c.depth << " " << c.width << "x" << c.height;
+    EXPECT_EQ(output_size(c.converts, c.width, c.height), c.size) << c.converts << " " << c.width << "x" << c.height;
   }
 }
 

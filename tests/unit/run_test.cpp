@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/run_jobs.h"
+#include "driver/run.h"
+#include "records/process_record.h"
 #include "run_tool.h"
 
 namespace tileconv {
@@ -43,6 +44,62 @@ TEST(Run, LeavesNoFileOpenHoweverItEnds) {
     EXPECT_EQ(open_descriptors(), before);
   }
   std::filesystem::current_path(previous);
+}
+
+// The verdicts of tileview's look (which creates nothing) on records taken
+// one after another: the names the listing gave C carry from one record to
+// the next, and an FR target that is the job list is one the run would not
+// create.
+TEST(ProcessRecord, TheLookCarriesTheNamesAndRefusesAnInputAsTarget) {
+  test::TempDir dir;
+  dir.write("p.bmp", test::example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 ok\np.bmp A 0 0 16 8 int\np.bmp A 0 0 16 8 ok\n"
+                                      "p.bmp B 0 0 16 8 list.fr\n"));
+  std::filesystem::create_hard_link(dir.path() / "format.txt", dir.path() / "list.fr");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  JobList list;
+  ASSERT_TRUE(read_job_list("format.txt", list));
+  const SourceUses uses = find_sources(list.records, list.text);
+  Inputs inputs;
+  inputs.job_list_known = list.identity_known;
+  inputs.job_list = list.identity;
+  inputs.sources = &uses;
+  RecordOutputs outputs;
+  outputs.creates = false;
+  outputs.inputs = &inputs;
+  outputs.has_listing = true;
+  const ColourRules rules;
+  SourceCache cache;
+  CarriedState carried;
+  struct Expected {
+    RecordEnd end;
+    Failure failure;
+    bool suspect;
+  };
+  const Expected expected[] = {
+      {RecordEnd::Accepted, Failure::NotABmp, false},
+      {RecordEnd::NameRefused, Failure::ArrayNameUnusable, true},   // a keyword
+      {RecordEnd::NameRefused, Failure::ArrayNameUnusable, true},   // taken by the first record
+      {RecordEnd::CannotCreate, Failure::CannotCreate, false},
+  };
+  for (std::size_t i = 0; i < list.records.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    RecordContext context{{false, ListingStyle::Const, false}, rules, cache, uses.named_again[i], carried};
+    const RecordVerdict verdict = process_record(list.records[i], context, outputs);
+    EXPECT_EQ(verdict.end, expected[i].end);
+    EXPECT_EQ(verdict.suspect, expected[i].suspect);
+    if (expected[i].end == RecordEnd::Accepted) {
+      EXPECT_TRUE(verdict.events.empty());
+      EXPECT_EQ(verdict.tiles, 2);
+    } else {
+      EXPECT_EQ(verdict.failure.failure, expected[i].failure);
+      ASSERT_EQ(verdict.events.size(), 1u);
+      EXPECT_EQ(verdict.events[0].failure.failure, expected[i].failure);
+    }
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(test::to_string(dir.read("list.fr")).substr(0, 5), "p.bmp") << "the look changed nothing";
 }
 
 }  // namespace

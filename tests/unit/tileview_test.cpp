@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -7,6 +8,8 @@
 #include "example_sheet.h"
 #include "output/fr_layout.h"
 #include "output/output_modes.h"
+#include "run_tool.h"
+#include "view/jobs.h"
 #include "view/tile_data.h"
 
 namespace tileconv {
@@ -122,7 +125,7 @@ Bytes fr_file(int across, int down, std::int64_t block, std::uint16_t first_word
 }
 
 TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
-  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(output_size(8, 16, 8))));
+  const view::ReadResult result = view::read_fr_file(fr_file(2, 1, fr_data_block_length(output_size(true, 16, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.data.tile_words.size(), 32u);
   EXPECT_EQ(result.data.tile_words[0], 0x2301);
@@ -133,7 +136,7 @@ TEST(ReadFrFile, PaletteAndTheTilesTheHeaderNames) {
 
 TEST(ReadFrFile, WarnsWhenTheTileCountsHaveWrapped) {
   // A region 2048 x 8 stores tiles_across 0: the header names no tiles.
-  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(output_size(8, 2048, 8))));
+  const view::ReadResult result = view::read_fr_file(fr_file(0, 1, fr_data_block_length(output_size(true, 2048, 8))));
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(result.data.tile_words.empty());
   EXPECT_NE(result.data.warning.find("low 8 bits"), std::string::npos) << result.data.warning;
@@ -228,3 +231,57 @@ TEST(ExampleSheet, TheBundledPictureIsTheOneDrawnHere) {
 
 }  // namespace
 }  // namespace tileconv
+
+namespace tileconv::test {
+namespace {
+
+// The page of --jobs, drawn in `dir` with `settings`.
+std::string jobs_page(const TempDir& dir, view::JobsSettings settings) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  settings.out_dir = "pages";
+  std::string error;
+  const bool drawn = view::draw_jobs(settings, error);
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(drawn) << error;
+  return drawn ? to_string(dir.read("pages/index.html")) : "";
+}
+
+// tileview --jobs given the options of the run it draws takes each record's
+// verdict as that run did: a name the const style turned away, a record
+// --strict flagged, and the FR target it took away.
+TEST(DrawJobs, TakesTheVerdictOfTheOptionsOfTheRun) {
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 int\np.bmp A 0 0 16 8 ok\np.bmp b 0 0 16 8 g.fr\n"));
+  ASSERT_EQ(run_tileconv(dir, {"--c-style=const", "--strict"}).status, 1);
+  ASSERT_FALSE(dir.exists("g.fr"));
+  view::JobsSettings settings;
+  settings.listing_style = ListingStyle::Const;
+  settings.strict = true;
+  const std::string page = jobs_page(dir, settings);
+  for (const std::string text : {"turned away: the array name int is a C or C++ keyword",
+                                 "--strict flags mode letter 'b' gives mode byte 5", "--strict: g.fr removed"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(page.find("no FR file g.fr"), std::string::npos) << "the page says why there is none";
+  EXPECT_TRUE(dir.exists("pages/0002-ok.png"));
+  EXPECT_FALSE(dir.exists("pages/0001-int.png"));
+  EXPECT_FALSE(dir.exists("pages/0001-int-source.png")) << "a record turned away has no drawing";
+}
+
+// With a header, a name the header's guard takes is turned away too.
+TEST(DrawJobs, AHeaderRefusesTheNameOfItsGuard) {
+  TempDir dir;
+  dir.write("p.bmp", example_bmp());
+  dir.write("format.txt", std::string("p.bmp A 0 0 16 8 T_H\np.bmp A 0 0 16 8 ok\n"));
+  ASSERT_EQ(run_tileconv(dir, {"--header=t.h"}).status, 0);
+  view::JobsSettings settings;
+  settings.header = "t.h";
+  const std::string page = jobs_page(dir, settings);
+  EXPECT_NE(page.find("turned away: the array name T_H"), std::string::npos) << page;
+  EXPECT_TRUE(dir.exists("pages/0002-ok.png"));
+}
+
+}  // namespace
+}  // namespace tileconv::test

@@ -1,4 +1,4 @@
-#include "driver/outputs.h"
+#include "records/outputs.h"
 
 #include <algorithm>
 
@@ -13,13 +13,18 @@ bool is_source(const platform::FileIdentity& identity, const Inputs& inputs) {
   return inputs.sources != nullptr && tileconv::is_source(*inputs.sources, identity);
 }
 
+// `path` would replace the listing or a file the run reads.
+bool is_a_file_of_the_run(const std::string& path, const platform::PathInfo& info, const Inputs& inputs) {
+  if (info.kind == PathKind::Regular && inputs.listing_known && info.identity == inputs.listing) return true;
+  return is_an_input(path, info, inputs);
+}
+
 bool clashes_with_inputs(const std::string& path, const platform::PathInfo& info, const platform::PathInfo& source,
                          const Inputs& inputs) {
-  if (info.kind == PathKind::Regular && inputs.listing_known && info.identity == inputs.listing) return true;
   if (info.kind == PathKind::Regular && source.kind == PathKind::Regular && info.identity == source.identity) {
     return true;
   }
-  return is_an_input(path, info, inputs);
+  return is_a_file_of_the_run(path, info, inputs);
 }
 
 // The new empty file that replaces the target now; false, with nothing
@@ -114,14 +119,19 @@ void look_at_fr_target(const std::string& target, FrOutput& output) {
   output.target_info = platform::path_info(target);
 }
 
+bool fr_target_refused(const FrOutput& output, const platform::PathInfo& source, const Inputs& inputs) {
+  const platform::PathInfo& info = output.target_info;
+  if (info.kind == PathKind::NullDevice) return false;
+  if (info.kind == PathKind::Other || clashes_with_inputs(output.target, info, source, inputs)) return true;
+  return info.kind == PathKind::Regular && !platform::is_writable(output.target);
+}
+
 bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOutput& output) {
   const std::string& target = output.target;
   const platform::PathInfo& info = output.target_info;
   output.in_place = info.kind == PathKind::NullDevice;
   if (output.in_place) return open_out_stream(output.stream, target, kFrBufferSize);
-  if (info.kind == PathKind::Other) return false;
-  if (clashes_with_inputs(target, info, source, inputs)) return false;
-  if (info.kind == PathKind::Regular && !platform::is_writable(target)) return false;
+  if (fr_target_refused(output, source, inputs)) return false;
   output.final_path = platform::resolved_target(target, info);
   const std::string directory = platform::directory_part(output.final_path);
   // The data's temporary file first: where none can be made, the target
@@ -141,9 +151,7 @@ bool is_open(const FrOutput& output) { return is_open(output.stream); }
 
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs) {
   const platform::PathInfo info = platform::path_info(path);
-  if (info.kind == PathKind::Other) return false;
-  const bool listing = info.kind == PathKind::Regular && inputs.listing_known && info.identity == inputs.listing;
-  if (listing || is_an_input(path, info, inputs)) return false;
+  if (info.kind == PathKind::Other || is_a_file_of_the_run(path, info, inputs)) return false;
   if (info.kind == PathKind::Regular && !platform::is_writable(path)) return false;
   std::string temporary;
   std::FILE* file = nullptr;

@@ -60,6 +60,12 @@ struct FrOutput {
 // Takes the record's target, and what it is before the record replaces it.
 void look_at_fr_target(const std::string& target, FrOutput& output);
 
+// The target is one that open_fr_output refuses before it creates anything:
+// not a regular file or the null device, read-only, the source, the listing
+// or another input of the run. Looks at the disk alone, so that tileview
+// finds the refusal that tileconv found.
+bool fr_target_refused(const FrOutput& output, const platform::PathInfo& source, const Inputs& inputs);
+
 // Then replaces it. False, with nothing created or emptied, when the target
 // cannot be created: it is not a regular file or the null device, it is
 // read-only, it is an input of the run or the listing, its temporary file

@@ -1,0 +1,72 @@
+#include "driver/depfile_output.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "driver/depfile.h"
+#include "driver/report.h"
+#include "driver/run.h"
+
+namespace tileconv {
+namespace {
+
+// The first path of the depfile that make or Ninja would not read back as
+// written, and why; nullopt where there is none.
+std::optional<FailureReport> path_not_for_depfile(const RunState& state, const std::vector<std::string>& inputs) {
+  for (const std::vector<std::string>* paths : {&state.outputs.written, &inputs}) {
+    for (const std::string& path : *paths) {
+      const PathProblem problem = depfile_problem(path);
+      if (problem.problem == DepfileProblem::None) continue;
+      FailureReport report{Failure::PathNotForDepfile, path};
+      report.detail.depfile_problem = problem.problem;
+      report.detail.text = quoted_letter(static_cast<unsigned char>(problem.character));
+      report.detail.file = shown(state, state.paths.depfile);
+      return report;
+    }
+  }
+  return std::nullopt;
+}
+
+// A depfile of an earlier run goes, so that the build does not trust the
+// sources it named and runs the step again; only a regular file or a link
+// (the link itself), and never an input or another output of the run.
+void remove_earlier_depfile(const RunState& state) {
+  const platform::PathInfo info = platform::path_info(state.paths.depfile);
+  if (info.kind != platform::PathKind::Regular && !info.link) return;
+  if (info.kind == platform::PathKind::Regular &&
+      (is_an_input(state.paths.depfile, info, state.outputs.inputs) || replaces_an_output(state, state.paths.depfile))) {
+    return;
+  }
+  platform::remove_file(state.paths.depfile);
+}
+
+}  // namespace
+
+void write_depfile(RunState& state) {
+  const Options& options = state.options;
+  if (options.depfile.empty()) return;
+  std::vector<std::string> inputs;
+  if (options.record.empty() && options.job_list != "-") inputs.push_back(state.paths.job_list);
+  const RecordStore& records = state.job_list.records;
+  std::unordered_set<std::string_view> named;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (named.insert(records.source_path(i)).second) inputs.emplace_back(records.source_path(i));
+  }
+  if (!options.palette.empty()) inputs.push_back(state.paths.palette);
+  if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {
+    remove_earlier_depfile(state);
+    say(state, *unreadable, About::Run);
+    state.status = kStatusFailed;
+    return;
+  }
+  if (replaces_an_output(state, state.paths.depfile) ||
+      !write_whole_file(state.paths.depfile, dependency_rules(state.outputs.written, inputs), state.outputs.inputs)) {
+    say(state, {Failure::CannotCreate, state.paths.depfile}, About::Run);
+    state.status = kStatusFailed;
+  }
+}
+
+}  // namespace tileconv

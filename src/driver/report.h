@@ -1,0 +1,40 @@
+// How the run tells what it did: every message and per-record line leaves
+// through here, in the form the options chose, and a record's verdict is
+// reported as the record's way came to it.
+#pragma once
+
+#include <string>
+
+#include "driver/run_state.h"
+#include "failure.h"
+#include "records/process_record.h"
+
+namespace tileconv {
+
+// What a message is about.
+enum class About { Run, Record, IncompleteRecord };
+
+// A path as the messages show it: as the job list writes it, in the
+// encoding of the messages' form.
+std::string shown(const RunState& state, const std::string& path);
+
+// "JOBLIST:N: ", and for a record "SOURCE -> TARGET: " after it.
+std::string record_prefix(const RunState& state, About about);
+
+// A line on standard error, its control bytes shown as \xNN.
+void write_error_line(RunState& state, const std::string& line);
+
+// The one way a message leaves the run. In the Shift_JIS form it is the
+// original program's line on standard output; in the others a line on
+// standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
+// TARGET: text" about a record, which is then its only line.
+void say(RunState& state, const FailureReport& about_path, About about);
+
+// A failed listing write is reported once, the first time it is seen.
+void check_listing(RunState& state);
+
+// Reports what became of the current record: what happened on its way, in
+// order, then its line and the run's status. False when the run must end.
+bool report_verdict(RunState& state, const RecordVerdict& verdict);
+
+}  // namespace tileconv

@@ -1,0 +1,280 @@
+#include "records/process_record.h"
+
+#include "encoding.h"
+#include "output/fr_file.h"
+#include "output/fr_layout.h"
+#include "output/listing_writer.h"
+
+namespace tileconv {
+namespace {
+
+// The sink of tileview's look, which writes nothing: the conversion still
+// tells what the record met, and moves the palette as tileconv's did.
+struct NoSink final : ConversionSink {
+  void begin_palette() override {}
+  void put_palette_word(int, std::uint16_t) override {}
+  void end_palette() override {}
+  void begin_tiles() override {}
+  void begin_tile() override {}
+  void put_tile_word(std::uint16_t) override {}
+  void end_tile() override {}
+};
+
+void say_failure(RecordVerdict& verdict, const FailureReport& failure) {
+  verdict.events.push_back({false, failure});
+}
+
+RecordVerdict& ended(RecordVerdict& verdict, RecordEnd end, const FailureReport& failure, bool suspect) {
+  verdict.end = end;
+  verdict.failure = failure;
+  verdict.suspect = suspect;
+  say_failure(verdict, failure);
+  return verdict;
+}
+
+bool names_must_be_c(const RecordSettings& settings) {
+  return settings.listing_style == ListingStyle::Const || settings.header;
+}
+
+// Why the record's target cannot name its arrays, as the names taken so far
+// decide; nothing where it can.
+std::optional<FailureReport> name_refusal(const JobRecord& record, const ArrayNames& names) {
+  FailureDetail detail;
+  const std::optional<NameProblem> problem = names.check(record.target, detail.text);
+  if (!problem) return std::nullopt;
+  detail.name_problem = *problem;
+  return FailureReport{Failure::ArrayNameUnusable, record.target, 0, detail};
+}
+
+// Takes the record's target, lets go of a kept source that it replaces (on
+// Windows a file held open may not be replaced), and replaces it; tileview's
+// look only finds out whether tileconv could.
+bool make_fr_output(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
+                    RecordOutputs& outputs) {
+  FrOutput& fr = outputs.fr;
+  look_at_fr_target(record.target, fr);
+  if (fr.target_info.kind == platform::PathKind::Regular) context.cache.forget(fr.target_info.identity);
+  if (outputs.creates) return open_fr_output(source_info, *outputs.inputs, fr);
+  fr.in_place = fr.target_info.kind == platform::PathKind::NullDevice;
+  return !fr_target_refused(fr, source_info, *outputs.inputs);
+}
+
+// The FR target that --strict takes away: gone (a symbolic link itself), so
+// that make builds it again; tileview's look finds it gone.
+bool remove_target(const RecordOutputs& outputs) {
+  if (!outputs.creates) return platform::path_info(outputs.fr.target).kind == platform::PathKind::Missing;
+  return platform::remove_file(outputs.fr.target);
+}
+
+// The FR file of a record that ends the run stays empty, or with --strict
+// goes; whether it went.
+bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_open) {
+  if (outputs.creates) abandon_fr_output(outputs.fr);
+  return fr_open && context.settings.strict && !outputs.fr.in_place && remove_target(outputs);
+}
+
+void count(const ConversionStats& stats, RecordVerdict& verdict) {
+  verdict.tiles = stats.tiles;
+  verdict.high_indices = stats.high_indices;
+  verdict.first_high = stats.first_high;
+}
+
+void write_fr_record(const JobRecord& record, CheckedSource& view, RecordOutputs& outputs, Palette& palette,
+                     RecordVerdict& verdict) {
+  if (!outputs.creates) {
+    NoSink sink;
+    return count(convert_source(view.source, palette, sink), verdict);
+  }
+  const auto output_size = static_cast<std::int32_t>(view.output_size);
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(output_size, record.width, record.height, record.mode_letter),
+                      fr_data_block_length(output_size), palette);
+  count(convert_source(view.source, palette, writer), verdict);
+  writer.finish();
+}
+
+void write_listing_record(const JobRecord& record, CheckedSource& view, const RecordContext& context,
+                          RecordOutputs& outputs, RecordVerdict& verdict) {
+  Palette& palette = context.carried.palette;
+  const Region& region = verdict.plan.region;
+  const bool no_tiles = !view.source.picture.converts || !has_tiles(region);
+  verdict.written = outputs.has_listing;
+  if (!outputs.has_listing || (no_tiles && !writes_arrays_of_no_tiles(context.settings.listing_style))) {
+    // Nothing to write, but the palette still follows the record.
+    if (view.source.picture.converts) fill_palette(view.source.picture, palette);
+    return;
+  }
+  if (!outputs.creates) {
+    NoSink sink;
+    return count(convert_source(view.source, palette, sink), verdict);
+  }
+  const std::int64_t tile_words = std::int64_t{region.width / 8} * (region.height / 8) * 16;
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style, tile_words);
+  count(convert_source(view.source, palette, writer), verdict);
+  writer.close_tile_array();
+}
+
+// Converts a record whose source passed its checks into its sinks, and reads
+// what the file holds after the region: damage there, rows the file lost
+// between the checks and the conversion, or a pixel that could not be
+// mapped turn the record away after all.
+void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
+                    RecordVerdict& verdict) {
+  if (!check.accepted) {
+    ended(verdict, RecordEnd::TurnedAway, {check.failure, written_source(record), 0, check.detail}, true);
+    return;
+  }
+  verdict.converted = check.view.source.picture.converts;
+  if (writes_fr_file(verdict.plan.mode)) {
+    write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
+  } else {
+    write_listing_record(record, check.view, context, outputs, verdict);
+  }
+  FailureDetail detail;
+  if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
+    ended(verdict, RecordEnd::TurnedAway, {*failure, written_source(record), 0, detail}, true);
+  }
+}
+
+// Loads and checks the record's source and converts it; false when the
+// source is missing. The source is let go before the record's outputs are
+// finished.
+bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
+                      RecordOutputs& outputs, RecordVerdict& verdict) {
+  SourceBitmap bitmap;
+  SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
+  RecordSource source = check_record_source(record, verdict.plan, bitmap, context.rules, cache, &source_info);
+  if (source.missing) return false;
+  convert_record(record, source.check, context, outputs, verdict);
+  return true;
+}
+
+void check_listing(RecordVerdict& verdict) { verdict.events.push_back({true, {}}); }
+
+// Takes back all that a record turned away wrote: its part of the listing,
+// its FR file's data (the target stays empty), and the palette as it was.
+void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette& palette, RecordContext& context,
+               RecordVerdict& verdict) {
+  context.carried.palette = palette;
+  if (!outputs.creates) return;
+  if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
+  abandon_fr_output(outputs.fr);
+}
+
+// Puts the record's FR file in place, or, for a Listing record, its text into
+// the file, whatever ends the run later.
+void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdict& verdict) {
+  if (!outputs.creates) return;
+  if (!finish_fr_output(outputs.fr)) {
+    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, written_target(record)}, true);
+  }
+  flush_out_stream(*outputs.listing);
+  check_listing(verdict);
+  if (!writes_fr_file(verdict.plan.mode) && outputs.has_listing && outputs.listing->failed &&
+      verdict.end == RecordEnd::Accepted) {
+    verdict.end = RecordEnd::CannotWrite;
+    verdict.failure = {Failure::CannotWrite, outputs.listing_path};
+    verdict.suspect = true;
+  }
+}
+
+// A listing record whose arrays are whole in the listing: its names taken
+// (for --strict in the short style too, where a name given twice does not
+// compile), and its lengths for the header.
+void note_listing_record(const JobRecord& record, const RecordContext& context, const RecordOutputs& outputs,
+                         const RecordVerdict& verdict) {
+  const bool accepted = verdict.end == RecordEnd::Accepted ||
+                        (verdict.end == RecordEnd::CannotWrite && !writes_fr_file(verdict.plan.mode));
+  if (writes_fr_file(verdict.plan.mode) || !accepted || !verdict.written || !outputs.has_listing) return;
+  const RecordSettings& settings = context.settings;
+  if ((outputs.creates && outputs.listing->failed) || !(names_must_be_c(settings) || settings.strict)) return;
+  context.carried.array_names.take(record.target);
+  if (!settings.header) return;
+  const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
+  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0});
+}
+
+// What --strict flags of an accepted record: a mode letter of an FR record
+// other than A and B, an FR region whose tile counts wrap in the header's
+// byte, a region of no tiles, and in the short style without a header,
+// which write any name, arrays the const style would refuse (taken before
+// the record takes its own names).
+void add_strict_flags(const JobRecord& record, const RecordContext& context, RecordVerdict& verdict) {
+  const RecordPlan& plan = verdict.plan;
+  StrictFlags& flags = verdict.flags;
+  flags.mode_letter = writes_fr_file(plan.mode) && !is_written_mode_letter(record.mode_letter);
+  flags.wide_region = writes_fr_file(plan.mode) && fr_tile_counts_wrap(plan.region.width, plan.region.height);
+  flags.no_tiles = !has_tiles(plan.region);
+  if (!writes_fr_file(plan.mode) && !names_must_be_c(context.settings) && verdict.written) {
+    flags.name = name_refusal(record, context.carried.array_names);
+    flags.fr_in_other_case = flags.name && names_fr_file_in_other_case(record.target);
+  }
+  if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
+}
+
+// Whether --strict counts an accepted record before its flags.
+bool suspect_as_accepted(const RecordVerdict& verdict) {
+  if (!verdict.converted) return true;
+  return verdict.written && verdict.high_indices;
+}
+
+}  // namespace
+
+std::string quoted_letter(unsigned char letter) {
+  if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
+  return hex_escape(letter);
+}
+
+std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags, MessageForm form,
+                              const std::string& shown_target) {
+  std::string text;
+  if (flags.mode_letter) {
+    text += "; " + note_text(RecordNote::ModeLetter, form, quoted_letter(record.mode_letter),
+                             mode_byte_of(record.mode_letter));
+  }
+  if (flags.wide_region) text += "; " + note_text(RecordNote::WideRegion, form);
+  if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
+  if (flags.name) {
+    FailureReport failure = *flags.name;
+    failure.subject = shown_target;
+    text += "; " + name_note_text(failure, form);
+    if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
+  }
+  return text;
+}
+
+RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs) {
+  RecordVerdict verdict;
+  verdict.plan = plan_record(record);
+  const RecordPlan& plan = verdict.plan;
+  const bool fr_record = writes_fr_file(plan.mode);
+  if (!fr_record && names_must_be_c(context.settings)) {
+    if (const std::optional<FailureReport> refusal = name_refusal(record, context.carried.array_names)) {
+      return ended(verdict, RecordEnd::NameRefused, *refusal, true);
+    }
+  }
+  // The one look at the source's file this record takes, where its source
+  // is in the cache already.
+  const platform::PathInfo source_info = platform::path_info(record.source_path);
+  if (fr_record && !make_fr_output(record, source_info, context, outputs)) {
+    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, written_target(record)}, false);
+  }
+  const std::int64_t listing_mark = outputs.creates ? stream_position(*outputs.listing) : 0;
+  const Palette palette_before = context.carried.palette;
+  if (!load_and_convert(record, source_info, context, outputs, verdict)) {
+    verdict.target_removed = abandon_target(context, outputs, fr_record);
+    return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, written_source(record)}, false);
+  }
+  if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
+  finish_outputs(record, outputs, verdict);
+  if (verdict.end == RecordEnd::Accepted) {
+    verdict.suspect = suspect_as_accepted(verdict);
+    if (context.settings.strict) add_strict_flags(record, context, verdict);
+  }
+  note_listing_record(record, context, outputs, verdict);
+  if (context.settings.strict && verdict.suspect && fr_record && !outputs.fr.in_place) {
+    verdict.target_removed = remove_target(outputs);
+  }
+  return verdict;
+}
+
+}  // namespace tileconv

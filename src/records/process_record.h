@@ -1,0 +1,117 @@
+// The way of one record, from its plan to its verdict: the names it would
+// give C, its FR output, its source loaded and checked, the conversion into
+// its sinks, and the record finished or taken back. tileconv's run reports
+// the verdict; tileview --jobs draws it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "failure.h"
+#include "messages.h"
+#include "output/c_header.h"
+#include "output/c_names.h"
+#include "output/out_stream.h"
+#include "output/output_modes.h"
+#include "records/job_list.h"
+#include "records/outputs.h"
+#include "records/record.h"
+#include "records/source_cache.h"
+#include "source/colours.h"
+
+namespace tileconv {
+
+// The options of the run that change what becomes of a record.
+struct RecordSettings {
+  bool strict = false;                               // --strict
+  ListingStyle listing_style = ListingStyle::Short;  // --c-style
+  bool header = false;                               // --header: the listing's names must be C's
+};
+
+// What one record leaves to the next.
+struct CarriedState {
+  ArrayNames array_names;  // the names the listing has given C, and the header's guard
+  std::vector<HeaderRecord> header_records;  // with --header, the arrays it declares
+  Palette palette;         // the last converted record's
+};
+
+// The run a record is part of.
+struct RecordContext {
+  RecordSettings settings;
+  const ColourRules& rules;
+  SourceCache& cache;
+  bool source_named_again = false;  // the record's source is one the cache keeps
+  CarriedState& carried;
+};
+
+// The files a record writes, which the caller owns and passes in. tileconv
+// creates them; tileview's look (`creates` false) creates, writes and
+// removes nothing, but finds out from the disk what tileconv found of them.
+struct RecordOutputs {
+  bool creates = true;
+  const Inputs* inputs = nullptr;
+  bool has_listing = false;      // the run has a listing to write to
+  OutStream* listing = nullptr;  // that listing, where `creates`
+  std::string listing_path;      // as the messages name it
+  FrOutput fr;                   // the current record's FR output
+};
+
+// How a record's way ended.
+enum class RecordEnd {
+  Accepted,
+  TurnedAway,    // by a check, or by what its bands showed late
+  NameRefused,   // const style or --header: its target cannot name C's arrays
+  CannotCreate,  // its FR target
+  CannotWrite,   // its FR file or the listing
+  SourceMissing  // ends the run
+};
+
+// What happened on the way, in the order the messages tell it: a failure of
+// the record, or a look at the listing, which may have failed to be written.
+struct RecordEvent {
+  bool listing_checked = false;  // else `failure` is the record's
+  FailureReport failure;
+};
+
+// What --strict flags of a record its checks let through.
+struct StrictFlags {
+  bool mode_letter = false;  // an FR record's letter other than A and B
+  bool wide_region = false;  // an FR region whose tile counts wrap in the header
+  bool no_tiles = false;
+  // The short style writes any name: the const style's refusal of one, and
+  // whether the target names an FR file in other case ("HERO.FR").
+  std::optional<FailureReport> name;
+  bool fr_in_other_case = false;
+};
+
+struct RecordVerdict {
+  RecordPlan plan;
+  RecordEnd end = RecordEnd::Accepted;
+  FailureReport failure;  // why, for every end but Accepted
+  bool converted = false;  // false for an accepted 1-bit picture
+  bool written = true;     // false: a Listing record without a listing
+  std::int64_t tiles = 0;
+  bool high_indices = false;  // the region holds pixel indices of 16 and more
+  HighIndex first_high;       // the first pixel that has one
+  bool suspect = false;       // --strict counts it
+  StrictFlags flags;
+  bool target_removed = false;  // --strict took its FR target away
+  std::vector<RecordEvent> events;
+};
+
+// The letter as a message quotes it: 'b', or \xNN for a byte that is not
+// printable.
+std::string quoted_letter(unsigned char letter);
+
+// What --strict's flags add to the record's line, "; NOTE" each, the
+// target named as `shown_target`.
+std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags, MessageForm form,
+                              const std::string& shown_target);
+
+// Takes one record of the job list its whole way.
+RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs);
+
+}  // namespace tileconv
