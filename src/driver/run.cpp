@@ -56,7 +56,7 @@ struct RunState {
   JobRecord record;
   long record_number = 0;
   Palette palette;
-  SourceBitmap bitmap;  // the source of a record the cache does not keep
+  SourceFile bitmap;  // the source of a record the cache does not keep
   SourceUses uses;
   SourceCache cache;  // for the sources that several records name
   int status = 0;
@@ -508,7 +508,7 @@ bool handle_record(RunState& state) {
                      plan.mode == OutputMode::FrFile ? &state.fr_file.stream : nullptr, state.palette);
   if (!result.accepted) say_record_failure(state, result.failure);
   source = RecordSource{};  // the view reads from the bitmap
-  state.bitmap = SourceBitmap{};
+  state.bitmap = SourceFile{};
   if (!result.accepted) roll_back(state, listing_mark, palette_before);
   const std::optional<FailureReport> write_failure = finish_outputs(state, plan.mode);
   const std::string names = name_flag(state, plan);

@@ -7,7 +7,7 @@
 
 #include "encoding.h"
 #include "source/source.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 namespace {
@@ -182,7 +182,7 @@ bool parse_text_or_act(const std::string& bytes, Parse& parse) {
 }
 
 // A picture's colour table, where the file is a picture.
-bool parse_picture(SourceBitmap& bitmap, Parse& parse) {
+bool parse_picture(SourceFile& bitmap, Parse& parse) {
   Source source;
   if (!colour_table_of(bitmap, source, parse.entries)) {
     return parse.fail("a picture without a colour table to take a palette from (a true-colour or damaged one)");
@@ -196,8 +196,8 @@ bool parse_picture(SourceBitmap& bitmap, Parse& parse) {
 bool read_palette_file(const std::string& path, PaletteFile& file, std::string& error) {
   file = PaletteFile{};
   file.palette.file = path;
-  SourceBitmap bitmap;
-  const LoadResult loaded = load_source(path, bitmap);
+  SourceFile bitmap;
+  const LoadResult loaded = open_source_file(path, bitmap);
   if (loaded != LoadResult::Loaded) {
     error = "cannot read the palette file " + path_as_shown(path);
     return false;
@@ -206,8 +206,7 @@ bool read_palette_file(const std::string& path, PaletteFile& file, std::string& 
   file.identity_known = info.kind == platform::PathKind::Regular;
   file.identity = info.identity;
   Parse parse{path, file.palette.entries, error};
-  const bool picture = is_png(bitmap) || is_gif(bitmap) || has_bmp_signature(bitmap);
-  if (picture) return parse_picture(bitmap, parse);
+  if (is_picture(bitmap)) return parse_picture(bitmap, parse);
   if (bitmap.file_length > kMaxTextPalette) return parse.fail("larger than 1 MiB, more than a palette file holds");
   if (load_whole(bitmap) != LoadResult::Loaded) {
     error = "cannot read the palette file " + path_as_shown(path);

@@ -6,7 +6,7 @@ namespace {
 // Where a record's source comes from: opened for the record alone, or from
 // the run's cache, parsed (and decoded) once for all the records that name it.
 struct Opening {
-  SourceBitmap* bitmap = nullptr;  // the record's own, when there is no cache entry
+  SourceFile* bitmap = nullptr;  // the record's own, when there is no cache entry
   CachedSource* entry = nullptr;
   SourceCache* cache = nullptr;
 };
@@ -34,16 +34,13 @@ Failure region_failure(Failure failure, const Region& region, Source& source) {
   return failure;
 }
 
-// The data the region needs: rows read where they lie, a picture decoded
-// once, or a file read for this record alone.
+// The data the region needs: a picture decoded once, else the file the cache
+// holds (rows read where they lie in it), or a file read for this record
+// alone.
 std::optional<Failure> start_step(const Opening& from, const Region& region, const ColourRules& rules,
                                   Source& source) {
   if (from.entry == nullptr) return start_bands(source, *from.bitmap, region, rules);
   CachedSource& entry = *from.entry;
-  if (entry.rows) {
-    source.reader = *entry.rows;
-    return start_bands(source, entry.bitmap, region, rules);
-  }
   if (from.cache->decode(entry)) {
     source = decoded_source(entry.decoded, entry.layout);
     return start_bands(source, entry.bitmap, region, rules);
@@ -85,6 +82,18 @@ SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_
   return check;
 }
 
+// Brings the record's source in: from the run's cache, or opened for the
+// record alone into `bitmap`; its cache entry, if it has one, into `entry`.
+LoadResult load_source(const JobRecord& record, SourceFile& bitmap, SourceCache* cache,
+                       const platform::PathInfo* info, CachedSource*& entry) {
+  entry = nullptr;
+  if (cache == nullptr) return open_source_file(record.source_path, bitmap);
+  const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
+  LoadResult loaded = LoadResult::Loaded;
+  entry = cache->find(record.source_path, described, bitmap, loaded);
+  return loaded;
+}
+
 }  // namespace
 
 RecordPlan plan_record(const JobRecord& record) {
@@ -92,15 +101,15 @@ RecordPlan plan_record(const JobRecord& record) {
   return {mode, {record.x, record.y, record.width, record.height}, max_output_size(mode)};
 }
 
-SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+SourceCheck check_source(SourceFile& bitmap, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules) {
   return checked({&bitmap, nullptr, nullptr}, region, max_output_size, rules);
 }
 
 bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height) {
-  SourceBitmap bitmap;
+  SourceFile bitmap;
   Source source;
-  if (load_source(path, bitmap) != LoadResult::Loaded || open_source(bitmap, source)) return false;
+  if (open_source_file(path, bitmap) != LoadResult::Loaded || open_source(bitmap, source)) return false;
   width = source.picture.width;
   height = source.picture.height;
   return true;
@@ -112,17 +121,11 @@ std::optional<Failure> load_failure(LoadResult loaded) {
   return std::nullopt;
 }
 
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& bitmap,
                                  const ColourRules& rules, SourceCache* cache, const platform::PathInfo* info) {
   RecordSource result;
-  LoadResult loaded = LoadResult::Loaded;
   CachedSource* entry = nullptr;
-  if (cache != nullptr) {
-    const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
-    entry = cache->find(record.source_path, described, bitmap, loaded);
-  } else {
-    loaded = load_source(record.source_path, bitmap);
-  }
+  const LoadResult loaded = load_source(record, bitmap, cache, info, entry);
   if (loaded == LoadResult::CannotOpen) {
     result.missing = true;
   } else if (const std::optional<Failure> failure = load_failure(loaded)) {

@@ -11,7 +11,7 @@
 #include "records/job_list.h"
 #include "records/source_cache.h"
 #include "source/source.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -32,7 +32,7 @@ struct CheckedSource {
 
 struct SourceCheck {
   bool accepted = false;
-  Failure failure = Failure::NotABmp;  // why, when not accepted
+  Failure failure = Failure::NotAPicture;  // why, when not accepted
   FailureDetail detail;                // and where, for the failures that name a pixel
   CheckedSource view;
 };
@@ -43,7 +43,7 @@ struct SourceCheck {
 // file's data. Compressed data (RLE, PNG) are read and checked whole here,
 // so that damage is found before anything is written. The view reads from
 // `bitmap`, which must outlive it.
-SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+SourceCheck check_source(SourceFile& bitmap, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules = {});
 
 // The size of the picture at `path`; false, with nothing set, where it
@@ -63,7 +63,7 @@ struct RecordSource {
 // With a cache, the source comes from it (`info` is path_info of the source,
 // where the caller has it already); the view may then read from the cache,
 // which must not change before the record is done.
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& bitmap,
                                  const ColourRules& rules = {}, SourceCache* cache = nullptr,
                                  const platform::PathInfo* info = nullptr);
 

@@ -101,12 +101,12 @@ void SourceCache::make_room(std::int64_t bytes, const CachedSource* keep) {
   }
 }
 
-CachedSource* SourceCache::find(const std::string& path, const platform::PathInfo& info, SourceBitmap& bitmap,
+CachedSource* SourceCache::find(const std::string& path, const platform::PathInfo& info, SourceFile& bitmap,
                                 LoadResult& loaded) {
   if (info.kind != platform::PathKind::Regular) {
     // Not a file that can be kept (missing, a device, a pipe): opened for
     // this record alone, as it always was.
-    loaded = load_source(path, bitmap);
+    loaded = open_source_file(path, bitmap);
     return nullptr;
   }
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -119,9 +119,9 @@ CachedSource* SourceCache::find(const std::string& path, const platform::PathInf
     entries_.erase(it);  // the file has changed since: read afresh
     break;
   }
-  SourceBitmap fresh;
+  SourceFile fresh;
   platform::FileIdentity opened_identity;
-  loaded = load_source(path, fresh, &opened_identity);
+  loaded = open_source_file(path, fresh, &opened_identity);
   if (loaded != LoadResult::Loaded) return nullptr;
   if (!(opened_identity == info.identity) || fresh.file_length != info.size) {
     bitmap = std::move(fresh);  // replaced since the stat: read for this record alone
@@ -138,15 +138,15 @@ CachedSource* SourceCache::find(const std::string& path, const platform::PathInf
   if (!entry.open_failure) {
     entry.facts = opened.picture;
     entry.layout = layout_failure(opened);
-    if (const auto* rows = std::get_if<BmpRowsReader>(&opened.reader); rows != nullptr && !opened.picture.true_colour) {
-      entry.rows = *rows;
+    if (reads_rows_in_place(opened)) {
+      entry.in_place = true;
       entry.decodable = false;
     }
   }
   // More than the cache may hold, or a failure that may not last (memory,
   // reading): read for this record alone.
   const bool lasting = entry.open_failure != Failure::OutOfMemory && entry.open_failure != Failure::CannotRead;
-  if ((!entry.rows && fresh.file_length > budget_) || !lasting) {
+  if ((!entry.in_place && fresh.file_length > budget_) || !lasting) {
     bitmap = std::move(fresh);
     return nullptr;
   }
@@ -184,7 +184,7 @@ bool SourceCache::decode(CachedSource& entry) {
   if (!decode_picture(opened, entry.bitmap, budget_, *picture)) return false;
   entry.decoded = std::move(picture);
   entry.decodable = true;
-  entry.bitmap = SourceBitmap{};  // the decoded picture is all that is needed now
+  entry.bitmap = SourceFile{};  // the decoded picture is all that is needed now
   make_room(0, &entry);
   return true;
 }

@@ -122,17 +122,25 @@ bool is_known_header_size(std::uint32_t size) {
          size == kV4HeaderSize || size == kV5HeaderSize;
 }
 
-bool has_bmp_signature(const SourceBitmap& bitmap) {
+bool has_bmp_signature(const SourceFile& bitmap) {
   return bitmap.length >= 2 && FieldReader{bitmap.bytes.get(), bitmap.length}.u16() == kSignature;
 }
 
-std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap) {
+std::optional<std::uint32_t> bmp_header_size(const SourceFile& bitmap) {
   if (bitmap.length < kFileHeaderSize + 4 || !has_bmp_signature(bitmap)) return std::nullopt;
+  FieldReader file{bitmap.bytes.get(), bitmap.length, kFileHeaderSize};
+  return file.u32();
+}
+
+std::optional<BmpHeader> read_bmp_header(const SourceFile& bitmap) {
+  const std::optional<std::uint32_t> header_size = bmp_header_size(bitmap);
+  if (!header_size) return std::nullopt;
   FieldReader file{bitmap.bytes.get(), bitmap.length};
   BmpHeader header;
   file.skip(2 + 4 + 2 + 2);  // signature, file size, two reserved fields
   header.pixel_data_offset = file.u32();
-  header.header_size = file.u32();
+  header.header_size = *header_size;
+  file.skip(4);  // the header size
   if (!is_known_header_size(header.header_size) || bitmap.length < headers_end(header)) return std::nullopt;
   FieldReader info{bitmap.bytes.get(), headers_end(header), file.at};
   header.colour_table_offset = headers_end(header);
@@ -179,7 +187,7 @@ PictureFacts facts_of(const BmpHeader& header) {
 
 std::optional<Failure> depth_failure(const BmpHeader& header) {
   const std::uint16_t depth = header.depth;
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return Failure::Not256Colours;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return Failure::DepthNotRead;
   return std::nullopt;
 }
 
@@ -212,7 +220,7 @@ std::optional<Failure> layout_failure(const BmpHeader& header) {
   return std::nullopt;
 }
 
-ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index) {
+ColourEntry colour_entry(const SourceFile& bitmap, const BmpHeader& header, int index) {
   const std::int64_t offset = header.colour_table_offset + index * header.colour_entry_size;
   if (index < 0 || index >= header.colour_count || offset + header.colour_entry_size > bitmap.length) return {};
   const std::uint8_t* entry = bitmap.bytes.get() + offset;
@@ -224,17 +232,23 @@ std::int64_t colour_table_end(const BmpHeader& header) {
   return header.colour_table_offset + needed * header.colour_entry_size;
 }
 
-bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
+bool colour_table_in_file(const SourceFile& bitmap, const BmpHeader& header) {
   return colour_table_end(header) <= bitmap.length;
 }
 
-void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most) {
+void read_colours(const SourceFile& bitmap, const BmpHeader& header, PictureFacts& picture, int most) {
   const std::int64_t room = std::max<std::int64_t>(0, bitmap.length - header.colour_table_offset);
   const std::int64_t held = std::min(header.colour_count, room / header.colour_entry_size);
   picture.colour_count = static_cast<int>(std::min<std::int64_t>(held, most));
   for (int i = 0; i < picture.colour_count; ++i) {
     picture.colours[static_cast<std::size_t>(i)] = colour_entry(bitmap, header, i);
   }
+}
+
+std::vector<ColourEntry> colour_table_of(const SourceFile& bitmap, const BmpHeader& header) {
+  PictureFacts picture;
+  read_colours(bitmap, header, picture);
+  return {picture.colours.begin(), picture.colours.begin() + picture.colour_count};
 }
 
 }  // namespace tileconv

@@ -100,7 +100,7 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
 // alpha, to `take` (its row and the row's pixels): as many stored rows at
 // once as fit in one read. DataShort where the file does not hold them all;
 // `take` stops the walk by returning false.
-std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const BmpHeader& header,
+std::optional<Failure> each_true_colour_row(const SourceFile& bitmap, const BmpHeader& header,
                                             const std::function<bool(std::int64_t, const std::uint8_t*)>& take) {
   const std::int64_t height = picture_height(header);
   const std::int64_t stride = row_stride(header);
@@ -125,7 +125,7 @@ std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const Bm
   return std::nullopt;
 }
 
-std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHeader& header,
+std::optional<Failure> collect_colours(const SourceFile& bitmap, const BmpHeader& header,
                                        ColourCollector& collector) {
   return each_true_colour_row(bitmap, header, [&](std::int64_t y, const std::uint8_t* rgba) {
     for (std::int64_t x = 0; x < header.width; ++x) collector.add(rgba + 4 * x, x, y);
@@ -143,7 +143,7 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
 
 std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
 
-std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(BmpRowsReader& reader, SourceFile& bitmap, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
@@ -179,7 +179,7 @@ std::optional<Failure> finish_bands(BmpRowsReader& reader, FailureDetail&) {
   return reader.read_failed ? std::optional<Failure>(Failure::CannotRead) : std::nullopt;
 }
 
-bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(BmpRowsReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;
   const std::int64_t height = picture_height(header);
   if (header.depth < 24 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
@@ -194,7 +194,7 @@ bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t bu
         return fits;
       });
   if (failure || !fits) return false;
-  local.finish(decoded);
+  local.finish(decoded.facts, decoded.own);
   return true;
 }
 

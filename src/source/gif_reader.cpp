@@ -48,7 +48,7 @@ const char* gif_error_text(int error) {
 
 // A decoder over the loaded file, at the first image's pixels; no GIF, and
 // giflib's error, when the file ends before them or is damaged.
-GifDecoder open_decoder(const SourceBitmap& bitmap, int& transparent_index) {
+GifDecoder open_decoder(const SourceFile& bitmap, int& transparent_index) {
   GifDecoder decoder;
   decoder.input.reset(new (std::nothrow) GifInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0});
   decoder.error = D_GIF_ERR_NOT_ENOUGH_MEM;
@@ -146,12 +146,12 @@ void GifCloser::operator()(GifFileType* gif) const {
   DGifCloseFile(gif, &error);
 }
 
-bool is_gif(const SourceBitmap& bitmap) {
+bool is_gif(const SourceFile& bitmap) {
   return bitmap.length >= 6 && (std::memcmp(bitmap.bytes.get(), "GIF87a", 6) == 0 ||
                                 std::memcmp(bitmap.bytes.get(), "GIF89a", 6) == 0);
 }
 
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& bitmap, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
   const LoadResult loaded = load_whole(bitmap);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
@@ -175,7 +175,7 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(GifReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
+std::optional<Failure> start_bands(GifReader& reader, SourceFile&, const Region& region, PictureFacts& picture,
                                    const StartNeeds& needs) {
   reader.region = region;
   reader.cursor = cursor_of(region);
@@ -216,7 +216,7 @@ std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail) {
   return gif_damage(&detail, reader.error);
 }
 
-bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(GifReader& reader, SourceFile&, std::int64_t budget, DecodedPicture& decoded) {
   if (reader.width <= 0 || reader.height <= 0 || reader.width > budget / reader.height) return false;
   if (!allocate_rows(decoded, reader.width, reader.height)) return false;
   decoded.facts.width = reader.width;
@@ -234,7 +234,7 @@ bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, Decod
   return true;
 }
 
-bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries) {
+bool colour_table(const GifReader& reader, SourceFile&, std::vector<ColourEntry>& entries) {
   entries = reader.colours;
   return true;
 }

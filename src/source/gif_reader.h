@@ -15,7 +15,7 @@
 #include "source/band.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 struct GifFileType;
 
@@ -61,7 +61,7 @@ struct GifReader {
 };
 
 // The file begins with "GIF87a" or "GIF89a".
-bool is_gif(const SourceBitmap& bitmap);
+bool is_gif(const SourceFile& bitmap);
 
 // The most that the rows of an interlaced image's region may take, which
 // are all kept until the last pass has been decoded.
@@ -69,7 +69,7 @@ constexpr std::int64_t kGifMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and walks it to its first image: a file without one,
 // or without a colour table for it, is damaged.
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& bitmap, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
@@ -78,7 +78,7 @@ inline std::optional<Failure> layout_failure(const GifReader&) { return std::nul
 // that is not interlaced is decoded in one pass, its bands as they are
 // handed out; an interlaced one is decoded whole here, its region's rows
 // kept.
-std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(GifReader& reader, SourceFile& bitmap, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
@@ -89,9 +89,11 @@ std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail);
 
 // The first image decoded whole, for the cache: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.
-bool decode_picture(GifReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(GifReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
+
+inline bool reads_rows_in_place(const GifReader&) { return false; }
 
 // The colour table of the first image, for a --palette file.
-bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries);
+bool colour_table(const GifReader& reader, SourceFile& bitmap, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv

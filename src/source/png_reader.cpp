@@ -31,7 +31,7 @@ int read_png_input(spng_ctx*, void* user, void* destination, std::size_t length)
 
 // A decoder over the loaded file, with its limits set, and a bad checksum in
 // any chunk counting as damage; no context when one cannot be had.
-PngDecoder open_decoder(const SourceBitmap& bitmap) {
+PngDecoder open_decoder(const SourceFile& bitmap) {
   PngDecoder decoder;
   decoder.input.reset(new (std::nothrow) PngInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0, false});
   if (decoder.input == nullptr) return decoder;
@@ -139,7 +139,7 @@ std::optional<Failure> keep_interlaced_rows(PngReader& reader, const StartNeeds&
 }
 
 // A second decoder for the bands, once a first pass took the colours.
-std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
+std::optional<Failure> stream_rows(const SourceFile& bitmap, PngReader& reader) {
   reader.rows = open_decoder(bitmap);
   if (reader.rows.context == nullptr || start_rows(reader.rows.context.get(), reader.true_colour) != 0) {
     return Failure::OutOfMemory;
@@ -171,11 +171,11 @@ void decode_band_rows(PngReader& reader, std::int64_t first_row) {
 
 void SpngContextFree::operator()(spng_ctx* context) const { spng_ctx_free(context); }
 
-bool is_png(const SourceBitmap& bitmap) {
+bool is_png(const SourceFile& bitmap) {
   return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
 }
 
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& bitmap, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
   const LoadResult loaded = load_whole(bitmap);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
@@ -199,7 +199,7 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
@@ -267,7 +267,7 @@ std::optional<Failure> finish_bands(PngReader& reader, FailureDetail& detail) {
   return png_damage(&detail, reader.error);
 }
 
-bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {
+bool colour_table(PngReader& reader, SourceFile&, std::vector<ColourEntry>& entries) {
   spng_plte plte{};
   if (reader.true_colour || spng_get_plte(reader.header.context.get(), &plte) != 0) return false;
   PictureFacts picture;
@@ -319,7 +319,7 @@ bool keep_row(const PngReader& reader, const std::uint8_t* row, const spng_row_i
 
 }  // namespace
 
-bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(PngReader& reader, SourceFile&, std::int64_t budget, DecodedPicture& decoded) {
   const std::int64_t row_bytes = decoded_row_bytes(reader);
   if (reader.width <= 0 || reader.height <= 0 || row_bytes > budget / reader.height) return false;
   spng_ctx* ctx = reader.header.context.get();
@@ -349,7 +349,7 @@ bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, Decod
   if (error == 0) error = finish_chunks(reader.header, SPNG_EOI);
   if (error != 0) decoded.failure = png_damage(&decoded.detail, error);
   if (local) {
-    if (!decoded.failure) local->finish(decoded);
+    if (!decoded.failure) local->finish(decoded.facts, decoded.own);
   } else {
     read_palette(plte, decoded.facts);
     spng_trns trns{};

@@ -15,7 +15,7 @@
 #include "source/band.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 struct spng_ctx;
 
@@ -69,7 +69,7 @@ struct PngReader {
 };
 
 // The file begins with the eight bytes of the PNG signature.
-bool is_png(const SourceBitmap& bitmap);
+bool is_png(const SourceFile& bitmap);
 
 // The widest picture accepted, in pixels: a few rows of this width are all
 // that decoding keeps.
@@ -80,7 +80,7 @@ constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and its header: a damaged header, or a picture that
 // is not indexed, fails here.
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& bitmap, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
@@ -90,7 +90,7 @@ inline std::optional<Failure> layout_failure(const PngReader&) { return std::nul
 // an interlaced one is decoded whole here, its region's rows kept, and so
 // is a true-colour picture whose colours the collector takes, whose bands
 // are then decoded again.
-std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(PngReader& reader, Band& band);
@@ -100,10 +100,13 @@ bool next_band(PngReader& reader, Band& band);
 // colours): false where it cannot be had within `budget` bytes, or a
 // true-colour picture has more than 256 colours; damage goes into
 // decoded.failure.
-bool decode_picture(PngReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(PngReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
 
-// The PLTE of an indexed picture that open_png has read; false for none.
-bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);
+inline bool reads_rows_in_place(const PngReader&) { return false; }
+
+// The PLTE of an indexed picture that open_png has read, for a --palette
+// file; false for none.
+bool colour_table(PngReader& reader, SourceFile& bitmap, std::vector<ColourEntry>& entries);
 
 // Decodes what the bands left of a picture read in one pass, up to IEND:
 // CompressedDataDamaged for damage there or on the way.

@@ -170,7 +170,7 @@ RleReader rle_reader(const BmpHeader& header) {
 
 std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
 
-std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(RleReader& reader, SourceFile& bitmap, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
@@ -218,7 +218,7 @@ bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels, std::int64_t* ba
   return true;
 }
 
-bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(RleReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;
   const std::int64_t height = picture_height(header);
   if (header.depth == 1 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;

@@ -138,7 +138,7 @@ struct SourceRows {
     for (std::int64_t column = 0; column < width;) {
       Band packed;
       if (!next_band(*source, packed)) return;
-      const Band piece = widened(packed, widened_piece);
+      const Band piece = unpack_band(packed, widened_piece);
       for (int k = 0; k < 8; ++k) {
         std::copy(piece.top_left + k * piece.row_step, piece.top_left + k * piece.row_step + piece.width,
                   band.begin() + static_cast<std::ptrdiff_t>(k * width + column));
@@ -304,7 +304,7 @@ struct RecordDrawer {
       return;
     }
     const RecordPlan plan = plan_record(record);
-    SourceBitmap bitmap;
+    SourceFile bitmap;
     SourceCache* kept = records.uses.named_again[index] ? &cache : nullptr;
     RecordSource checked = check_record_source(record, plan, bitmap, drawer.rules, kept);
     if (checked.missing) {

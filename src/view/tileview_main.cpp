@@ -9,7 +9,7 @@
 #include "command_line.h"
 #include "encoding.h"
 #include "platform.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 #include "view/jobs.h"
 #include "view/picture.h"
 #include "view/tile_data.h"

@@ -12,9 +12,9 @@ namespace {
 using test::BmpRecipe;
 using test::Bytes;
 
-SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
+SourceFile bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
 
-SourceBitmap bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
+SourceFile bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
 
 BmpHeader header_of(const BmpRecipe& recipe) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap_of(recipe));
@@ -31,7 +31,7 @@ BmpRecipe picture(std::int32_t width, std::int32_t height, std::uint16_t depth =
 }
 
 TEST(ExampleFile, HeaderBytesAndGeometry) {
-  const SourceBitmap bitmap = bitmap_of(picture(20, 16));
+  const SourceFile bitmap = bitmap_of(picture(20, 16));
   const Bytes start(bitmap.bytes.get(), bitmap.bytes.get() + 30);
   EXPECT_EQ(start, test::from_hex("42 4D 76 05 00 00 00 00 00 00 36 04 00 00 28 00 00 00 14 00 00 00 10 00 00 00 "
                                   "01 00 08 00"));
@@ -87,7 +87,7 @@ TEST(ReadBmpHeader, ColourTableFollowsTheHeaderWhateverItsSize) {
   for (const Case& c : cases) {
     BmpRecipe recipe = picture(16, 8);
     recipe.header_size = c.header_size;
-    const SourceBitmap bitmap = bitmap_of(recipe);
+    const SourceFile bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value()) << c.header_size;
     EXPECT_EQ(header->colour_table_offset, c.table_offset);
@@ -142,7 +142,7 @@ TEST(ColourEntry, OnlyEntriesTheTableHoldsAreRead) {
     recipe.colours_used = c.colours_used;
     recipe.table_entries = static_cast<int>(c.count);
     recipe.colours = std::vector<test::Colour>(16, {0x11, 0x22, 0x33, 0x44});
-    const SourceBitmap bitmap = bitmap_of(recipe);
+    const SourceFile bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->colour_count, c.count);
@@ -157,7 +157,7 @@ TEST(ColourEntry, CoreHeaderEntriesHaveThreeBytes) {
   BmpRecipe recipe = picture(16, 8);
   recipe.header_size = 12;
   recipe.colours = {{1, 2, 3, 0}, {4, 5, 6, 0}};
-  const SourceBitmap bitmap = bitmap_of(recipe);
+  const SourceFile bitmap = bitmap_of(recipe);
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   const ColourEntry second = colour_entry(bitmap, *header, 1);

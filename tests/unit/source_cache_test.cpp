@@ -35,7 +35,7 @@ TEST(SourceCache, AReplacedSourceIsReadAfresh) {
     const RecordPlan plan = plan_record(record);
     SourceCache cache;
     for (int use = 0; use < 2; ++use) {
-      SourceBitmap bitmap;
+      SourceFile bitmap;
       EXPECT_TRUE(check_record_source(record, plan, bitmap, {}, &cache).check.accepted);
     }
     if (c.renamed) {
@@ -44,10 +44,10 @@ TEST(SourceCache, AReplacedSourceIsReadAfresh) {
     } else {
       dir.write("sheet.bmp", refused);
     }
-    SourceBitmap bitmap;
+    SourceFile bitmap;
     const SourceCheck check = check_record_source(record, plan, bitmap, {}, &cache).check;
     EXPECT_FALSE(check.accepted);
-    EXPECT_EQ(check.failure, Failure::Not256Colours);
+    EXPECT_EQ(check.failure, Failure::DepthNotRead);
   }
 }
 

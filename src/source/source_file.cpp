@@ -1,4 +1,4 @@
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +12,8 @@ std::int64_t file_length(std::FILE* file) {
   return length;
 }
 
-LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap, platform::FileIdentity* identity) {
-  bitmap = SourceBitmap{};
+LoadResult open_source_file(const std::string& source_path, SourceFile& bitmap, platform::FileIdentity* identity) {
+  bitmap = SourceFile{};
   platform::File file(platform::open_for_reading(source_path));
   if (file == nullptr) return LoadResult::CannotOpen;
   if (identity != nullptr && !platform::identity_of(file.get(), *identity)) *identity = {~0ULL, ~0ULL};
@@ -24,7 +24,7 @@ LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap, pla
   bitmap.bytes.reset(platform::allocate_block(static_cast<std::size_t>(prefix) + 1, false));
   if (bitmap.bytes == nullptr) return LoadResult::OutOfMemory;
   if (!platform::read_at(file.get(), 0, bitmap.bytes.get(), static_cast<std::size_t>(prefix))) {
-    bitmap = SourceBitmap{};
+    bitmap = SourceFile{};
     return LoadResult::CannotRead;
   }
   bitmap.length = prefix;
@@ -33,7 +33,7 @@ LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap, pla
   return LoadResult::Loaded;
 }
 
-LoadResult load_whole(SourceBitmap& bitmap) {
+LoadResult load_whole(SourceFile& bitmap) {
   if (bitmap.file == nullptr) return LoadResult::Loaded;
   platform::Block whole(platform::allocate_block(static_cast<std::size_t>(bitmap.file_length) + 1, false));
   if (whole == nullptr) return LoadResult::OutOfMemory;
@@ -48,7 +48,7 @@ LoadResult load_whole(SourceBitmap& bitmap) {
   return LoadResult::Loaded;
 }
 
-bool read_source(const SourceBitmap& bitmap, std::int64_t offset, std::int64_t count, std::uint8_t* out) {
+bool read_source(const SourceFile& bitmap, std::int64_t offset, std::int64_t count, std::uint8_t* out) {
   if (offset < 0 || count < 0 || offset > bitmap.file_length - count) return false;
   if (offset + count <= bitmap.length) {
     std::memcpy(out, bitmap.bytes.get() + offset, static_cast<std::size_t>(count));
@@ -57,8 +57,8 @@ bool read_source(const SourceBitmap& bitmap, std::int64_t offset, std::int64_t c
   return bitmap.file != nullptr && platform::read_at(bitmap.file.get(), offset, out, static_cast<std::size_t>(count));
 }
 
-SourceBitmap bitmap_of_bytes(const std::uint8_t* data, std::size_t size) {
-  SourceBitmap bitmap;
+SourceFile source_file_of_bytes(const std::uint8_t* data, std::size_t size) {
+  SourceFile bitmap;
   bitmap.bytes.reset(platform::allocate_block(size + 1, false));
   if (size != 0) std::memcpy(bitmap.bytes.get(), data, size);
   bitmap.length = static_cast<std::int64_t>(size);

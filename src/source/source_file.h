@@ -11,7 +11,7 @@
 
 namespace tileconv {
 
-struct SourceBitmap {
+struct SourceFile {
   platform::Block bytes;         // the file's first bytes, exactly as read
   std::int64_t length = 0;       // how many `bytes` holds
   std::int64_t file_length = 0;  // the whole file's length
@@ -28,18 +28,18 @@ enum class LoadResult { Loaded, CannotOpen, CannotRead, OutOfMemory };
 // kSourcePrefix bytes (all of a smaller file, which is then closed); the
 // open file's identity into `identity` where one is asked for (a file whose
 // identity cannot be had gets none that matches a path's).
-LoadResult load_source(const std::string& source_path, SourceBitmap& bitmap,
+LoadResult open_source_file(const std::string& source_path, SourceFile& bitmap,
                        platform::FileIdentity* identity = nullptr);
 
 // Reads the rest of the file too, so that `bytes` holds all of it.
-LoadResult load_whole(SourceBitmap& bitmap);
+LoadResult load_whole(SourceFile& bitmap);
 
 // Copies `count` bytes from file offset `offset`, from `bytes` or the file;
 // false when the file does not hold them.
-bool read_source(const SourceBitmap& bitmap, std::int64_t offset, std::int64_t count, std::uint8_t* out);
+bool read_source(const SourceFile& bitmap, std::int64_t offset, std::int64_t count, std::uint8_t* out);
 
 // A source held whole in memory: these bytes.
-SourceBitmap bitmap_of_bytes(const std::uint8_t* data, std::size_t size);
+SourceFile source_file_of_bytes(const std::uint8_t* data, std::size_t size);
 
 // Length of an open file; -1 when it cannot be measured or exceeds the
 // signed 32-bit range.
