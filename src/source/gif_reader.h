@@ -16,6 +16,7 @@
 #include "source/colours.h"
 #include "source/decoded.h"
 #include "source/source_file.h"
+#include "source/streamed_rows.h"
 
 struct GifFileType;
 
@@ -47,17 +48,8 @@ struct GifReader {
   bool interlaced = false;
   int transparent_index = -1;
   std::vector<ColourEntry> colours;
-  Region region;
   BandCursor cursor;
-  // Interlaced: the region's rows, kept from the first pass.
-  std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: the lines decoded one by one in the same pass, keeping
-  // only the current band's eight rows.
-  bool one_pass = false;
-  std::int64_t next_row = 0;
-  std::vector<std::uint8_t> band_rows;
-  bool damaged = false;  // found so while decoding the bands
-  int error = 0;         // giflib's error then
+  StreamedRows rows;  // a byte a pixel
 };
 
 // The file begins with "GIF87a" or "GIF89a".
@@ -87,7 +79,8 @@ bool next_band(GifReader& reader, Band& band);
 // CompressedDataDamaged for damage there or on the way.
 std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail);
 
-// The first image decoded whole, for the cache: false where it cannot be had
+// The first image decoded whole, for the cache, as the bands of an
+// interlaced image keep their region's rows: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.
 bool decode_picture(GifReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
 

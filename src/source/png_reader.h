@@ -16,6 +16,7 @@
 #include "source/colours.h"
 #include "source/decoded.h"
 #include "source/source_file.h"
+#include "source/streamed_rows.h"
 
 struct spng_ctx;
 
@@ -51,20 +52,11 @@ struct PngReader {
   bool true_colour = false;
   bool interlaced = false;
   std::int64_t row_bytes = 0;
-  Region region;
   BandCursor cursor;
-  // Interlaced: the region's packed rows, kept from the first pass.
-  std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: the rows decoded one by one from the top, keeping only
-  // the current band's eight packed rows; by the first decoder itself, in
-  // one pass, or by a second one after a first pass took the colours.
-  bool one_pass = false;
-  PngDecoder rows;
-  std::int64_t next_row = 0;  // the picture row the next decode gives
-  bool rows_done = false;     // the last row has been decoded
-  bool damaged = false;       // found so while decoding the bands
-  int error = 0;              // libspng's error then
-  std::vector<std::uint8_t> band_rows;
+  StreamedRows rows;  // packed as the PNG stores them, or red, green, blue and alpha
+  // The second decoder of a true-colour picture whose first pass took the
+  // colours, which decodes the rows again for the bands.
+  PngDecoder second;
   std::vector<std::uint8_t> unpacked;  // one band piece of indices formed as 4-bit ones
 };
 
@@ -95,9 +87,9 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const 
 
 bool next_band(PngReader& reader, Band& band);
 
-// The whole picture decoded, for the cache (4-bit indices stay packed, 1- and
-// 2-bit ones are widened, true-colour pixels become indices of its own
-// colours): false where it cannot be had within `budget` bytes, or a
+// The whole picture decoded, for the cache, by the same pass over its rows
+// as the bands' (4-bit indices stay packed, 1- and 2-bit ones are unpacked,
+// true-colour pixels become indices of its own colours): false where it cannot be had within `budget` bytes, or a
 // true-colour picture has more than 256 colours; damage goes into
 // decoded.failure.
 bool decode_picture(PngReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
