@@ -12,7 +12,7 @@ namespace {
 using test::BmpRecipe;
 using test::Bytes;
 
-SourceFile bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
+SourceFile bitmap_of(const Bytes& bytes) { return test::source_file_of(bytes); }
 
 SourceFile bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
 

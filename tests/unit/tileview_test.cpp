@@ -175,7 +175,7 @@ TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
   for (int i = 0; i < 16; ++i) data.tile_words[16 + static_cast<std::size_t>(i)] = 0x1111;  // tile 1: index 1
   const view::DrawResult drawn = view::draw_tiles(data, 2, 1);
   ASSERT_TRUE(drawn.ok) << drawn.error;
-  const SourceFile bitmap = test::source_bitmap_of(view::bmp_bytes(drawn.picture));
+  const SourceFile bitmap = test::source_file_of(view::bmp_bytes(drawn.picture));
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->width, 16);
@@ -196,7 +196,7 @@ TEST(DrawTiles, ScaleEnlargesEachPixel) {
   data.tile_words[0] = 0x2301;  // top row: pixels 0, 1, 2, 3
   const view::DrawResult drawn = view::draw_tiles(data, 1, 3);
   ASSERT_TRUE(drawn.ok);
-  const SourceFile bitmap = test::source_bitmap_of(view::bmp_bytes(drawn.picture));
+  const SourceFile bitmap = test::source_file_of(view::bmp_bytes(drawn.picture));
   EXPECT_EQ(read_bmp_header(bitmap)->width, 24);
   const auto pixel = [&](int x, int y) { return pixel_at(bitmap, x, y); };
   EXPECT_EQ(pixel(2, 2), 0);
