@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "bmp_builder.h"
@@ -192,6 +193,42 @@ TEST(UnpackPixels, EveryDepthLeftmostPixelInTheUpperBits) {
     test::Bytes out(static_cast<std::size_t>(c.count), 0xAA);
     unpack_pixels(row.data(), c.bits, c.first, c.count, out.data());
     EXPECT_EQ(out, c.expected) << c.bits << " bits from " << c.first;
+  }
+}
+
+// A 52-byte header holds the red, green and blue masks of a 32-bit picture
+// and no alpha mask: its pixels are opaque whatever their fourth byte, and
+// each channel is taken from where its mask says.
+TEST(ReadBmpHeader, A32BitPictureWithA52ByteHeaderKeepsItsMasksAndIsOpaque) {
+  struct Case {
+    const char* name;
+    std::array<std::uint32_t, 4> masks;  // as written: red, green, blue, (alpha)
+    std::array<std::uint8_t, 4> rgba;    // of the stored pixel bytes 0x11 0x22 0x33 0x00
+  };
+  const Case cases[] = {
+      {"the usual masks", {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, {0x33, 0x22, 0x11, 255}},
+      {"red and blue swapped", {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {0x11, 0x22, 0x33, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpRecipe recipe = picture(8, 8, 32);
+    recipe.header_size = 52;
+    recipe.compression = kCompressionBitFields;
+    recipe.masks = c.masks;
+    recipe.colour = [](int, int) { return test::Colour{0x11, 0x22, 0x33, 0x00}; };
+    const SourceFile bitmap = bitmap_of(recipe);
+    const auto header = read_bmp_header(bitmap);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->colour_table_offset, 14 + 52);
+    EXPECT_EQ(header->masks[0], c.masks[0]);
+    EXPECT_EQ(header->masks[1], c.masks[1]);
+    EXPECT_EQ(header->masks[2], c.masks[2]);
+    EXPECT_EQ(header->masks[3], 0u);
+    EXPECT_EQ(layout_failure(*header), std::nullopt);
+    const std::uint8_t stored[4] = {0x11, 0x22, 0x33, 0x00};
+    std::array<std::uint8_t, 4> rgba{};
+    true_colour_pixels(*header, stored, 0, 1, rgba.data());
+    EXPECT_EQ(rgba, c.rgba);
   }
 }
 
