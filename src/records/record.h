@@ -42,8 +42,8 @@ struct SourceCheck {
 // its output against `max_output_size`, then what the region needs of the
 // file's data. Compressed data (RLE, PNG) are read and checked whole here,
 // so that damage is found before anything is written. The view reads from
-// `bitmap`, which must outlive it.
-SourceCheck check_source(SourceFile& bitmap, const Region& region, std::int64_t max_output_size,
+// `file`, which must outlive it.
+SourceCheck check_source(SourceFile& file, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules = {});
 
 // The size of the picture at `path`; false, with nothing set, where it
@@ -63,7 +63,7 @@ struct RecordSource {
 // With a cache, the source comes from it (`info` is path_info of the source,
 // where the caller has it already); the view may then read from the cache,
 // which must not change before the record is done.
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& bitmap,
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& file,
                                  const ColourRules& rules = {}, SourceCache* cache = nullptr,
                                  const platform::PathInfo* info = nullptr);
 

@@ -50,7 +50,7 @@ struct DecodedReader {
 inline std::optional<Failure> layout_failure(const DecodedReader& reader) { return reader.layout; }
 
 // The colours of the picture's table; the failure decoding found.
-std::optional<Failure> start_bands(DecodedReader& reader, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(DecodedReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(DecodedReader& reader, Band& band);

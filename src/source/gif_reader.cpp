@@ -49,9 +49,9 @@ const char* gif_error_text(int error) {
 
 // A decoder over the loaded file, at the first image's pixels; no GIF, and
 // giflib's error, when the file ends before them or is damaged.
-GifDecoder open_decoder(const SourceFile& bitmap, int& transparent_index) {
+GifDecoder open_decoder(const SourceFile& file, int& transparent_index) {
   GifDecoder decoder;
-  decoder.input.reset(new (std::nothrow) GifInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0});
+  decoder.input.reset(new (std::nothrow) GifInput{file.bytes.get(), static_cast<std::size_t>(file.length), 0});
   decoder.error = D_GIF_ERR_NOT_ENOUGH_MEM;
   if (decoder.input == nullptr) return decoder;
   decoder.gif.reset(DGifOpen(decoder.input.get(), read_gif_input, &decoder.error));
@@ -137,17 +137,17 @@ void GifCloser::operator()(GifFileType* gif) const {
   DGifCloseFile(gif, &error);
 }
 
-bool is_gif(const SourceFile& bitmap) {
-  return bitmap.length >= 6 && (std::memcmp(bitmap.bytes.get(), "GIF87a", 6) == 0 ||
-                                std::memcmp(bitmap.bytes.get(), "GIF89a", 6) == 0);
+bool is_gif(const SourceFile& file) {
+  return file.length >= 6 && (std::memcmp(file.bytes.get(), "GIF87a", 6) == 0 ||
+                                std::memcmp(file.bytes.get(), "GIF89a", 6) == 0);
 }
 
-std::optional<Failure> open_gif(SourceFile& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& file, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
-  const LoadResult loaded = load_whole(bitmap);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
-  reader.header = open_decoder(bitmap, reader.transparent_index);
+  reader.header = open_decoder(file, reader.transparent_index);
   GifFileType* gif = reader.header.gif.get();
   if (gif == nullptr) return gif_damage(detail, reader.header.error);
   const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;

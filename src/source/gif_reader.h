@@ -53,7 +53,7 @@ struct GifReader {
 };
 
 // The file begins with "GIF87a" or "GIF89a".
-bool is_gif(const SourceFile& bitmap);
+bool is_gif(const SourceFile& file);
 
 // The most that the rows of an interlaced image's region may take, which
 // are all kept until the last pass has been decoded.
@@ -61,7 +61,7 @@ constexpr std::int64_t kGifMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and walks it to its first image: a file without one,
 // or without a colour table for it, is damaged.
-std::optional<Failure> open_gif(SourceFile& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& file, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
@@ -70,7 +70,7 @@ inline std::optional<Failure> layout_failure(const GifReader&) { return std::nul
 // that is not interlaced is decoded in one pass, its bands as they are
 // handed out; an interlaced one is decoded whole here, its region's rows
 // kept.
-std::optional<Failure> start_bands(GifReader& reader, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(GifReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
@@ -82,11 +82,11 @@ std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail);
 // The first image decoded whole, for the cache, as the bands of an
 // interlaced image keep their region's rows: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.
-bool decode_picture(GifReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(GifReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
 
 inline bool reads_rows_in_place(const GifReader&) { return false; }
 
 // The colour table of the first image, for a --palette file.
-bool colour_table(const GifReader& reader, SourceFile& bitmap, std::vector<ColourEntry>& entries);
+bool colour_table(const GifReader& reader, SourceFile& file, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv

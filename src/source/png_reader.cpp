@@ -32,9 +32,9 @@ int read_png_input(spng_ctx*, void* user, void* destination, std::size_t length)
 
 // A decoder over the loaded file, with its limits set, and a bad checksum in
 // any chunk counting as damage; no context when one cannot be had.
-PngDecoder open_decoder(const SourceFile& bitmap) {
+PngDecoder open_decoder(const SourceFile& file) {
   PngDecoder decoder;
-  decoder.input.reset(new (std::nothrow) PngInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0, false});
+  decoder.input.reset(new (std::nothrow) PngInput{file.bytes.get(), static_cast<std::size_t>(file.length), 0, false});
   if (decoder.input == nullptr) return decoder;
   decoder.context.reset(spng_ctx_new(0));
   spng_ctx* ctx = decoder.context.get();
@@ -170,8 +170,8 @@ std::optional<Failure> keep_interlaced_rows(PngReader& reader, const StartNeeds&
 }
 
 // A second decoder for the bands, once a first pass took the colours.
-std::optional<Failure> stream_rows(const SourceFile& bitmap, PngReader& reader) {
-  reader.second = open_decoder(bitmap);
+std::optional<Failure> stream_rows(const SourceFile& file, PngReader& reader) {
+  reader.second = open_decoder(file);
   if (reader.second.context == nullptr || start_rows(reader.second.context.get(), reader.true_colour) != 0) {
     return Failure::OutOfMemory;
   }
@@ -191,16 +191,16 @@ RowDecoded decode_next_row(PngReader& reader, std::uint8_t* out) {
 
 void SpngContextFree::operator()(spng_ctx* context) const { spng_ctx_free(context); }
 
-bool is_png(const SourceFile& bitmap) {
-  return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
+bool is_png(const SourceFile& file) {
+  return file.length >= 8 && std::memcmp(file.bytes.get(), kSignature, sizeof kSignature) == 0;
 }
 
-std::optional<Failure> open_png(SourceFile& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& file, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
-  const LoadResult loaded = load_whole(bitmap);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
-  reader.header = open_decoder(bitmap);
+  reader.header = open_decoder(file);
   if (reader.header.context == nullptr) return Failure::OutOfMemory;
   spng_ihdr ihdr{};
   if (const int error = spng_get_ihdr(reader.header.context.get(), &ihdr); error != 0) {
@@ -219,7 +219,7 @@ std::optional<Failure> open_png(SourceFile& bitmap, PngReader& reader, PictureFa
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
@@ -236,7 +236,7 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const 
     bool stopped = false;
     const int error = decode_whole(reader, reader.header, {{}, collecting(reader, needs.collector)}, stopped);
     if (error != 0) return png_damage(needs.detail, error);
-    if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
+    if (const std::optional<Failure> failure = stream_rows(file, reader)) return failure;
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.

@@ -61,7 +61,7 @@ struct PngReader {
 };
 
 // The file begins with the eight bytes of the PNG signature.
-bool is_png(const SourceFile& bitmap);
+bool is_png(const SourceFile& file);
 
 // The widest picture accepted, in pixels: a few rows of this width are all
 // that decoding keeps.
@@ -72,7 +72,7 @@ constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and its header: a damaged header, or a picture that
 // is not indexed, fails here.
-std::optional<Failure> open_png(SourceFile& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& file, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
@@ -82,7 +82,7 @@ inline std::optional<Failure> layout_failure(const PngReader&) { return std::nul
 // an interlaced one is decoded whole here, its region's rows kept, and so
 // is a true-colour picture whose colours the collector takes, whose bands
 // are then decoded again.
-std::optional<Failure> start_bands(PngReader& reader, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(PngReader& reader, Band& band);
@@ -92,13 +92,13 @@ bool next_band(PngReader& reader, Band& band);
 // true-colour pixels become indices of its own colours): false where it cannot be had within `budget` bytes, or a
 // true-colour picture has more than 256 colours; damage goes into
 // decoded.failure.
-bool decode_picture(PngReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(PngReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
 
 inline bool reads_rows_in_place(const PngReader&) { return false; }
 
 // The PLTE of an indexed picture that open_png has read, for a --palette
 // file; false for none.
-bool colour_table(PngReader& reader, SourceFile& bitmap, std::vector<ColourEntry>& entries);
+bool colour_table(PngReader& reader, SourceFile& file, std::vector<ColourEntry>& entries);
 
 // Decodes what the bands left of a picture read in one pass, up to IEND:
 // CompressedDataDamaged for damage there or on the way.

@@ -174,32 +174,32 @@ namespace {
 
 // The RLE data of the whole file, read for them: the colour table and the
 // start of the data must lie in it.
-std::optional<Failure> read_rle_data(SourceFile& bitmap, const BmpHeader& header, RleData& rle,
+std::optional<Failure> read_rle_data(SourceFile& file, const BmpHeader& header, RleData& rle,
                                      FailureDetail* detail) {
-  if (!colour_table_in_file(bitmap, header)) return data_short(detail, colour_table_end(header), bitmap.file_length);
-  const LoadResult loaded = load_whole(bitmap);
+  if (!colour_table_in_file(file, header)) return data_short(detail, colour_table_end(header), file.file_length);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   const std::int64_t start = pixel_data(header);
-  if (start > bitmap.length) return data_short(detail, start, bitmap.length);
-  rle = {bitmap.bytes.get() + start, bitmap.length - start, header.width, picture_height(header), header.depth};
+  if (start > file.length) return data_short(detail, start, file.length);
+  rle = {file.bytes.get() + start, file.length - start, header.width, picture_height(header), header.depth};
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Failure> start_bands(RleReader& reader, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(RleReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
-  if (const std::optional<Failure> failure = read_rle_data(bitmap, header, reader.rle, needs.detail)) return failure;
+  if (const std::optional<Failure> failure = read_rle_data(file, header, reader.rle, needs.detail)) return failure;
   reader.region = region;
   std::int64_t bad_command = 0;
   if (!index_rle(reader.rle, region, reader.index, &bad_command)) {
     return damaged(needs.detail, DamagedData::Rle, pixel_data(header) + bad_command);
   }
   reader.cursor = cursor_of(region);
-  read_colours(bitmap, header, picture, needs.table_entries);
+  read_colours(file, header, picture, needs.table_entries);
   return std::nullopt;
 }
 
@@ -228,13 +228,13 @@ bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels, std::int64_t* ba
   return true;
 }
 
-bool decode_picture(RleReader& reader, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(RleReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;
   const std::int64_t height = picture_height(header);
   if (header.depth == 1 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
   decoded.facts = facts_of(header);
   RleData rle;
-  if (const std::optional<Failure> failure = read_rle_data(bitmap, header, rle, &decoded.detail)) {
+  if (const std::optional<Failure> failure = read_rle_data(file, header, rle, &decoded.detail)) {
     // A file that could not be read whole is read by each record alone.
     if (failure == Failure::OutOfMemory || failure == Failure::CannotRead) return false;
     decoded.failure = failure;
@@ -245,7 +245,7 @@ bool decode_picture(RleReader& reader, SourceFile& bitmap, std::int64_t budget, 
   if (!decode_rle_whole(rle, decoded.rows.get(), &bad_command)) {
     decoded.failure = damaged(&decoded.detail, DamagedData::Rle, pixel_data(header) + bad_command);
   }
-  read_colours(bitmap, header, decoded.facts);
+  read_colours(file, header, decoded.facts);
   return true;
 }
 

@@ -6,20 +6,20 @@
 namespace tileconv {
 namespace {
 
-bool starts_with(const SourceFile& bitmap, std::int64_t at, const char* bytes, std::int64_t count) {
-  return bitmap.length >= at + count && std::memcmp(bitmap.bytes.get() + at, bytes, static_cast<std::size_t>(count)) == 0;
+bool starts_with(const SourceFile& file, std::int64_t at, const char* bytes, std::int64_t count) {
+  return file.length >= at + count && std::memcmp(file.bytes.get() + at, bytes, static_cast<std::size_t>(count)) == 0;
 }
 
 // What a file that is no picture the program reads shows itself to be by
 // its first bytes; for a BMP, the size its header claims into `header_size`.
-FileKind kind_of_file(const SourceFile& bitmap, std::int64_t& header_size) {
-  if (bitmap.file_length == 0) return FileKind::Empty;
-  if (starts_with(bitmap, 0, "\xFF\xD8\xFF", 3)) return FileKind::Jpeg;
-  if (starts_with(bitmap, 0, "II*\0", 4) || starts_with(bitmap, 0, "MM\0*", 4)) return FileKind::Tiff;
-  if (starts_with(bitmap, 0, "RIFF", 4) && starts_with(bitmap, 8, "WEBP", 4)) return FileKind::WebP;
-  if (starts_with(bitmap, 0, "qoif", 4)) return FileKind::Qoi;
-  if (has_bmp_signature(bitmap)) {
-    const std::optional<std::uint32_t> size = bmp_header_size(bitmap);
+FileKind kind_of_file(const SourceFile& file, std::int64_t& header_size) {
+  if (file.file_length == 0) return FileKind::Empty;
+  if (starts_with(file, 0, "\xFF\xD8\xFF", 3)) return FileKind::Jpeg;
+  if (starts_with(file, 0, "II*\0", 4) || starts_with(file, 0, "MM\0*", 4)) return FileKind::Tiff;
+  if (starts_with(file, 0, "RIFF", 4) && starts_with(file, 8, "WEBP", 4)) return FileKind::WebP;
+  if (starts_with(file, 0, "qoif", 4)) return FileKind::Qoi;
+  if (has_bmp_signature(file)) {
+    const std::optional<std::uint32_t> size = bmp_header_size(file);
     if (!size) return FileKind::BmpCutShort;
     header_size = *size;
     return is_known_header_size(*size) ? FileKind::BmpCutShort : FileKind::Bmp;
@@ -27,25 +27,25 @@ FileKind kind_of_file(const SourceFile& bitmap, std::int64_t& header_size) {
   return FileKind::Unknown;
 }
 
-std::optional<Failure> not_a_picture(const SourceFile& bitmap, Source& source) {
-  source.detail.kind = kind_of_file(bitmap, source.detail.count);
+std::optional<Failure> not_a_picture(const SourceFile& file, Source& source) {
+  source.detail.kind = kind_of_file(file, source.detail.count);
   return Failure::NotAPicture;
 }
 
-std::optional<Failure> open_png_source(SourceFile& bitmap, Source& source) {
+std::optional<Failure> open_png_source(SourceFile& file, Source& source) {
   source.reader = PngReader{};
-  return open_png(bitmap, std::get<PngReader>(source.reader), source.picture, &source.detail);
+  return open_png(file, std::get<PngReader>(source.reader), source.picture, &source.detail);
 }
 
-std::optional<Failure> open_gif_source(SourceFile& bitmap, Source& source) {
+std::optional<Failure> open_gif_source(SourceFile& file, Source& source) {
   source.reader = GifReader{};
-  return open_gif(bitmap, std::get<GifReader>(source.reader), source.picture, &source.detail);
+  return open_gif(file, std::get<GifReader>(source.reader), source.picture, &source.detail);
 }
 
 // Uncompressed rows or RLE, by the header's compression.
-std::optional<Failure> open_bmp_source(SourceFile& bitmap, Source& source) {
-  const std::optional<BmpHeader> header = read_bmp_header(bitmap);
-  if (!header) return not_a_picture(bitmap, source);
+std::optional<Failure> open_bmp_source(SourceFile& file, Source& source) {
+  const std::optional<BmpHeader> header = read_bmp_header(file);
+  if (!header) return not_a_picture(file, source);
   if (const std::optional<Failure> failure = depth_failure(*header)) {
     source.detail.count = header->depth;
     return failure;
@@ -73,16 +73,16 @@ constexpr SourceKind kSourceKinds[] = {
 
 }  // namespace
 
-std::optional<Failure> open_source(SourceFile& bitmap, Source& source) {
+std::optional<Failure> open_source(SourceFile& file, Source& source) {
   for (const SourceKind& kind : kSourceKinds) {
-    if (kind.recognises(bitmap)) return kind.open(bitmap, source);
+    if (kind.recognises(file)) return kind.open(file, source);
   }
-  return not_a_picture(bitmap, source);
+  return not_a_picture(file, source);
 }
 
-bool is_picture(const SourceFile& bitmap) {
+bool is_picture(const SourceFile& file) {
   for (const SourceKind& kind : kSourceKinds) {
-    if (kind.recognises(bitmap)) return true;
+    if (kind.recognises(file)) return true;
   }
   return false;
 }
@@ -91,7 +91,7 @@ std::optional<Failure> layout_failure(const Source& source) {
   return std::visit([](const auto& reader) { return layout_failure(reader); }, source.reader);
 }
 
-std::optional<Failure> start_bands(Source& source, SourceFile& bitmap, const Region& region,
+std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
                                    const ColourRules& rules) {
   PictureFacts& picture = source.picture;
   source.region = region;
@@ -99,7 +99,7 @@ std::optional<Failure> start_bands(Source& source, SourceFile& bitmap, const Reg
   const StartNeeds needs{colour_collector(source.colours, picture, rules),
                          rules.palette != nullptr ? 256 : rules.table_entries, &source.detail};
   const std::optional<Failure> failure =
-      std::visit([&](auto& reader) { return start_bands(reader, bitmap, region, picture, needs); }, source.reader);
+      std::visit([&](auto& reader) { return start_bands(reader, file, region, picture, needs); }, source.reader);
   if (failure || !picture.converts) return failure;
   const auto* decoded = std::get_if<DecodedReader>(&source.reader);
   const OwnPalette* decoded_own = decoded != nullptr && decoded->picture->own ? &*decoded->picture->own : nullptr;
@@ -122,17 +122,17 @@ std::optional<Failure> finish_bands(Source& source, FailureDetail& detail) {
   return mapping_failure(source.colours, detail);
 }
 
-bool colour_table_of(SourceFile& bitmap, Source& source, std::vector<ColourEntry>& entries) {
-  if (open_source(bitmap, source) || source.picture.true_colour) return false;
-  return std::visit([&](auto& reader) { return colour_table(reader, bitmap, entries); }, source.reader);
+bool colour_table_of(SourceFile& file, Source& source, std::vector<ColourEntry>& entries) {
+  if (open_source(file, source) || source.picture.true_colour) return false;
+  return std::visit([&](auto& reader) { return colour_table(reader, file, entries); }, source.reader);
 }
 
 bool reads_rows_in_place(const Source& source) {
   return std::visit([](const auto& reader) { return reads_rows_in_place(reader); }, source.reader);
 }
 
-bool decode_picture(Source& source, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded) {
-  return std::visit([&](auto& reader) { return decode_picture(reader, bitmap, budget, decoded); }, source.reader);
+bool decode_picture(Source& source, SourceFile& file, std::int64_t budget, DecodedPicture& decoded) {
+  return std::visit([&](auto& reader) { return decode_picture(reader, file, budget, decoded); }, source.reader);
 }
 
 Source decoded_source(std::shared_ptr<const DecodedPicture> picture, std::optional<Failure> layout) {

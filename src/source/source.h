@@ -42,10 +42,10 @@ struct Source {
 //
 // Recognises the file and reads its header: a file that is no picture the
 // program reads, a damaged header, or a depth it does not read fail here.
-std::optional<Failure> open_source(SourceFile& bitmap, Source& source);
+std::optional<Failure> open_source(SourceFile& file, Source& source);
 
 // The file begins as a picture of a kind the program reads.
-bool is_picture(const SourceFile& bitmap);
+bool is_picture(const SourceFile& file);
 
 // What the header's layout breaks (a BMP's pixel data inside its headers,
 // a compression it does not read).
@@ -56,8 +56,8 @@ std::optional<Failure> layout_failure(const Source& source);
 // and the mapping of the pixels to a palette where `rules` or the picture
 // ask for one (a true-colour picture's own palette comes from all of it:
 // its failures name a pixel, in source.detail). The source reads from
-// `bitmap`, which must outlive it.
-std::optional<Failure> start_bands(Source& source, SourceFile& bitmap, const Region& region,
+// `file`, which must outlive it.
+std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
                                    const ColourRules& rules = {});
 
 // The next band (or piece of one), top band first, one byte per pixel
@@ -81,7 +81,7 @@ bool reads_rows_in_place(const Source& source);
 // routine that decodes its bands: false where its reader reads rows where
 // they lie or it cannot be decoded within `budget` bytes; damage goes into
 // decoded.failure.
-bool decode_picture(Source& source, SourceFile& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(Source& source, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
 
 // A source whose picture is decoded already, with the layout failure of the
 // file it was decoded from.
@@ -89,6 +89,6 @@ Source decoded_source(std::shared_ptr<const DecodedPicture> picture, std::option
 
 // The colour table of a picture that can be one (an indexed picture), for a
 // --palette file; false for one that cannot.
-bool colour_table_of(SourceFile& bitmap, Source& source, std::vector<ColourEntry>& entries);
+bool colour_table_of(SourceFile& file, Source& source, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv
