@@ -3,7 +3,7 @@
 // (RLE, PNG, GIF). The file stays open while not all of it is held, so that
 // the rows a record needs can be read where they lie. Opening one is not yet
 // a record's loading of its source, which may take it from the run's cache
-// instead (load_source, records/record.cpp).
+// instead.
 #pragma once
 
 #include <cstdint>
