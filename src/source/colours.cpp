@@ -76,7 +76,7 @@ bool argb_of_pixel(ColourMapping& mapping, const Band& band, const std::uint8_t*
     note_index_beyond_table(mapping, index, x, y);
     return false;
   }
-  argb = (std::uint32_t{mapping.source_alpha[index]} << 24) | rgb_of(mapping.source_colours[index]);
+  argb = argb_of(mapping.source_alpha[index], rgb_of(mapping.source_colours[index]));
   return true;
 }
 

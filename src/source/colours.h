@@ -28,9 +28,13 @@ struct ColourEntry {
   std::uint8_t reserved = 0;
 };
 
-// 0xAARRGGBB of a pixel held as red, green, blue and alpha.
+// 0xAARRGGBB of a colour 0xRRGGBB with its alpha: how a pixel's colour is
+// held while it is mapped.
+constexpr std::uint32_t argb_of(std::uint8_t alpha, std::uint32_t rgb) { return (std::uint32_t{alpha} << 24) | rgb; }
+
+// ... of a pixel held as red, green, blue and alpha.
 constexpr std::uint32_t argb_of(const std::uint8_t* rgba) {
-  return (std::uint32_t{rgba[3]} << 24) | (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
+  return argb_of(rgba[3], (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2]);
 }
 
 // 0xRRGGBB.
