@@ -169,10 +169,8 @@ std::optional<Failure> open_gif(SourceFile& file, GifReader& reader, PictureFact
 std::optional<Failure> start_bands(GifReader& reader, SourceFile&, const Region& region, PictureFacts& picture,
                                    const StartNeeds& needs) {
   reader.cursor = cursor_of(region);
+  reader.rows = streamed_rows_of(reader.width, region, reader.interlaced);
   StreamedRows& rows = reader.rows;
-  rows.row_bytes = reader.width;
-  rows.region = region;
-  rows.interlaced = reader.interlaced;
   if (reader.interlaced) {
     if (const std::optional<Failure> failure = keep_region_rows(rows, kGifMaxInterlacedBytes)) return failure;
     const PlaceOfRow place = [&](std::int64_t row) { return kept_row(rows, row); };

@@ -225,9 +225,7 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Re
   spng_plte plte{};
   if (const int error = get_palette(reader, plte); error != 0) return png_damage(needs.detail, error);
   reader.cursor = cursor_of(region);
-  reader.rows.row_bytes = reader.row_bytes;
-  reader.rows.region = region;
-  reader.rows.interlaced = reader.interlaced;
+  reader.rows = streamed_rows_of(reader.row_bytes, region, reader.interlaced);
   if (reader.interlaced) {
     if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs)) return failure;
   } else if (needs.collector != nullptr) {

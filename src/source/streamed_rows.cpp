@@ -21,6 +21,14 @@ void decode_band_rows(StreamedRows& rows, std::int64_t first_row, const DecodeNe
 
 }  // namespace
 
+StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool interlaced) {
+  StreamedRows rows;
+  rows.row_bytes = row_bytes;
+  rows.region = region;
+  rows.interlaced = interlaced;
+  return rows;
+}
+
 std::optional<Failure> keep_region_rows(StreamedRows& rows, std::int64_t most) {
   const std::int64_t bytes = rows.row_bytes * rows.region.height;
   if (bytes > most) return Failure::OutOfMemory;

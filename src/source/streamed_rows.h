@@ -40,6 +40,10 @@ struct StreamedRows {
   int error = 0;         // the decoder's error then
 };
 
+// The rows of `region` of a picture whose decoded rows take `row_bytes`,
+// before any is decoded.
+StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool interlaced);
+
 // Room for the region's rows, zeroed, for a pass that fills them (rows of
 // other passes in turn); OutOfMemory beyond `most` bytes, or where the
 // memory cannot be had.
