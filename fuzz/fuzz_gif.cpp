@@ -9,7 +9,7 @@
 
 #include "driver/process_record.h"
 #include "records/record.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The rejection messages would drown the fuzzer's own output.
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const tileconv::JobRecord& record :
        {fuzz_record('A', 0, 0, 8, 8, "a"), fuzz_record('B', 3, 5, 16, 8, "b.fr"), fuzz_record('A', 0, 0, 0, 0, "c")}) {
     tileconv::ListingWriter listing(listing_stream, record.target);
-    tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(file.data(), file.size());
+    tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(file.data(), file.size());
     const tileconv::RecordPlan plan = tileconv::plan_record(record);
     tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
     tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);

@@ -23,7 +23,7 @@
 #include "records/job_list.h"
 #include "records/record.h"
 #include "records/source_cache.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace {
 
@@ -115,14 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tileconv::ListingWriter listing(listing_stream, record.target);
       const tileconv::RecordPlan plan = tileconv::plan_record(record);
       {
-        tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
+        tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(source, source_size);
         tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
         tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
       }
-      tileconv::SourceBitmap bitmap = tileconv::bitmap_of_bytes(source, source_size);
+      tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(source, source_size);
       tileconv::SourceCheck alone = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
       record.source_path = source_file;
-      tileconv::SourceBitmap unkept;
+      tileconv::SourceFile unkept;
       tileconv::RecordSource from_cache = tileconv::check_record_source(record, plan, unkept, {}, &cache, &info);
       if (from_cache.missing || outcome_of(alone) != outcome_of(from_cache.check)) std::abort();
     }

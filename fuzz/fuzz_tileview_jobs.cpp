@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error_output < 0 || dup2(null_output, 2) < 0) std::abort();
     tileconv::run(tileconv::Options{});
     std::string error;
-    tileconv::view::draw_jobs("format.txt", "output.txt", "pages", 1, nullptr, error);
+    tileconv::view::JobsSettings settings;
+    settings.out_dir = "pages";
+    tileconv::view::draw_jobs(settings, error);
     dup2(error_output, 2);
     close(error_output);
   }

@@ -11,8 +11,8 @@ enum class Failure {
   JobListTooLarge,         // the job list goes on beyond what is read of one
   SourceMissing,           // a source cannot be opened
   RecordIncomplete,        // the job list ends inside a record, or a field is unreadable
-  NotABmp,                 // not a picture the program reads
-  Not256Colours,           // a depth or colour type the program does not read
+  NotAPicture,                 // not a picture the program reads
+  DepthNotRead,           // a depth or colour type the program does not read
   NotMultipleOf8,          // the region's width or height is not a multiple of 8
   RegionOutside,           // the region reaches outside the picture
   DataShort,               // the file ends before what the record needs
@@ -154,7 +154,7 @@ inline Failure damaged(FailureDetail* detail, DamagedData data, std::int64_t off
 // the output file, or the job list), for RecordIncomplete the number of the
 // record, counting from 1, and the details of those that have them.
 struct FailureReport {
-  Failure failure = Failure::NotABmp;
+  Failure failure = Failure::NotAPicture;
   std::string subject;
   long record_number = 0;
   FailureDetail detail = {};

@@ -7,7 +7,7 @@
 
 #include "encoding.h"
 #include "source/source.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 #include "text.h"
 
 namespace tileconv {
@@ -172,9 +172,9 @@ bool parse_text_or_act(const std::string& bytes, Parse& parse) {
 }
 
 // A picture's colour table, where the file is a picture.
-bool parse_picture(SourceBitmap& bitmap, Parse& parse) {
+bool parse_picture(SourceFile& opened, Parse& parse) {
   Source source;
-  if (!colour_table_of(bitmap, source, parse.entries)) {
+  if (!colour_table_of(opened, source, parse.entries)) {
     return parse.fail("a picture without a colour table to take a palette from (a true-colour or damaged one)");
   }
   if (parse.entries.empty()) return parse.fail("its colour table holds no colours");
@@ -186,8 +186,8 @@ bool parse_picture(SourceBitmap& bitmap, Parse& parse) {
 bool read_palette_file(const std::string& path, PaletteFile& file, std::string& error) {
   file = PaletteFile{};
   file.palette.file = path;
-  SourceBitmap bitmap;
-  const LoadResult loaded = load_source(path, bitmap);
+  SourceFile opened;
+  const LoadResult loaded = open_source_file(path, opened);
   if (loaded != LoadResult::Loaded) {
     error = "cannot read the palette file " + path_as_shown(path);
     return false;
@@ -196,14 +196,13 @@ bool read_palette_file(const std::string& path, PaletteFile& file, std::string& 
   file.identity_known = info.kind == platform::PathKind::Regular;
   file.identity = info.identity;
   Parse parse{path, file.palette.entries, error};
-  const bool picture = is_png(bitmap) || is_gif(bitmap) || has_bmp_signature(bitmap);
-  if (picture) return parse_picture(bitmap, parse);
-  if (bitmap.file_length > kMaxTextPalette) return parse.fail("larger than 1 MiB, more than a palette file holds");
-  if (load_whole(bitmap) != LoadResult::Loaded) {
+  if (is_picture(opened)) return parse_picture(opened, parse);
+  if (opened.file_length > kMaxTextPalette) return parse.fail("larger than 1 MiB, more than a palette file holds");
+  if (load_whole(opened) != LoadResult::Loaded) {
     error = "cannot read the palette file " + path_as_shown(path);
     return false;
   }
-  const std::string bytes(reinterpret_cast<const char*>(bitmap.bytes.get()), static_cast<std::size_t>(bitmap.length));
+  const std::string bytes(reinterpret_cast<const char*>(opened.bytes.get()), static_cast<std::size_t>(opened.length));
   if (!parse_text_or_act(bytes, parse)) return false;
   if (file.palette.entries.empty()) return parse.fail("no colours");
   return true;

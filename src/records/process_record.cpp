@@ -140,9 +140,9 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
 // finished.
 bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
                       RecordOutputs& outputs, RecordVerdict& verdict) {
-  SourceBitmap bitmap;
+  SourceFile file;
   SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
-  RecordSource source = check_record_source(record, verdict.plan, bitmap, context.rules, cache, &source_info);
+  RecordSource source = check_record_source(record, verdict.plan, file, context.rules, cache, &source_info);
   if (source.missing) return false;
   convert_record(record, source.check, context, outputs, verdict);
   return true;

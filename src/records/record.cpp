@@ -8,14 +8,14 @@ namespace {
 // Where a record's source comes from: opened for the record alone, or from
 // the run's cache, parsed (and decoded) once for all the records that name it.
 struct Opening {
-  SourceBitmap* bitmap = nullptr;  // the record's own, when there is no cache entry
+  SourceFile* file = nullptr;  // the record's own, when there is no cache entry
   CachedSource* entry = nullptr;
   SourceCache* cache = nullptr;
 };
 
 // The recognition of the file and its header: in the cache already.
 std::optional<Failure> open_step(const Opening& from, Source& source) {
-  if (from.entry == nullptr) return open_source(*from.bitmap, source);
+  if (from.entry == nullptr) return open_source(*from.file, source);
   if (from.entry->open_failure) {
     source.detail = from.entry->open_detail;
     return from.entry->open_failure;
@@ -36,22 +36,19 @@ Failure region_failure(Failure failure, const Region& region, Source& source) {
   return failure;
 }
 
-// The data the region needs: rows read where they lie, a picture decoded
-// once, or a file read for this record alone.
+// The data the region needs: a picture decoded once, else the file the cache
+// holds (rows read where they lie in it), or a file read for this record
+// alone.
 std::optional<Failure> start_step(const Opening& from, const Region& region, const ColourRules& rules,
                                   Source& source) {
-  if (from.entry == nullptr) return start_bands(source, *from.bitmap, region, rules);
+  if (from.entry == nullptr) return start_bands(source, *from.file, region, rules);
   CachedSource& entry = *from.entry;
-  if (entry.rows) {
-    source.reader = *entry.rows;
-    return start_bands(source, entry.bitmap, region, rules);
-  }
   if (from.cache->decode(entry)) {
     source = decoded_source(entry.decoded, entry.layout);
-    return start_bands(source, entry.bitmap, region, rules);
+    return start_bands(source, entry.file, region, rules);
   }
-  if (const std::optional<Failure> failure = open_source(entry.bitmap, source)) return failure;
-  return start_bands(source, entry.bitmap, region, rules);
+  if (const std::optional<Failure> failure = open_source(entry.file, source)) return failure;
+  return start_bands(source, entry.file, region, rules);
 }
 
 std::optional<Failure> layout_step(const Opening& from, const Source& source) {
@@ -87,6 +84,18 @@ SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_
   return check;
 }
 
+// Brings the record's source in: from the run's cache, or opened for the
+// record alone into `file`; its cache entry, if it has one, into `entry`.
+LoadResult load_source(const JobRecord& record, SourceFile& file, SourceCache* cache,
+                       const platform::PathInfo* info, CachedSource*& entry) {
+  entry = nullptr;
+  if (cache == nullptr) return open_source_file(record.source_path, file);
+  const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
+  LoadResult loaded = LoadResult::Loaded;
+  entry = cache->find(record.source_path, described, file, loaded);
+  return loaded;
+}
+
 }  // namespace
 
 RecordPlan plan_record(const JobRecord& record) {
@@ -98,15 +107,15 @@ std::string command_line_path(const std::string& path, const JobListText& text) 
   return platform::kCodePagePaths && paths_are_utf8(text) ? platform::text_as_utf8(path) : path;
 }
 
-SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+SourceCheck check_source(SourceFile& file, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules) {
-  return checked({&bitmap, nullptr, nullptr}, region, max_output_size, rules);
+  return checked({&file, nullptr, nullptr}, region, max_output_size, rules);
 }
 
 bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height) {
-  SourceBitmap bitmap;
+  SourceFile file;
   Source source;
-  if (load_source(path, bitmap) != LoadResult::Loaded || open_source(bitmap, source)) return false;
+  if (open_source_file(path, file) != LoadResult::Loaded || open_source(file, source)) return false;
   width = source.picture.width;
   height = source.picture.height;
   return true;
@@ -118,23 +127,17 @@ std::optional<Failure> load_failure(LoadResult loaded) {
   return std::nullopt;
 }
 
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& file,
                                  const ColourRules& rules, SourceCache* cache, const platform::PathInfo* info) {
   RecordSource result;
-  LoadResult loaded = LoadResult::Loaded;
   CachedSource* entry = nullptr;
-  if (cache != nullptr) {
-    const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
-    entry = cache->find(record.source_path, described, bitmap, loaded);
-  } else {
-    loaded = load_source(record.source_path, bitmap);
-  }
+  const LoadResult loaded = load_source(record, file, cache, info, entry);
   if (loaded == LoadResult::CannotOpen) {
     result.missing = true;
   } else if (const std::optional<Failure> failure = load_failure(loaded)) {
     result.check.failure = *failure;
   } else {
-    result.check = checked({&bitmap, entry, cache}, plan.region, plan.max_output_size, rules);
+    result.check = checked({&file, entry, cache}, plan.region, plan.max_output_size, rules);
   }
   return result;
 }

@@ -12,7 +12,7 @@
 #include "records/job_list.h"
 #include "records/source_cache.h"
 #include "source/source.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -38,7 +38,7 @@ struct CheckedSource {
 
 struct SourceCheck {
   bool accepted = false;
-  Failure failure = Failure::NotABmp;  // why, when not accepted
+  Failure failure = Failure::NotAPicture;  // why, when not accepted
   FailureDetail detail;                // and where, for the failures that name a pixel
   CheckedSource view;
 };
@@ -48,8 +48,8 @@ struct SourceCheck {
 // its output against `max_output_size`, then what the region needs of the
 // file's data. Compressed data (RLE, PNG) are read and checked whole here,
 // so that damage is found before anything is written. The view reads from
-// `bitmap`, which must outlive it.
-SourceCheck check_source(SourceBitmap& bitmap, const Region& region, std::int64_t max_output_size,
+// `file`, which must outlive it.
+SourceCheck check_source(SourceFile& file, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules = {});
 
 // The size of the picture at `path`; false, with nothing set, where it
@@ -69,7 +69,7 @@ struct RecordSource {
 // With a cache, the source comes from it (`info` is path_info of the source,
 // where the caller has it already); the view may then read from the cache,
 // which must not change before the record is done.
-RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceBitmap& bitmap,
+RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& file,
                                  const ColourRules& rules = {}, SourceCache* cache = nullptr,
                                  const platform::PathInfo* info = nullptr);
 

@@ -8,13 +8,13 @@
 namespace tileconv {
 namespace {
 
-bool keeps_open_file(const CachedSource& entry) { return entry.bitmap.file != nullptr; }
+bool keeps_open_file(const CachedSource& entry) { return entry.file.handle != nullptr; }
 
 // The bytes an entry holds: its decoded picture, or the whole file while it
 // is not decoded.
 std::int64_t bytes_of(const CachedSource& entry) {
   std::int64_t bytes = entry.decoded ? entry.decoded->bytes() : 0;
-  if (entry.bitmap.file == nullptr) bytes += entry.bitmap.length;
+  if (entry.file.handle == nullptr) bytes += entry.file.length;
   return bytes;
 }
 
@@ -101,12 +101,12 @@ void SourceCache::make_room(std::int64_t bytes, const CachedSource* keep) {
   }
 }
 
-CachedSource* SourceCache::find(const std::string& path, const platform::PathInfo& info, SourceBitmap& bitmap,
+CachedSource* SourceCache::find(const std::string& path, const platform::PathInfo& info, SourceFile& file,
                                 LoadResult& loaded) {
   if (info.kind != platform::PathKind::Regular) {
     // Not a file that can be kept (missing, a device, a pipe): opened for
     // this record alone, as it always was.
-    loaded = load_source(path, bitmap);
+    loaded = open_source_file(path, file);
     return nullptr;
   }
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -119,12 +119,12 @@ CachedSource* SourceCache::find(const std::string& path, const platform::PathInf
     entries_.erase(it);  // the file has changed since: read afresh
     break;
   }
-  SourceBitmap fresh;
+  SourceFile fresh;
   platform::FileIdentity opened_identity;
-  loaded = load_source(path, fresh, &opened_identity);
+  loaded = open_source_file(path, fresh, &opened_identity);
   if (loaded != LoadResult::Loaded) return nullptr;
   if (!(opened_identity == info.identity) || fresh.file_length != info.size) {
-    bitmap = std::move(fresh);  // replaced since the stat: read for this record alone
+    file = std::move(fresh);  // replaced since the stat: read for this record alone
     return nullptr;
   }
   CachedSource entry;
@@ -138,20 +138,20 @@ CachedSource* SourceCache::find(const std::string& path, const platform::PathInf
   if (!entry.open_failure) {
     entry.facts = opened.picture;
     entry.layout = layout_failure(opened);
-    if (const auto* rows = std::get_if<BmpRowsReader>(&opened.reader); rows != nullptr && !opened.picture.true_colour) {
-      entry.rows = *rows;
+    if (reads_rows_in_place(opened)) {
+      entry.in_place = true;
       entry.decodable = false;
     }
   }
   // More than the cache may hold, or a failure that may not last (memory,
   // reading): read for this record alone.
   const bool lasting = entry.open_failure != Failure::OutOfMemory && entry.open_failure != Failure::CannotRead;
-  if ((!entry.rows && fresh.file_length > budget_) || !lasting) {
-    bitmap = std::move(fresh);
+  if ((!entry.in_place && fresh.file_length > budget_) || !lasting) {
+    file = std::move(fresh);
     return nullptr;
   }
   // A file that is no source the program reads needs nothing more.
-  if (!entry.open_failure) entry.bitmap = std::move(fresh);
+  if (!entry.open_failure) entry.file = std::move(fresh);
   if (keeps_open_file(entry)) close_least_used_file();
   entries_.push_back(std::move(entry));
   CachedSource& kept = entries_.back();
@@ -173,7 +173,7 @@ bool SourceCache::decode(CachedSource& entry) {
   if (!entry.decodable || entry.open_failure) return false;
   entry.decodable = false;  // unless it works out below
   Source opened;
-  if (open_source(entry.bitmap, opened)) return false;
+  if (open_source(entry.file, opened)) return false;
   const std::int64_t estimate = entry.facts.width > 0 && entry.facts.height > 0 &&
                                         entry.facts.width <= budget_ / entry.facts.height
                                     ? entry.facts.width * entry.facts.height
@@ -181,10 +181,10 @@ bool SourceCache::decode(CachedSource& entry) {
   if (estimate > budget_) return false;
   make_room(estimate, &entry);
   auto picture = std::make_shared<DecodedPicture>();
-  if (!decode_picture(opened, entry.bitmap, budget_, *picture)) return false;
+  if (!decode_picture(opened, entry.file, budget_, *picture)) return false;
   entry.decoded = std::move(picture);
   entry.decodable = true;
-  entry.bitmap = SourceBitmap{};  // the decoded picture is all that is needed now
+  entry.file = SourceFile{};  // the decoded picture is all that is needed now
   make_room(0, &entry);
   return true;
 }

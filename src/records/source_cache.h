@@ -19,7 +19,7 @@
 #include "records/job_list.h"
 #include "source/decoded.h"
 #include "source/source.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -32,12 +32,12 @@ struct CachedSource {
   platform::FileIdentity identity;
   std::int64_t size = 0;
   std::int64_t modified = 0;
-  SourceBitmap bitmap;  // its first bytes and its open file, or the whole file until decoded
+  SourceFile file;  // its first bytes and its open file, or the whole file until decoded
   std::optional<Failure> open_failure;
   FailureDetail open_detail;
   std::optional<Failure> layout;
   PictureFacts facts;
-  std::optional<BmpRowsReader> rows;  // an uncompressed BMP: its rows read where they lie
+  bool in_place = false;  // its reader reads the rows where they lie, in `file`'s open file
   std::shared_ptr<const DecodedPicture> decoded;
   bool decodable = true;  // false: decoded per record, from the bytes kept
   std::uint64_t last_use = 0;
@@ -72,8 +72,8 @@ class SourceCache {
 
   // The source at `path`, which path_info described as `info`, from the
   // cache or loaded now; null for a source the cache does not keep, which is
-  // loaded into `bitmap` instead, with `loaded` saying how that went.
-  CachedSource* find(const std::string& path, const platform::PathInfo& info, SourceBitmap& bitmap,
+  // loaded into `file` instead, with `loaded` saying how that went.
+  CachedSource* find(const std::string& path, const platform::PathInfo& info, SourceFile& file,
                      LoadResult& loaded);
 
   // Decodes the entry's picture if it is one that is decoded and fits the

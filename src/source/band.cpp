@@ -45,7 +45,7 @@ void unpack_pixels(const std::uint8_t* row, int bits, std::int64_t first, std::i
   }
 }
 
-Band widened(const Band& band, std::vector<std::uint8_t>& out) {
+Band unpack_band(const Band& band, std::vector<std::uint8_t>& out) {
   if (band.bits != 4) return band;
   out.resize(static_cast<std::size_t>(8 * band.width));
   for (int k = 0; k < 8; ++k) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "source/colours.h"
+
 namespace tileconv {
 
 // Pixels; (x, y) is the top-left pixel, y counts rows from the top of the
@@ -25,13 +27,6 @@ bool region_inside(const Region& region, std::int64_t picture_width, std::int64_
 
 // The colours of the palette a record converts to: its 16 palette words.
 constexpr int kPaletteColours = 16;
-
-struct ColourEntry {
-  std::uint8_t blue = 0;
-  std::uint8_t green = 0;
-  std::uint8_t red = 0;
-  std::uint8_t reserved = 0;
-};
 
 // What a reader tells of its picture once it has read the header (the
 // size) and the colours (once the bands are started).
@@ -73,7 +68,7 @@ struct Band {
 
 // A band's eight rows as one byte per pixel index, into `out` (8 x width
 // bytes); a band of indices already is one, and is handed back.
-Band widened(const Band& band, std::vector<std::uint8_t>& out);
+Band unpack_band(const Band& band, std::vector<std::uint8_t>& out);
 
 // Rows of 4-bit indices from pixel `first` on (the left pixel of a byte in
 // its upper half), `count` of them, aligned so that pixel `first` starts a

@@ -122,24 +122,32 @@ bool is_known_header_size(std::uint32_t size) {
          size == kV4HeaderSize || size == kV5HeaderSize;
 }
 
-bool has_bmp_signature(const SourceBitmap& bitmap) {
-  return bitmap.length >= 2 && FieldReader{bitmap.bytes.get(), bitmap.length}.u16() == kSignature;
+bool has_bmp_signature(const SourceFile& file) {
+  return file.length >= 2 && FieldReader{file.bytes.get(), file.length}.u16() == kSignature;
 }
 
-std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap) {
-  if (bitmap.length < kFileHeaderSize + 4 || !has_bmp_signature(bitmap)) return std::nullopt;
-  FieldReader file{bitmap.bytes.get(), bitmap.length};
+std::optional<std::uint32_t> bmp_header_size(const SourceFile& file) {
+  if (file.length < kFileHeaderSize + 4 || !has_bmp_signature(file)) return std::nullopt;
+  FieldReader fields{file.bytes.get(), file.length, kFileHeaderSize};
+  return fields.u32();
+}
+
+std::optional<BmpHeader> read_bmp_header(const SourceFile& file) {
+  const std::optional<std::uint32_t> header_size = bmp_header_size(file);
+  if (!header_size) return std::nullopt;
+  FieldReader fields{file.bytes.get(), file.length};
   BmpHeader header;
-  file.skip(2 + 4 + 2 + 2);  // signature, file size, two reserved fields
-  header.pixel_data_offset = file.u32();
-  header.header_size = file.u32();
-  if (!is_known_header_size(header.header_size) || bitmap.length < headers_end(header)) return std::nullopt;
-  FieldReader info{bitmap.bytes.get(), headers_end(header), file.at};
+  fields.skip(2 + 4 + 2 + 2);  // signature, file size, two reserved fields
+  header.pixel_data_offset = fields.u32();
+  header.header_size = *header_size;
+  fields.skip(4);  // the header size
+  if (!is_known_header_size(header.header_size) || file.length < headers_end(header)) return std::nullopt;
+  FieldReader info{file.bytes.get(), headers_end(header), fields.at};
   header.colour_table_offset = headers_end(header);
   if (header.header_size == kCoreHeaderSize) {
     read_core_header(info, header);
   } else {
-    read_info_header(info, FieldReader{bitmap.bytes.get(), bitmap.length, headers_end(header)}, header);
+    read_info_header(info, FieldReader{file.bytes.get(), file.length, headers_end(header)}, header);
   }
   return header;
 }
@@ -179,7 +187,7 @@ PictureFacts facts_of(const BmpHeader& header) {
 
 std::optional<Failure> depth_failure(const BmpHeader& header) {
   const std::uint16_t depth = header.depth;
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return Failure::Not256Colours;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return Failure::DepthNotRead;
   return std::nullopt;
 }
 
@@ -212,10 +220,10 @@ std::optional<Failure> layout_failure(const BmpHeader& header) {
   return std::nullopt;
 }
 
-ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index) {
+ColourEntry colour_entry(const SourceFile& file, const BmpHeader& header, int index) {
   const std::int64_t offset = header.colour_table_offset + index * header.colour_entry_size;
-  if (index < 0 || index >= header.colour_count || offset + header.colour_entry_size > bitmap.length) return {};
-  const std::uint8_t* entry = bitmap.bytes.get() + offset;
+  if (index < 0 || index >= header.colour_count || offset + header.colour_entry_size > file.length) return {};
+  const std::uint8_t* entry = file.bytes.get() + offset;
   return {entry[0], entry[1], entry[2], header.colour_entry_size == 4 ? entry[3] : std::uint8_t{0}};
 }
 
@@ -224,17 +232,23 @@ std::int64_t colour_table_end(const BmpHeader& header) {
   return header.colour_table_offset + needed * header.colour_entry_size;
 }
 
-bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header) {
-  return colour_table_end(header) <= bitmap.length;
+bool colour_table_in_file(const SourceFile& file, const BmpHeader& header) {
+  return colour_table_end(header) <= file.length;
 }
 
-void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most) {
-  const std::int64_t room = std::max<std::int64_t>(0, bitmap.length - header.colour_table_offset);
+void read_colours(const SourceFile& file, const BmpHeader& header, PictureFacts& picture, int most) {
+  const std::int64_t room = std::max<std::int64_t>(0, file.length - header.colour_table_offset);
   const std::int64_t held = std::min(header.colour_count, room / header.colour_entry_size);
   picture.colour_count = static_cast<int>(std::min<std::int64_t>(held, most));
   for (int i = 0; i < picture.colour_count; ++i) {
-    picture.colours[static_cast<std::size_t>(i)] = colour_entry(bitmap, header, i);
+    picture.colours[static_cast<std::size_t>(i)] = colour_entry(file, header, i);
   }
+}
+
+std::vector<ColourEntry> colour_table_of(const SourceFile& file, const BmpHeader& header) {
+  PictureFacts picture;
+  read_colours(file, header, picture);
+  return {picture.colours.begin(), picture.colours.begin() + picture.colour_count};
 }
 
 }  // namespace tileconv

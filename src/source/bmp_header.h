@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "failure.h"
 #include "source/band.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -35,14 +36,18 @@ constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitFields = 3;
 
 // The file begins with "BM".
-bool has_bmp_signature(const SourceBitmap& bitmap);
+bool has_bmp_signature(const SourceFile& file);
 
 // A header size (biSize) of a header the program reads.
 bool is_known_header_size(std::uint32_t size);
 
+// The header size (biSize) of a file that begins with "BM", where its
+// first bytes hold that field.
+std::optional<std::uint32_t> bmp_header_size(const SourceFile& file);
+
 // The header of a file that begins with "BM" and holds a complete header of
 // a known size; nothing otherwise.
-std::optional<BmpHeader> read_bmp_header(const SourceBitmap& bitmap);
+std::optional<BmpHeader> read_bmp_header(const SourceFile& file);
 
 std::int64_t picture_height(const BmpHeader& header);
 bool is_top_down(const BmpHeader& header);
@@ -79,16 +84,19 @@ std::optional<Failure> layout_failure(const BmpHeader& header);
 
 // Colour table entry `index`; all zero when the table does not hold it or the
 // file ends before it.
-ColourEntry colour_entry(const SourceBitmap& bitmap, const BmpHeader& header, int index);
+ColourEntry colour_entry(const SourceFile& file, const BmpHeader& header, int index);
 
 // The first 16 entries the table declares lie in the file's first bytes.
-bool colour_table_in_file(const SourceBitmap& bitmap, const BmpHeader& header);
+bool colour_table_in_file(const SourceFile& file, const BmpHeader& header);
 
 // Where those entries end: what the file must hold for them.
 std::int64_t colour_table_end(const BmpHeader& header);
 
 // The colours of the colour table, as far as the file holds them, the first
 // `most` of them at most.
-void read_colours(const SourceBitmap& bitmap, const BmpHeader& header, PictureFacts& picture, int most = 256);
+void read_colours(const SourceFile& file, const BmpHeader& header, PictureFacts& picture, int most = 256);
+
+// Every colour of the colour table, as far as the file holds them.
+std::vector<ColourEntry> colour_table_of(const SourceFile& file, const BmpHeader& header);
 
 }  // namespace tileconv

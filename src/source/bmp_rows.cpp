@@ -35,7 +35,7 @@ bool read_bands(BmpRowsReader& reader, std::int64_t row, std::int64_t byte_first
   reader.read_lowest = std::min(first, last);
   const std::int64_t span = (rows - 1) * stride + row_bytes;
   reader.read.resize(static_cast<std::size_t>(span));
-  if (!read_source(*reader.bitmap, reader.read_lowest, span, reader.read.data())) {
+  if (!read_source(*reader.file, reader.read_lowest, span, reader.read.data())) {
     // The file has shrunk since it was checked: these rows are zero.
     reader.read_failed = true;
     std::fill(reader.read.begin(), reader.read.end(), std::uint8_t{0});
@@ -53,7 +53,7 @@ void read_rows_one_by_one(BmpRowsReader& reader, std::int64_t row, std::int64_t 
   for (int k = 0; k < 8; ++k) {
     const std::int64_t offset = reader.rows_offset + (row + k) * reader.row_step + byte_first;
     std::uint8_t* out = reader.read.data() + k * row_bytes;
-    if (!read_source(*reader.bitmap, offset, row_bytes, out)) {
+    if (!read_source(*reader.file, offset, row_bytes, out)) {
       reader.read_failed = true;
       std::fill(out, out + row_bytes, std::uint8_t{0});
     }
@@ -100,11 +100,11 @@ Band read_band(BmpRowsReader& reader, std::int64_t column, std::int64_t width) {
 // alpha, to `take` (its row and the row's pixels): as many stored rows at
 // once as fit in one read. DataShort where the file does not hold them all;
 // `take` stops the walk by returning false.
-std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const BmpHeader& header,
+std::optional<Failure> each_true_colour_row(const SourceFile& file, const BmpHeader& header,
                                             const std::function<bool(std::int64_t, const std::uint8_t*)>& take) {
   const std::int64_t height = picture_height(header);
   const std::int64_t stride = row_stride(header);
-  const std::int64_t room = bitmap.file_length - pixel_data(header);
+  const std::int64_t room = file.file_length - pixel_data(header);
   if (header.width <= 0 || height <= 0) return std::nullopt;
   if (room < 0 || stride > room / height) return Failure::DataShort;
   const std::int64_t rows_at_once = std::max<std::int64_t>(1, kMaxBandRead / std::max<std::int64_t>(stride, 1));
@@ -116,7 +116,7 @@ std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const Bm
     const std::int64_t bottom = row_start(header, y + count - 1);
     const std::int64_t lowest = std::min(top, bottom);
     rows.resize(static_cast<std::size_t>((count - 1) * stride + stride));
-    if (!read_source(bitmap, lowest, static_cast<std::int64_t>(rows.size()), rows.data())) return Failure::DataShort;
+    if (!read_source(file, lowest, static_cast<std::int64_t>(rows.size()), rows.data())) return Failure::DataShort;
     for (std::int64_t k = 0; k < count; ++k) {
       true_colour_pixels(header, rows.data() + (row_start(header, y + k) - lowest), 0, header.width, rgba.data());
       if (!take(y + k, rgba.data())) return std::nullopt;
@@ -125,9 +125,9 @@ std::optional<Failure> each_true_colour_row(const SourceBitmap& bitmap, const Bm
   return std::nullopt;
 }
 
-std::optional<Failure> collect_colours(const SourceBitmap& bitmap, const BmpHeader& header,
+std::optional<Failure> collect_colours(const SourceFile& file, const BmpHeader& header,
                                        ColourCollector& collector) {
-  return each_true_colour_row(bitmap, header, [&](std::int64_t y, const std::uint8_t* rgba) {
+  return each_true_colour_row(file, header, [&](std::int64_t y, const std::uint8_t* rgba) {
     for (std::int64_t x = 0; x < header.width; ++x) collector.add(rgba + 4 * x, x, y);
     return true;
   });
@@ -143,23 +143,23 @@ BmpRowsReader bmp_rows_reader(const BmpHeader& header) {
 
 std::optional<Failure> layout_failure(const BmpRowsReader& reader) { return layout_failure(reader.header); }
 
-std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(BmpRowsReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   const BmpHeader& header = reader.header;
   if (header.depth == 1) return std::nullopt;  // never converted
   const bool true_colour = header.depth >= 24;
-  if (!true_colour && !colour_table_in_file(bitmap, header)) {
-    return data_short(needs.detail, colour_table_end(header), bitmap.file_length);
+  if (!true_colour && !colour_table_in_file(file, header)) {
+    return data_short(needs.detail, colour_table_end(header), file.file_length);
   }
-  if (region_rows_end(header, region) > bitmap.file_length) {
-    return data_short(needs.detail, region_rows_end(header, region), bitmap.file_length);
+  if (region_rows_end(header, region) > file.file_length) {
+    return data_short(needs.detail, region_rows_end(header, region), file.file_length);
   }
-  if (true_colour && needs.collector != nullptr && collect_colours(bitmap, header, *needs.collector)) {
-    return data_short(needs.detail, all_rows_end(header), bitmap.file_length);
+  if (true_colour && needs.collector != nullptr && collect_colours(file, header, *needs.collector)) {
+    return data_short(needs.detail, all_rows_end(header), file.file_length);
   }
-  if (!true_colour) read_colours(bitmap, header, picture, needs.table_entries);
+  if (!true_colour) read_colours(file, header, picture, needs.table_entries);
   const std::int64_t stride = row_stride(header);
-  reader.bitmap = &bitmap;
+  reader.file = &file;
   reader.cursor = cursor_of(region);
   reader.first_column = region.x;
   reader.rows_offset = row_start(header, region.y);
@@ -179,7 +179,7 @@ std::optional<Failure> finish_bands(BmpRowsReader& reader, FailureDetail&) {
   return reader.read_failed ? std::optional<Failure>(Failure::CannotRead) : std::nullopt;
 }
 
-bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(BmpRowsReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;
   const std::int64_t height = picture_height(header);
   if (header.depth < 24 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
@@ -188,13 +188,13 @@ bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t bu
   LocalColours local(header.width);
   bool fits = true;
   const std::optional<Failure> failure =
-      each_true_colour_row(bitmap, header, [&](std::int64_t y, const std::uint8_t* rgba) {
+      each_true_colour_row(file, header, [&](std::int64_t y, const std::uint8_t* rgba) {
         std::uint8_t* out = decoded.rows.get() + y * header.width;
         for (std::int64_t x = 0; x < header.width && fits; ++x) fits = local.index_of(rgba + 4 * x, x, y, out[x]);
         return fits;
       });
   if (failure || !fits) return false;
-  local.finish(decoded);
+  local.finish(decoded.facts, decoded.own);
   return true;
 }
 

@@ -13,13 +13,13 @@
 #include "source/bmp_header.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
 struct BmpRowsReader {
   BmpHeader header;
-  const SourceBitmap* bitmap = nullptr;
+  const SourceFile* file = nullptr;
   BandCursor cursor;
   // The region's first column, the file offset of its top row and the step
   // to the next row down (negative for rows stored bottom-up).
@@ -46,7 +46,7 @@ std::optional<Failure> layout_failure(const BmpRowsReader& reader);
 // The colour table and every row the region touches must lie in the file;
 // with a collector, every row of a true-colour picture too, whose colours
 // it takes.
-std::optional<Failure> start_bands(BmpRowsReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(BmpRowsReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(BmpRowsReader& reader, Band& band);
@@ -55,7 +55,17 @@ bool next_band(BmpRowsReader& reader, Band& band);
 // colours: false for indexed pictures (their rows are read where they lie),
 // for a file that does not hold every row, a picture of more than 256
 // colours, or one beyond `budget` bytes.
-bool decode_picture(BmpRowsReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(BmpRowsReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
+
+// An indexed picture's rows are read where they lie; a true-colour one is
+// decoded for the cache.
+inline bool reads_rows_in_place(const BmpRowsReader& reader) { return reader.header.depth < 24; }
+
+// The colour table, for a --palette file.
+inline bool colour_table(const BmpRowsReader& reader, SourceFile& file, std::vector<ColourEntry>& entries) {
+  entries = colour_table_of(file, reader.header);
+  return true;
+}
 
 // CannotRead when the file no longer held rows the checks found in it.
 std::optional<Failure> finish_bands(BmpRowsReader& reader, FailureDetail& detail);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "source/band.h"
+
 namespace tileconv {
 namespace {
 
@@ -40,6 +42,44 @@ void note_failure(ColourMapping& mapping, std::int16_t code, std::uint32_t argb,
   }
 }
 
+// Indexed pictures under --palette: each index mapped by its colour.
+void map_by_index(ColourMapping& mapping, const PictureFacts& picture) {
+  mapping.table_colours = picture.colour_count;
+  for (std::size_t i = 0; i < 256; ++i) {
+    mapping.source_colours[i] = static_cast<int>(i) < picture.colour_count ? picture.colours[i] : ColourEntry{};
+    mapping.source_alpha[i] = picture.alpha[i];
+  }
+}
+
+// The palette the record's pixels go to becomes the picture's colours.
+void use_palette(ColourMapping& mapping, PictureFacts& picture, const std::vector<ColourEntry>& entries,
+                 const std::string& file, int first_entry) {
+  mapping.active = true;
+  mapping.entries = entries;
+  mapping.file = file;
+  mapping.first_entry = first_entry;
+  picture.colours = {};
+  picture.colour_count = static_cast<int>(std::min<std::size_t>(entries.size(), 256));
+  for (int i = 0; i < picture.colour_count; ++i) picture.colours[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i)];
+}
+
+// The colour of one pixel of a band being mapped, 0xAARRGGBB; false for an
+// index beyond the colour table, which is noted.
+bool argb_of_pixel(ColourMapping& mapping, const Band& band, const std::uint8_t* row, std::int64_t i,
+                   std::int64_t x, std::int64_t y, std::uint32_t& argb) {
+  if (band.bits == 32) {
+    argb = argb_of(row + 4 * i);
+    return true;
+  }
+  const std::uint8_t index = row[i];
+  if (index >= mapping.table_colours) {
+    note_index_beyond_table(mapping, index, x, y);
+    return false;
+  }
+  argb = argb_of(mapping.source_alpha[index], rgb_of(mapping.source_colours[index]));
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t palette_word_key(std::uint32_t rgb) {
@@ -69,7 +109,7 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
     if (partly_key_ < 0 || key < partly_key_) partly_key_ = key;
     return;
   }
-  const std::uint32_t rgb = (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
+  const std::uint32_t rgb = argb_of(rgba) & 0xFFFFFF;
   if (rgb == last_ && last_first_ != nullptr) {
     *last_first_ = std::min(*last_first_, key);
     return;
@@ -162,6 +202,93 @@ std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t 
   if (result >= 0) return static_cast<std::uint8_t>(result);
   note_failure(mapping, result, argb, x, y);
   return 0;
+}
+
+OwnPalette own_palette(const ColourCollector& collector) {
+  OwnPalette own;
+  own.failure = collector.palette(own.entries, own.detail);
+  own.first_entry = collector.has_transparency() ? 1 : 0;
+  return own;
+}
+
+bool LocalColours::index_of(const std::uint8_t* rgba, std::int64_t x, std::int64_t y, std::uint8_t& index) {
+  collector_.add(rgba, x, y);
+  const std::uint32_t argb = rgba[3] == 0 ? 0 : argb_of(rgba);  // every transparent pixel alike
+  if (any_ && argb == last_) {
+    index = last_index_;
+    return true;
+  }
+  const auto found = indices_.find(argb);
+  if (found != indices_.end()) {
+    index = found->second;
+  } else {
+    if (table_.size() == 256) return false;
+    index = static_cast<std::uint8_t>(table_.size());
+    indices_.emplace(argb, index);
+    table_.push_back(argb);
+  }
+  any_ = true;
+  last_ = argb;
+  last_index_ = index;
+  return true;
+}
+
+void LocalColours::finish(PictureFacts& facts, std::optional<OwnPalette>& own) const {
+  facts.true_colour = false;
+  facts.colour_count = static_cast<int>(table_.size());
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    facts.colours[i] = entry_of_rgb(table_[i] & 0xFFFFFF);
+    facts.alpha[i] = static_cast<std::uint8_t>(table_[i] >> 24);
+  }
+  own = own_palette(collector_);
+}
+
+ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& picture, const ColourRules& rules) {
+  if (!picture.converts || !picture.true_colour || rules.palette != nullptr) return nullptr;
+  colours.collector.emplace(picture.width);
+  return &*colours.collector;
+}
+
+std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& picture, const ColourRules& rules,
+                                     const OwnPalette* decoded_own, FailureDetail& detail) {
+  std::optional<OwnPalette> collected;
+  if (colours.collector) collected = own_palette(*colours.collector);
+  const OwnPalette* own = rules.palette != nullptr ? nullptr : collected ? &*collected : decoded_own;
+  if (own == nullptr && rules.palette == nullptr) return std::nullopt;  // indices as the picture gives them
+  if (own != nullptr && own->failure) {
+    detail = own->detail;
+    return own->failure;
+  }
+  if (!picture.true_colour) map_by_index(colours.mapping, picture);
+  if (own != nullptr) {
+    use_palette(colours.mapping, picture, own->entries, "", own->first_entry);
+  } else {
+    use_palette(colours.mapping, picture, rules.palette->entries, rules.palette->file, 0);
+  }
+  return std::nullopt;
+}
+
+Band map_band(RecordColours& colours, const Band& read, std::int64_t x, std::int64_t y) {
+  ColourMapping& mapping = colours.mapping;
+  if (!mapping.active) return read;
+  const Band band = unpack_band(read, colours.unpacked);
+  const std::int64_t width = band.width;
+  colours.mapped.resize(static_cast<std::size_t>(8 * width));
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t* in = band.top_left + k * band.row_step;
+    std::uint8_t* out = colours.mapped.data() + k * width;
+    for (std::int64_t i = 0; i < width; ++i) {
+      std::uint32_t argb = 0;
+      out[i] = argb_of_pixel(mapping, band, in, i, x + i, y + k, argb) ? map_pixel(mapping, argb, x + i, y + k) : 0;
+    }
+  }
+  return {colours.mapped.data(), width, width};
+}
+
+std::optional<Failure> mapping_failure(const RecordColours& colours, FailureDetail& detail) {
+  if (!colours.mapping.failed) return std::nullopt;
+  detail = colours.mapping.detail;
+  return colours.mapping.failure;
 }
 
 }  // namespace tileconv

@@ -1,18 +1,41 @@
-// Pixels by their colour: true-colour pictures, and indexed ones under
-// --palette, have their pixels mapped to the indices of a palette, either
-// the one a palette file gives or one made of the picture's own colours.
+// Pixels by their colour, for every reader alike: true-colour pictures, and
+// indexed ones under --palette, have their pixels mapped to the indices of a
+// palette, either the one a palette file gives or one made of the picture's
+// own colours. A reader hands its true-colour pixels to a ColourCollector
+// (the band path) or to LocalColours (a picture decoded for the cache);
+// start_mapping then picks the palette and map_band maps each band.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "failure.h"
-#include "source/band.h"
 
 namespace tileconv {
+
+struct Band;
+struct PictureFacts;
+
+// A colour table entry, in the order a BMP stores it.
+struct ColourEntry {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+};
+
+// 0xAARRGGBB of a colour 0xRRGGBB with its alpha: how a pixel's colour is
+// held while it is mapped.
+constexpr std::uint32_t argb_of(std::uint8_t alpha, std::uint32_t rgb) { return (std::uint32_t{alpha} << 24) | rgb; }
+
+// ... of a pixel held as red, green, blue and alpha.
+constexpr std::uint32_t argb_of(const std::uint8_t* rgba) {
+  return argb_of(rgba[3], (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2]);
+}
 
 // 0xRRGGBB.
 constexpr std::uint32_t rgb_of(const ColourEntry& colour) {
@@ -92,6 +115,41 @@ class ColourCollector {
   std::int64_t* last_first_ = nullptr;
 };
 
+// A true-colour picture's own palette (index 0 its transparency where
+// first_entry is 1), or why its colours make none.
+struct OwnPalette {
+  std::vector<ColourEntry> entries;
+  int first_entry = 0;
+  std::optional<Failure> failure;
+  FailureDetail detail;
+};
+
+OwnPalette own_palette(const ColourCollector& collector);
+
+// The distinct colours of a true-colour picture decoded for the cache, as a
+// table of at most 256 entries, each with its alpha, and every colour's
+// first pixel for its own palette.
+class LocalColours {
+ public:
+  explicit LocalColours(std::int64_t width) : collector_(width) {}
+
+  // The local index of a pixel (red, green, blue, alpha); false when the
+  // picture has more than 256 colours (alpha counted).
+  bool index_of(const std::uint8_t* rgba, std::int64_t x, std::int64_t y, std::uint8_t& index);
+
+  // The table into `facts`, which become those of an indexed picture, and
+  // the picture's own palette.
+  void finish(PictureFacts& facts, std::optional<OwnPalette>& own) const;
+
+ private:
+  ColourCollector collector_;
+  std::unordered_map<std::uint32_t, std::uint8_t> indices_;  // 0xAARRGGBB -> local index
+  std::vector<std::uint32_t> table_;
+  std::uint32_t last_ = 0;
+  std::uint8_t last_index_ = 0;
+  bool any_ = false;
+};
+
 // What start_bands asks of a reader besides the bands: the pixels of a
 // true-colour picture for its own palette, how many entries of an indexed
 // picture's colour table it reads (tileconv converts 16 of them), and
@@ -106,7 +164,6 @@ struct StartNeeds {
 // first pixel that could not be mapped.
 struct ColourMapping {
   bool active = false;
-  bool true_colour = false;
   std::vector<ColourEntry> entries;  // the palette mapped to
   int first_entry = 0;  // 1 where entry 0 is the picture's own transparency, which no colour takes
   std::string file;     // the --palette file, for the messages; empty for the picture's own
@@ -129,5 +186,32 @@ void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, 
 // Maps one pixel, 0xAARRGGBB; a failure, with the pixel where it is, is
 // noted once and gives index 0.
 std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t x, std::int64_t y);
+
+// One record's colours on their way from its picture to its palette.
+struct RecordColours {
+  std::optional<ColourCollector> collector;  // a true-colour picture's pixels, for its own palette
+  ColourMapping mapping;
+  std::vector<std::uint8_t> mapped;    // one mapped band piece
+  std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit indices, unpacked to be mapped
+};
+
+// Before a reader starts its bands: the collector that takes a true-colour
+// picture's pixels where the record needs its own palette; null where it
+// needs none.
+ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& picture, const ColourRules& rules);
+
+// Once a reader has started its bands and read the picture's colours: the
+// palette the record's pixels go to, which becomes the picture's colours.
+// `decoded_own` is the own palette of a picture decoded from true colour;
+// a picture whose own palette is needed and cannot be made fails here.
+std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& picture, const ColourRules& rules,
+                                     const OwnPalette* decoded_own, FailureDetail& detail);
+
+// A band of the reader's, its pixels mapped to the palette's indices where
+// there is a mapping; (x, y) is its top-left pixel in the picture.
+Band map_band(RecordColours& colours, const Band& read, std::int64_t x, std::int64_t y);
+
+// The first pixel that could not be mapped, once the bands are done.
+std::optional<Failure> mapping_failure(const RecordColours& colours, FailureDetail& detail);
 
 }  // namespace tileconv

@@ -5,47 +5,6 @@
 
 namespace tileconv {
 
-bool LocalColours::index_of(const std::uint8_t* rgba, std::int64_t x, std::int64_t y, std::uint8_t& index) {
-  collector_.add(rgba, x, y);
-  std::uint32_t argb = (std::uint32_t{rgba[3]} << 24) | (std::uint32_t{rgba[0]} << 16) |
-                       (std::uint32_t{rgba[1]} << 8) | rgba[2];
-  if (rgba[3] == 0) argb = 0;  // every transparent pixel alike
-  if (any_ && argb == last_) {
-    index = last_index_;
-    return true;
-  }
-  const auto found = indices_.find(argb);
-  if (found != indices_.end()) {
-    index = found->second;
-  } else {
-    if (table_.size() == 256) return false;
-    index = static_cast<std::uint8_t>(table_.size());
-    indices_.emplace(argb, index);
-    table_.push_back(argb);
-  }
-  any_ = true;
-  last_ = argb;
-  last_index_ = index;
-  return true;
-}
-
-void LocalColours::finish(DecodedPicture& picture) const {
-  PictureFacts& facts = picture.facts;
-  facts.true_colour = false;
-  facts.colour_count = static_cast<int>(table_.size());
-  for (std::size_t i = 0; i < table_.size(); ++i) {
-    facts.colours[i] = entry_of_rgb(table_[i] & 0xFFFFFF);
-    facts.alpha[i] = static_cast<std::uint8_t>(table_[i] >> 24);
-  }
-  picture.from_true_colour = true;
-  picture.own_failure = collector_.palette(picture.own_palette, picture.own_detail);
-  picture.own_first_entry = collector_.has_transparency() ? 1 : 0;
-}
-
-void widen_row(const std::uint8_t* packed, int bits, std::int64_t width, std::uint8_t* out) {
-  unpack_pixels(packed, bits, 0, width, out);
-}
-
 bool allocate_rows(DecodedPicture& picture, std::int64_t row_bytes, std::int64_t height) {
   picture.row_bytes = row_bytes;
   const std::int64_t bytes = row_bytes * height;
@@ -53,7 +12,7 @@ bool allocate_rows(DecodedPicture& picture, std::int64_t row_bytes, std::int64_t
   return picture.rows != nullptr;
 }
 
-std::optional<Failure> start_bands(DecodedReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
+std::optional<Failure> start_bands(DecodedReader& reader, SourceFile&, const Region& region, PictureFacts& picture,
                                    const StartNeeds& needs) {
   const DecodedPicture& decoded = *reader.picture;
   if (decoded.failure) {

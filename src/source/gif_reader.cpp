@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace tileconv {
@@ -48,9 +49,9 @@ const char* gif_error_text(int error) {
 
 // A decoder over the loaded file, at the first image's pixels; no GIF, and
 // giflib's error, when the file ends before them or is damaged.
-GifDecoder open_decoder(const SourceBitmap& bitmap, int& transparent_index) {
+GifDecoder open_decoder(const SourceFile& file, int& transparent_index) {
   GifDecoder decoder;
-  decoder.input.reset(new (std::nothrow) GifInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0});
+  decoder.input.reset(new (std::nothrow) GifInput{file.bytes.get(), static_cast<std::size_t>(file.length), 0});
   decoder.error = D_GIF_ERR_NOT_ENOUGH_MEM;
   if (decoder.input == nullptr) return decoder;
   decoder.gif.reset(DGifOpen(decoder.input.get(), read_gif_input, &decoder.error));
@@ -91,21 +92,20 @@ std::int64_t row_of_line(std::int64_t line, std::int64_t height, bool interlaced
   return -1;
 }
 
-// The image's lines from `first_line` on, the region's rows to `kept`
-// (region rows, for an interlaced image), all others to a scratch row.
-bool decode_lines(GifReader& reader, std::int64_t first_line, std::uint8_t* kept) {
+// Where a decoded line's row goes: a place of its own, or null for a
+// scratch row.
+using PlaceOfRow = std::function<std::uint8_t*(std::int64_t row)>;
+
+// The image's lines from `first_line` on, each to the place of its row;
+// false, with giflib's error, for damage.
+bool decode_lines(const GifReader& reader, std::int64_t first_line, const PlaceOfRow& place, int& error) {
   if (reader.width == 0) return true;  // no pixels to decode
   GifFileType* gif = reader.header.gif.get();
   std::vector<GifPixelType> scratch(static_cast<std::size_t>(reader.width));
-  const Region& region = reader.region;
   for (std::int64_t line = first_line; line < reader.height; ++line) {
-    const std::int64_t row = row_of_line(line, reader.height, reader.interlaced);
-    GifPixelType* out = scratch.data();
-    if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
-      out = kept + (row - region.y) * reader.width;
-    }
-    if (DGifGetLine(gif, out, static_cast<int>(reader.width)) != GIF_OK) {
-      reader.error = gif->Error;
+    GifPixelType* out = place(row_of_line(line, reader.height, reader.interlaced));
+    if (DGifGetLine(gif, out != nullptr ? out : scratch.data(), static_cast<int>(reader.width)) != GIF_OK) {
+      error = gif->Error;
       return false;
     }
   }
@@ -116,27 +116,18 @@ Failure gif_damage(FailureDetail* detail, int error) {
   return damaged(detail, DamagedData::Gif, -1, gif_error_text(error));
 }
 
-std::optional<Failure> keep_interlaced_rows(GifReader& reader, FailureDetail* detail) {
-  const std::int64_t bytes = reader.width * reader.region.height;
-  if (bytes > kGifMaxInterlacedBytes) return Failure::OutOfMemory;
-  reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
-  if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  if (!decode_lines(reader, 0, reader.region_rows.get())) return gif_damage(detail, reader.error);
-  return std::nullopt;
+// The image's colour table, and its transparent index as that index's alpha.
+void read_colours(const GifReader& reader, PictureFacts& picture) {
+  picture.colour_count = static_cast<int>(reader.colours.size());
+  std::copy(reader.colours.begin(), reader.colours.end(), picture.colours.begin());
+  if (reader.transparent_index >= 0) picture.alpha[static_cast<std::size_t>(reader.transparent_index)] = 0;
 }
 
-// Decodes lines up to picture row `first_row` + 7 and keeps those eight.
-// Damage on the way leaves the rows zero, and the record is turned away
-// when its bands are finished.
-void decode_band_rows(GifReader& reader, std::int64_t first_row) {
+// The next line of an image read in one pass, for its bands.
+RowDecoded decode_next_line(const GifReader& reader, std::uint8_t* out) {
   GifFileType* gif = reader.header.gif.get();
-  for (; !reader.damaged && reader.next_row < first_row + 8; ++reader.next_row) {
-    const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
-    reader.damaged =
-        DGifGetLine(gif, reader.band_rows.data() + slot * reader.width, static_cast<int>(reader.width)) != GIF_OK;
-    if (reader.damaged) reader.error = gif->Error;
-  }
-  if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+  if (DGifGetLine(gif, out, static_cast<int>(reader.width)) == GIF_OK) return {};
+  return {false, true, gif->Error};
 }
 
 }  // namespace
@@ -146,17 +137,17 @@ void GifCloser::operator()(GifFileType* gif) const {
   DGifCloseFile(gif, &error);
 }
 
-bool is_gif(const SourceBitmap& bitmap) {
-  return bitmap.length >= 6 && (std::memcmp(bitmap.bytes.get(), "GIF87a", 6) == 0 ||
-                                std::memcmp(bitmap.bytes.get(), "GIF89a", 6) == 0);
+bool is_gif(const SourceFile& file) {
+  return file.length >= 6 && (std::memcmp(file.bytes.get(), "GIF87a", 6) == 0 ||
+                                std::memcmp(file.bytes.get(), "GIF89a", 6) == 0);
 }
 
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& file, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
-  const LoadResult loaded = load_whole(bitmap);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
-  reader.header = open_decoder(bitmap, reader.transparent_index);
+  reader.header = open_decoder(file, reader.transparent_index);
   GifFileType* gif = reader.header.gif.get();
   if (gif == nullptr) return gif_damage(detail, reader.header.error);
   const ColorMapObject* map = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
@@ -175,66 +166,57 @@ std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, Picture
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(GifReader& reader, SourceBitmap&, const Region& region, PictureFacts& picture,
+std::optional<Failure> start_bands(GifReader& reader, SourceFile&, const Region& region, PictureFacts& picture,
                                    const StartNeeds& needs) {
-  reader.region = region;
   reader.cursor = cursor_of(region);
+  reader.rows = streamed_rows_of(reader.width, region, reader.interlaced);
+  StreamedRows& rows = reader.rows;
   if (reader.interlaced) {
-    if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs.detail)) return failure;
+    if (const std::optional<Failure> failure = keep_region_rows(rows, kGifMaxInterlacedBytes)) return failure;
+    const PlaceOfRow place = [&](std::int64_t row) { return kept_row(rows, row); };
+    if (!decode_lines(reader, 0, place, rows.error)) return gif_damage(needs.detail, rows.error);
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the image when they are finished.
-    reader.one_pass = true;
-    reader.band_rows.assign(static_cast<std::size_t>(8 * reader.width), 0);
+    start_band_rows(rows, true);
   }
-  picture.colour_count = static_cast<int>(reader.colours.size());
-  std::copy(reader.colours.begin(), reader.colours.end(), picture.colours.begin());
-  if (reader.transparent_index >= 0) picture.alpha[static_cast<std::size_t>(reader.transparent_index)] = 0;
+  read_colours(reader, picture);
   return std::nullopt;
 }
 
 bool next_band(GifReader& reader, Band& band) {
   std::int64_t column = 0, width = 0;
   if (!next_piece(reader.cursor, column, width)) return false;
-  const std::int64_t row = reader.cursor.next_row;
-  const std::uint8_t* rows = nullptr;
-  if (reader.interlaced) {
-    rows = reader.region_rows.get() + row * reader.width;
-  } else {
-    if (column == 0) decode_band_rows(reader, reader.region.y + row);
-    rows = reader.band_rows.data();
-  }
-  band = {rows + reader.region.x + column, reader.width, width};
+  const std::uint8_t* rows = band_rows_at(reader.rows, reader.cursor.next_row, column == 0,
+                                          [&](std::uint8_t* out) { return decode_next_line(reader, out); });
+  band = {rows + reader.rows.region.x + column, reader.width, width};
   advance(reader.cursor, width);
   return true;
 }
 
 std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail) {
-  if (reader.one_pass && !reader.damaged) reader.damaged = !decode_lines(reader, reader.next_row, nullptr);
-  reader.one_pass = false;  // finished: nothing more to decode
-  if (!reader.damaged) return std::nullopt;
-  return gif_damage(&detail, reader.error);
+  const std::optional<int> error = finish_streamed_rows(reader.rows, [&](bool) {
+    int line_error = 0;
+    const bool whole = decode_lines(reader, reader.rows.next_row, [](std::int64_t) { return nullptr; }, line_error);
+    return RowDecoded{false, !whole, line_error};
+  });
+  if (!error) return std::nullopt;
+  return gif_damage(&detail, *error);
 }
 
-bool decode_picture(GifReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(GifReader& reader, SourceFile&, std::int64_t budget, DecodedPicture& decoded) {
   if (reader.width <= 0 || reader.height <= 0 || reader.width > budget / reader.height) return false;
   if (!allocate_rows(decoded, reader.width, reader.height)) return false;
   decoded.facts.width = reader.width;
   decoded.facts.height = reader.height;
-  GifFileType* gif = reader.header.gif.get();
-  for (std::int64_t line = 0; line < reader.height && !decoded.failure; ++line) {
-    std::uint8_t* row = decoded.rows.get() + row_of_line(line, reader.height, reader.interlaced) * reader.width;
-    if (DGifGetLine(gif, row, static_cast<int>(reader.width)) != GIF_OK) {
-      decoded.failure = gif_damage(&decoded.detail, gif->Error);
-    }
-  }
-  decoded.facts.colour_count = static_cast<int>(reader.colours.size());
-  std::copy(reader.colours.begin(), reader.colours.end(), decoded.facts.colours.begin());
-  if (reader.transparent_index >= 0) decoded.facts.alpha[static_cast<std::size_t>(reader.transparent_index)] = 0;
+  int error = 0;
+  const PlaceOfRow place = [&](std::int64_t row) { return decoded.rows.get() + row * reader.width; };
+  if (!decode_lines(reader, 0, place, error)) decoded.failure = gif_damage(&decoded.detail, error);
+  read_colours(reader, decoded.facts);
   return true;
 }
 
-bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries) {
+bool colour_table(const GifReader& reader, SourceFile&, std::vector<ColourEntry>& entries) {
   entries = reader.colours;
   return true;
 }

@@ -15,7 +15,8 @@
 #include "source/band.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
+#include "source/streamed_rows.h"
 
 struct GifFileType;
 
@@ -47,21 +48,12 @@ struct GifReader {
   bool interlaced = false;
   int transparent_index = -1;
   std::vector<ColourEntry> colours;
-  Region region;
   BandCursor cursor;
-  // Interlaced: the region's rows, kept from the first pass.
-  std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: the lines decoded one by one in the same pass, keeping
-  // only the current band's eight rows.
-  bool one_pass = false;
-  std::int64_t next_row = 0;
-  std::vector<std::uint8_t> band_rows;
-  bool damaged = false;  // found so while decoding the bands
-  int error = 0;         // giflib's error then
+  StreamedRows rows;  // a byte a pixel
 };
 
 // The file begins with "GIF87a" or "GIF89a".
-bool is_gif(const SourceBitmap& bitmap);
+bool is_gif(const SourceFile& file);
 
 // The most that the rows of an interlaced image's region may take, which
 // are all kept until the last pass has been decoded.
@@ -69,7 +61,7 @@ constexpr std::int64_t kGifMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and walks it to its first image: a file without one,
 // or without a colour table for it, is damaged.
-std::optional<Failure> open_gif(SourceBitmap& bitmap, GifReader& reader, PictureFacts& picture,
+std::optional<Failure> open_gif(SourceFile& file, GifReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const GifReader&) { return std::nullopt; }
@@ -78,7 +70,7 @@ inline std::optional<Failure> layout_failure(const GifReader&) { return std::nul
 // that is not interlaced is decoded in one pass, its bands as they are
 // handed out; an interlaced one is decoded whole here, its region's rows
 // kept.
-std::optional<Failure> start_bands(GifReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(GifReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(GifReader& reader, Band& band);
@@ -87,11 +79,14 @@ bool next_band(GifReader& reader, Band& band);
 // CompressedDataDamaged for damage there or on the way.
 std::optional<Failure> finish_bands(GifReader& reader, FailureDetail& detail);
 
-// The first image decoded whole, for the cache: false where it cannot be had
+// The first image decoded whole, for the cache, as the bands of an
+// interlaced image keep their region's rows: false where it cannot be had
 // within `budget` bytes; damage goes into decoded.failure.
-bool decode_picture(GifReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(GifReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
+
+inline bool reads_rows_in_place(const GifReader&) { return false; }
 
 // The colour table of the first image, for a --palette file.
-bool gif_palette(const GifReader& reader, std::vector<ColourEntry>& entries);
+bool colour_table(const GifReader& reader, SourceFile& file, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -31,9 +32,9 @@ int read_png_input(spng_ctx*, void* user, void* destination, std::size_t length)
 
 // A decoder over the loaded file, with its limits set, and a bad checksum in
 // any chunk counting as damage; no context when one cannot be had.
-PngDecoder open_decoder(const SourceBitmap& bitmap) {
+PngDecoder open_decoder(const SourceFile& file) {
   PngDecoder decoder;
-  decoder.input.reset(new (std::nothrow) PngInput{bitmap.bytes.get(), static_cast<std::size_t>(bitmap.length), 0, false});
+  decoder.input.reset(new (std::nothrow) PngInput{file.bytes.get(), static_cast<std::size_t>(file.length), 0, false});
   if (decoder.input == nullptr) return decoder;
   decoder.context.reset(spng_ctx_new(0));
   spng_ctx* ctx = decoder.context.get();
@@ -63,14 +64,12 @@ Failure png_damage(FailureDetail* detail, int error) {
   return damaged(detail, DamagedData::Png, -1, spng_strerror(error));
 }
 
-// The pixels of one decoded row that its pass set.
-void collect_row(ColourCollector& collector, const std::uint8_t* rgba, std::int64_t width, const spng_row_info& info,
-                 bool interlaced) {
-  const int pass = interlaced ? info.pass : 6;
-  for (std::int64_t x = kPassFirstColumn[pass]; x < width; x += kPassColumnStep[pass]) {
-    collector.add(rgba + 4 * x, x, info.row_num);
-  }
-}
+// What a whole pass over a picture's rows does with each row: where it goes
+// (null: a scratch row), and what then takes it (false: stop the pass).
+struct RowsOfPass {
+  std::function<std::uint8_t*(std::int64_t row)> place;
+  std::function<bool(const std::uint8_t* row, const spng_row_info& info)> take;
+};
 
 // After the last row (its decode gave `result`): the chunks up to IEND, and
 // the file must not have ended inside them; libspng's error, 0 for none.
@@ -82,12 +81,10 @@ int finish_chunks(PngDecoder& decoder, int result) {
 }
 
 // Decodes the rows that are left, and the chunks after them up to IEND;
-// libspng's error for damage, or a file cut short, and 0 for none. The rows
-// of the region go to `kept` (region rows of `row_bytes` each, zeroed, for
-// an interlaced picture whose passes fill them in turn); all others to a
-// scratch row.
-int decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
-                  ColourCollector* collector) {
+// libspng's error for damage, or a file cut short, and 0 for none, or
+// `stopped` where a row's taker stopped the pass. An interlaced picture's
+// passes fill the rows of their place (zeroed) in turn.
+int decode_to_end(const PngReader& reader, PngDecoder& decoder, const RowsOfPass& pass, bool& stopped) {
   spng_ctx* ctx = decoder.context.get();
   const std::int64_t row_bytes = reader.row_bytes;
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(row_bytes));
@@ -99,24 +96,44 @@ int decode_to_end(const PngReader& reader, PngDecoder& decoder, const Region& re
     // after a row that gave no SPNG_EOI.
     if (result == SPNG_EOI) break;
     if (result != 0) return result;
-    const std::int64_t row = info.row_num;
-    std::uint8_t* out = scratch.data();
-    if (kept != nullptr && row >= region.y && row < std::int64_t{region.y} + region.height) {
-      out = kept + (row - region.y) * row_bytes;
+    std::uint8_t* out = pass.place ? pass.place(info.row_num) : nullptr;
+    if (out == nullptr) {
+      // libspng ORs the pixels of an interlaced pass of fewer than 8 bits
+      // into the row: the scratch row starts each pass clear.
+      if (reader.interlaced) std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
+      out = scratch.data();
     }
     result = spng_decode_row(ctx, out, static_cast<std::size_t>(row_bytes));
-    if (collector != nullptr && (result == 0 || result == SPNG_EOI)) {
-      collect_row(*collector, out, reader.width, info, reader.interlaced);
+    if (pass.take && (result == 0 || result == SPNG_EOI) && !pass.take(out, info)) {
+      stopped = true;
+      return 0;
     }
   } while (result == 0);
   return finish_chunks(decoder, result);
 }
 
 // The whole picture in one pass, from its first row; libspng's error.
-int decode_whole(const PngReader& reader, PngDecoder& decoder, const Region& region, std::uint8_t* kept,
-                 ColourCollector* collector) {
+int decode_whole(const PngReader& reader, PngDecoder& decoder, const RowsOfPass& pass, bool& stopped) {
   const int started = start_rows(decoder.context.get(), reader.true_colour);
-  return started != 0 ? started : decode_to_end(reader, decoder, region, kept, collector);
+  return started != 0 ? started : decode_to_end(reader, decoder, pass, stopped);
+}
+
+// The pixels of a decoded row that its pass set, each with its column.
+template <typename Take>
+void each_pixel_of_pass(const PngReader& reader, const spng_row_info& info, Take take) {
+  const int pass = reader.interlaced ? info.pass : 6;
+  for (std::int64_t x = kPassFirstColumn[pass]; x < reader.width; x += kPassColumnStep[pass]) take(x);
+}
+
+// A pass's taker that gives a true-colour picture's pixels to `collector`;
+// none without one.
+std::function<bool(const std::uint8_t*, const spng_row_info&)> collecting(const PngReader& reader,
+                                                                          ColourCollector* collector) {
+  if (collector == nullptr) return {};
+  return [&reader, collector](const std::uint8_t* rgba, const spng_row_info& info) {
+    each_pixel_of_pass(reader, info, [&](std::int64_t x) { collector->add(rgba + 4 * x, x, info.row_num); });
+    return true;
+  };
 }
 
 void read_palette(const spng_plte& plte, PictureFacts& picture) {
@@ -127,60 +144,63 @@ void read_palette(const spng_plte& plte, PictureFacts& picture) {
   }
 }
 
+// An indexed picture's colours: its PLTE, and tRNS's alpha of each index.
+void read_colours(spng_ctx* ctx, const spng_plte& plte, PictureFacts& picture) {
+  read_palette(plte, picture);
+  spng_trns trns{};
+  if (spng_get_trns(ctx, &trns) == 0) {
+    for (std::uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) picture.alpha[i] = trns.type3_alpha[i];
+  }
+}
+
+// The PLTE of an indexed picture (none for true colour); libspng's error.
+int get_palette(const PngReader& reader, spng_plte& plte) {
+  return reader.true_colour ? 0 : spng_get_plte(reader.header.context.get(), &plte);
+}
+
 // The rows of an interlaced picture's region, decoded in the first pass.
 std::optional<Failure> keep_interlaced_rows(PngReader& reader, const StartNeeds& needs) {
-  const std::int64_t bytes = reader.row_bytes * reader.region.height;
-  if (bytes > kPngMaxInterlacedBytes) return Failure::OutOfMemory;
-  reader.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
-  if (reader.region_rows == nullptr) return Failure::OutOfMemory;
-  const int error = decode_whole(reader, reader.header, reader.region, reader.region_rows.get(), needs.collector);
+  StreamedRows& rows = reader.rows;
+  if (const std::optional<Failure> failure = keep_region_rows(rows, kPngMaxInterlacedBytes)) return failure;
+  const RowsOfPass pass{[&](std::int64_t row) { return kept_row(rows, row); }, collecting(reader, needs.collector)};
+  bool stopped = false;
+  const int error = decode_whole(reader, reader.header, pass, stopped);
   if (error != 0) return png_damage(needs.detail, error);
   return std::nullopt;
 }
 
 // A second decoder for the bands, once a first pass took the colours.
-std::optional<Failure> stream_rows(const SourceBitmap& bitmap, PngReader& reader) {
-  reader.rows = open_decoder(bitmap);
-  if (reader.rows.context == nullptr || start_rows(reader.rows.context.get(), reader.true_colour) != 0) {
+std::optional<Failure> stream_rows(const SourceFile& file, PngReader& reader) {
+  reader.second = open_decoder(file);
+  if (reader.second.context == nullptr || start_rows(reader.second.context.get(), reader.true_colour) != 0) {
     return Failure::OutOfMemory;
   }
-  reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
+  start_band_rows(reader.rows, false);
   return std::nullopt;
 }
 
-PngDecoder& band_decoder(PngReader& reader) { return reader.one_pass ? reader.header : reader.rows; }
-
-// Decodes picture rows up to `first_row` + 7 and keeps those eight rows.
-// Damage on the way leaves the rows zero, and the record is turned away
-// when its bands are finished.
-void decode_band_rows(PngReader& reader, std::int64_t first_row) {
-  const auto row_bytes = static_cast<std::size_t>(reader.row_bytes);
-  spng_ctx* ctx = band_decoder(reader).context.get();
-  for (; !reader.damaged && reader.next_row < first_row + 8; ++reader.next_row) {
-    // Rows above the band go to the band's first row, which is decoded again.
-    const std::int64_t slot = std::max<std::int64_t>(0, reader.next_row - first_row);
-    const int result = spng_decode_row(ctx, reader.band_rows.data() + slot * reader.row_bytes, row_bytes);
-    reader.rows_done = result == SPNG_EOI;  // the picture's last row ends the image
-    reader.damaged = result != 0 && result != SPNG_EOI;
-    if (reader.damaged) reader.error = result;
-  }
-  if (reader.damaged) std::fill(reader.band_rows.begin(), reader.band_rows.end(), std::uint8_t{0});
+// The next row of the bands, from the decoder that gives them.
+RowDecoded decode_next_row(PngReader& reader, std::uint8_t* out) {
+  PngDecoder& decoder = reader.second.context != nullptr ? reader.second : reader.header;
+  const int result = spng_decode_row(decoder.context.get(), out, static_cast<std::size_t>(reader.row_bytes));
+  // The picture's last row ends the image.
+  return {result == SPNG_EOI, result != 0 && result != SPNG_EOI, result};
 }
 
 }  // namespace
 
 void SpngContextFree::operator()(spng_ctx* context) const { spng_ctx_free(context); }
 
-bool is_png(const SourceBitmap& bitmap) {
-  return bitmap.length >= 8 && std::memcmp(bitmap.bytes.get(), kSignature, sizeof kSignature) == 0;
+bool is_png(const SourceFile& file) {
+  return file.length >= 8 && std::memcmp(file.bytes.get(), kSignature, sizeof kSignature) == 0;
 }
 
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& file, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail) {
-  const LoadResult loaded = load_whole(bitmap);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
-  reader.header = open_decoder(bitmap);
+  reader.header = open_decoder(file);
   if (reader.header.context == nullptr) return Failure::OutOfMemory;
   spng_ihdr ihdr{};
   if (const int error = spng_get_ihdr(reader.header.context.get(), &ihdr); error != 0) {
@@ -199,52 +219,38 @@ std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, Picture
   return std::nullopt;
 }
 
-std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs) {
   spng_ctx* ctx = reader.header.context.get();
   spng_plte plte{};
-  if (const int error = reader.true_colour ? 0 : spng_get_plte(ctx, &plte); error != 0) {
-    return png_damage(needs.detail, error);
-  }
-  reader.region = region;
+  if (const int error = get_palette(reader, plte); error != 0) return png_damage(needs.detail, error);
   reader.cursor = cursor_of(region);
+  reader.rows = streamed_rows_of(reader.row_bytes, region, reader.interlaced);
   if (reader.interlaced) {
     if (const std::optional<Failure> failure = keep_interlaced_rows(reader, needs)) return failure;
   } else if (needs.collector != nullptr) {
     // The picture's own palette comes from all of it: its colours first,
     // then its rows again for the bands.
-    const int error = decode_whole(reader, reader.header, region, nullptr, needs.collector);
+    bool stopped = false;
+    const int error = decode_whole(reader, reader.header, {{}, collecting(reader, needs.collector)}, stopped);
     if (error != 0) return png_damage(needs.detail, error);
-    if (const std::optional<Failure> failure = stream_rows(bitmap, reader)) return failure;
+    if (const std::optional<Failure> failure = stream_rows(file, reader)) return failure;
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.
     if (const int error = start_rows(ctx, reader.true_colour); error != 0) return png_damage(needs.detail, error);
-    reader.one_pass = true;
-    reader.band_rows.assign(static_cast<std::size_t>(8 * reader.row_bytes), 0);
+    start_band_rows(reader.rows, true);
   }
-  if (!reader.true_colour) {
-    read_palette(plte, picture);
-    spng_trns trns{};
-    if (spng_get_trns(ctx, &trns) == 0) {
-      for (std::uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) picture.alpha[i] = trns.type3_alpha[i];
-    }
-  }
+  if (!reader.true_colour) read_colours(ctx, plte, picture);
   return std::nullopt;
 }
 
 bool next_band(PngReader& reader, Band& band) {
   std::int64_t column = 0, width = 0;
   if (!next_piece(reader.cursor, column, width)) return false;
-  const std::int64_t row = reader.cursor.next_row;
-  const std::uint8_t* rows = nullptr;
-  if (reader.interlaced) {
-    rows = reader.region_rows.get() + row * reader.row_bytes;
-  } else {
-    if (column == 0) decode_band_rows(reader, reader.region.y + row);
-    rows = reader.band_rows.data();
-  }
-  const std::int64_t x = reader.region.x + column;
+  const std::uint8_t* rows = band_rows_at(reader.rows, reader.cursor.next_row, column == 0,
+                                          [&](std::uint8_t* out) { return decode_next_row(reader, out); });
+  const std::int64_t x = reader.rows.region.x + column;
   if (reader.true_colour) {
     band = {rows + 4 * x, reader.row_bytes, width, 32};
   } else if (reader.bits == 8) {
@@ -257,17 +263,16 @@ bool next_band(PngReader& reader, Band& band) {
 }
 
 std::optional<Failure> finish_bands(PngReader& reader, FailureDetail& detail) {
-  if (reader.one_pass && !reader.damaged) {
-    reader.error = reader.rows_done ? finish_chunks(reader.header, SPNG_EOI)
-                                    : decode_to_end(reader, reader.header, reader.region, nullptr, nullptr);
-    reader.damaged = reader.error != 0;
-    reader.one_pass = false;  // finished: nothing more to decode
-  }
-  if (!reader.damaged) return std::nullopt;
-  return png_damage(&detail, reader.error);
+  const std::optional<int> error = finish_streamed_rows(reader.rows, [&](bool rows_done) {
+    bool stopped = false;
+    const int rest = rows_done ? finish_chunks(reader.header, SPNG_EOI) : decode_to_end(reader, reader.header, {}, stopped);
+    return RowDecoded{false, rest != 0, rest};
+  });
+  if (!error) return std::nullopt;
+  return png_damage(&detail, *error);
 }
 
-bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries) {
+bool colour_table(PngReader& reader, SourceFile&, std::vector<ColourEntry>& entries) {
   spng_plte plte{};
   if (reader.true_colour || spng_get_plte(reader.header.context.get(), &plte) != 0) return false;
   PictureFacts picture;
@@ -298,10 +303,10 @@ bool keep_row(const PngReader& reader, const std::uint8_t* row, const spng_row_i
     }
     return true;
   }
-  const int pass = reader.interlaced ? info.pass : 6;
-  for (std::int64_t x = kPassFirstColumn[pass]; x < reader.width; x += kPassColumnStep[pass]) {
+  bool fits = true;
+  each_pixel_of_pass(reader, info, [&](std::int64_t x) {
     if (local) {
-      if (!local->index_of(row + 4 * x, x, info.row_num, out[x])) return false;
+      fits = fits && local->index_of(row + 4 * x, x, info.row_num, out[x]);
     } else if (reader.bits == 8) {
       out[x] = row[x];
     } else {
@@ -313,20 +318,19 @@ bool keep_row(const PngReader& reader, const std::uint8_t* row, const spng_row_i
         out[x] = index;
       }
     }
-  }
-  return true;
+  });
+  return fits;
 }
 
 }  // namespace
 
-bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(PngReader& reader, SourceFile&, std::int64_t budget, DecodedPicture& decoded) {
   const std::int64_t row_bytes = decoded_row_bytes(reader);
   if (reader.width <= 0 || reader.height <= 0 || row_bytes > budget / reader.height) return false;
-  spng_ctx* ctx = reader.header.context.get();
   decoded.facts.width = reader.width;
   decoded.facts.height = reader.height;
   spng_plte plte{};
-  if (const int error = reader.true_colour ? 0 : spng_get_plte(ctx, &plte); error != 0) {
+  if (const int error = get_palette(reader, plte); error != 0) {
     decoded.failure = png_damage(&decoded.detail, error);
     return true;
   }
@@ -334,28 +338,17 @@ bool decode_picture(PngReader& reader, SourceBitmap&, std::int64_t budget, Decod
   decoded.bits = !reader.true_colour && reader.bits == 4 ? 4 : 8;
   std::optional<LocalColours> local;
   if (reader.true_colour) local.emplace(reader.width);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.row_bytes));
-  int error = start_rows(ctx, reader.true_colour);
-  while (error == 0) {
-    spng_row_info info{};
-    int result = spng_get_row_info(ctx, &info);
-    if (result == SPNG_EOI) break;
-    if (reader.interlaced) std::fill(row.begin(), row.end(), std::uint8_t{0});
-    if (result == 0) result = spng_decode_row(ctx, row.data(), row.size());
-    if (result != 0 && result != SPNG_EOI) error = result;
-    if (error == 0 && !keep_row(reader, row.data(), info, decoded, local)) return false;
-    if (result == SPNG_EOI) break;
-  }
-  if (error == 0) error = finish_chunks(reader.header, SPNG_EOI);
+  const RowsOfPass pass{{}, [&](const std::uint8_t* row, const spng_row_info& info) {
+                          return keep_row(reader, row, info, decoded, local);
+                        }};
+  bool stopped = false;
+  const int error = decode_whole(reader, reader.header, pass, stopped);
+  if (stopped) return false;
   if (error != 0) decoded.failure = png_damage(&decoded.detail, error);
   if (local) {
-    if (!decoded.failure) local->finish(decoded);
+    if (!decoded.failure) local->finish(decoded.facts, decoded.own);
   } else {
-    read_palette(plte, decoded.facts);
-    spng_trns trns{};
-    if (spng_get_trns(ctx, &trns) == 0) {
-      for (std::uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) decoded.facts.alpha[i] = trns.type3_alpha[i];
-    }
+    read_colours(reader.header.context.get(), plte, decoded.facts);
   }
   return true;
 }

@@ -15,7 +15,8 @@
 #include "source/band.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
+#include "source/streamed_rows.h"
 
 struct spng_ctx;
 
@@ -51,25 +52,16 @@ struct PngReader {
   bool true_colour = false;
   bool interlaced = false;
   std::int64_t row_bytes = 0;
-  Region region;
   BandCursor cursor;
-  // Interlaced: the region's packed rows, kept from the first pass.
-  std::unique_ptr<std::uint8_t[]> region_rows;
-  // Not interlaced: the rows decoded one by one from the top, keeping only
-  // the current band's eight packed rows; by the first decoder itself, in
-  // one pass, or by a second one after a first pass took the colours.
-  bool one_pass = false;
-  PngDecoder rows;
-  std::int64_t next_row = 0;  // the picture row the next decode gives
-  bool rows_done = false;     // the last row has been decoded
-  bool damaged = false;       // found so while decoding the bands
-  int error = 0;              // libspng's error then
-  std::vector<std::uint8_t> band_rows;
+  StreamedRows rows;  // packed as the PNG stores them, or red, green, blue and alpha
+  // The second decoder of a true-colour picture whose first pass took the
+  // colours, which decodes the rows again for the bands.
+  PngDecoder second;
   std::vector<std::uint8_t> unpacked;  // one band piece of indices formed as 4-bit ones
 };
 
 // The file begins with the eight bytes of the PNG signature.
-bool is_png(const SourceBitmap& bitmap);
+bool is_png(const SourceFile& file);
 
 // The widest picture accepted, in pixels: a few rows of this width are all
 // that decoding keeps.
@@ -80,7 +72,7 @@ constexpr std::int64_t kPngMaxInterlacedBytes = std::int64_t{1} << 28;
 
 // Reads the whole file and its header: a damaged header, or a picture that
 // is not indexed, fails here.
-std::optional<Failure> open_png(SourceBitmap& bitmap, PngReader& reader, PictureFacts& picture,
+std::optional<Failure> open_png(SourceFile& file, PngReader& reader, PictureFacts& picture,
                                 FailureDetail* detail = nullptr);
 
 inline std::optional<Failure> layout_failure(const PngReader&) { return std::nullopt; }
@@ -90,20 +82,23 @@ inline std::optional<Failure> layout_failure(const PngReader&) { return std::nul
 // an interlaced one is decoded whole here, its region's rows kept, and so
 // is a true-colour picture whose colours the collector takes, whose bands
 // are then decoded again.
-std::optional<Failure> start_bands(PngReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(PngReader& reader, Band& band);
 
-// The whole picture decoded, for the cache (4-bit indices stay packed, 1- and
-// 2-bit ones are widened, true-colour pixels become indices of its own
-// colours): false where it cannot be had within `budget` bytes, or a
+// The whole picture decoded, for the cache, by the same pass over its rows
+// as the bands' (4-bit indices stay packed, 1- and 2-bit ones are unpacked,
+// true-colour pixels become indices of its own colours): false where it cannot be had within `budget` bytes, or a
 // true-colour picture has more than 256 colours; damage goes into
 // decoded.failure.
-bool decode_picture(PngReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(PngReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
 
-// The PLTE of an indexed picture that open_png has read; false for none.
-bool png_palette(PngReader& reader, std::vector<ColourEntry>& entries);
+inline bool reads_rows_in_place(const PngReader&) { return false; }
+
+// The PLTE of an indexed picture that open_png has read, for a --palette
+// file; false for none.
+bool colour_table(PngReader& reader, SourceFile& file, std::vector<ColourEntry>& entries);
 
 // Decodes what the bands left of a picture read in one pass, up to IEND:
 // CompressedDataDamaged for damage there or on the way.

@@ -170,26 +170,36 @@ RleReader rle_reader(const BmpHeader& header) {
 
 std::optional<Failure> layout_failure(const RleReader& reader) { return layout_failure(reader.header); }
 
-std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
-                                   PictureFacts& picture, const StartNeeds& needs) {
-  const BmpHeader& header = reader.header;
-  if (header.depth == 1) return std::nullopt;  // never converted
-  if (!colour_table_in_file(bitmap, header)) {
-    return data_short(needs.detail, colour_table_end(header), bitmap.file_length);
-  }
-  const LoadResult loaded = load_whole(bitmap);
+namespace {
+
+// The RLE data of the whole file, read for them: the colour table and the
+// start of the data must lie in it.
+std::optional<Failure> read_rle_data(SourceFile& file, const BmpHeader& header, RleData& rle,
+                                     FailureDetail* detail) {
+  if (!colour_table_in_file(file, header)) return data_short(detail, colour_table_end(header), file.file_length);
+  const LoadResult loaded = load_whole(file);
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   if (loaded != LoadResult::Loaded) return Failure::CannotRead;
   const std::int64_t start = pixel_data(header);
-  if (start > bitmap.length) return data_short(needs.detail, start, bitmap.length);
-  reader.rle = {bitmap.bytes.get() + start, bitmap.length - start, header.width, picture_height(header), header.depth};
+  if (start > file.length) return data_short(detail, start, file.length);
+  rle = {file.bytes.get() + start, file.length - start, header.width, picture_height(header), header.depth};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> start_bands(RleReader& reader, SourceFile& file, const Region& region,
+                                   PictureFacts& picture, const StartNeeds& needs) {
+  const BmpHeader& header = reader.header;
+  if (header.depth == 1) return std::nullopt;  // never converted
+  if (const std::optional<Failure> failure = read_rle_data(file, header, reader.rle, needs.detail)) return failure;
   reader.region = region;
   std::int64_t bad_command = 0;
   if (!index_rle(reader.rle, region, reader.index, &bad_command)) {
-    return damaged(needs.detail, DamagedData::Rle, start + bad_command);
+    return damaged(needs.detail, DamagedData::Rle, pixel_data(header) + bad_command);
   }
   reader.cursor = cursor_of(region);
-  read_colours(bitmap, header, picture, needs.table_entries);
+  read_colours(file, header, picture, needs.table_entries);
   return std::nullopt;
 }
 
@@ -218,28 +228,24 @@ bool decode_rle_whole(const RleData& rle, std::uint8_t* pixels, std::int64_t* ba
   return true;
 }
 
-bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded) {
+bool decode_picture(RleReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded) {
   const BmpHeader& header = reader.header;
   const std::int64_t height = picture_height(header);
   if (header.depth == 1 || header.width <= 0 || height <= 0 || header.width > budget / height) return false;
   decoded.facts = facts_of(header);
-  if (!colour_table_in_file(bitmap, header)) {
-    decoded.failure = data_short(&decoded.detail, colour_table_end(header), bitmap.file_length);
-    return true;
-  }
-  if (load_whole(bitmap) != LoadResult::Loaded) return false;
-  const std::int64_t start = pixel_data(header);
-  if (start > bitmap.length) {
-    decoded.failure = data_short(&decoded.detail, start, bitmap.length);
+  RleData rle;
+  if (const std::optional<Failure> failure = read_rle_data(file, header, rle, &decoded.detail)) {
+    // A file that could not be read whole is read by each record alone.
+    if (failure == Failure::OutOfMemory || failure == Failure::CannotRead) return false;
+    decoded.failure = failure;
     return true;
   }
   if (!allocate_rows(decoded, header.width, height)) return false;
-  const RleData rle{bitmap.bytes.get() + start, bitmap.length - start, header.width, height, header.depth};
   std::int64_t bad_command = 0;
   if (!decode_rle_whole(rle, decoded.rows.get(), &bad_command)) {
-    decoded.failure = damaged(&decoded.detail, DamagedData::Rle, start + bad_command);
+    decoded.failure = damaged(&decoded.detail, DamagedData::Rle, pixel_data(header) + bad_command);
   }
-  read_colours(bitmap, header, decoded.facts);
+  read_colours(file, header, decoded.facts);
   return true;
 }
 

@@ -23,7 +23,7 @@
 #include "source/bmp_header.h"
 #include "source/colours.h"
 #include "source/decoded.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -90,7 +90,7 @@ std::optional<Failure> layout_failure(const RleReader& reader);
 
 // Reads the whole file and checks its data: the colour table and the data
 // must lie in it, and no command may be damaged.
-std::optional<Failure> start_bands(RleReader& reader, SourceBitmap& bitmap, const Region& region,
+std::optional<Failure> start_bands(RleReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 
 bool next_band(RleReader& reader, Band& band);
@@ -100,6 +100,14 @@ inline std::optional<Failure> finish_bands(RleReader&, FailureDetail&) { return 
 // The whole picture decoded, for the cache: false where it is not worth it
 // (a 1-bit picture, which is never converted) or cannot be had within
 // `budget` bytes; damage goes into decoded.failure.
-bool decode_picture(RleReader& reader, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+bool decode_picture(RleReader& reader, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
+
+inline bool reads_rows_in_place(const RleReader&) { return false; }
+
+// The colour table, for a --palette file.
+inline bool colour_table(const RleReader& reader, SourceFile& file, std::vector<ColourEntry>& entries) {
+  entries = colour_table_of(file, reader.header);
+  return true;
+}
 
 }  // namespace tileconv

@@ -1,12 +1,14 @@
 // A record's source as its reader sees it: recognised by its first bytes
 // (then by its header, where one signature covers several kinds, as "BM"
 // does), its picture's facts, and the reader that hands out the region's
-// bands. Adding a kind of source is a reader of its own and one entry in
-// open_source. True-colour pictures, and indexed ones under --palette, have
-// their pixels mapped to palette indices here, so that every band that
-// leaves a source holds indices.
+// bands. This is the readers' dispatcher: adding a kind of source is a
+// reader of its own (its open, layout_failure, start_bands, next_band,
+// finish_bands, decode_picture, reads_rows_in_place and colour_table) and
+// one line in open_source's table. The colours of every band that leaves a
+// source have been mapped by source/colours.h, so that they hold indices.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -19,7 +21,7 @@
 #include "source/gif_reader.h"
 #include "source/png_reader.h"
 #include "source/rle.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv {
 
@@ -28,9 +30,7 @@ using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader, Deco
 struct Source {
   PictureFacts picture;
   Reader reader;
-  ColourMapping mapping;
-  std::vector<std::uint8_t> mapped;  // one mapped band piece
-  std::vector<std::uint8_t> widened;  // one band piece of 4-bit indices, widened to be mapped
+  RecordColours colours;
   Region region;
   BandCursor cursor;  // where the bands stand, for the pixels a failure names
   FailureDetail detail;  // of a failure of the checks that has one
@@ -42,7 +42,10 @@ struct Source {
 //
 // Recognises the file and reads its header: a file that is no picture the
 // program reads, a damaged header, or a depth it does not read fail here.
-std::optional<Failure> open_source(SourceBitmap& bitmap, Source& source);
+std::optional<Failure> open_source(SourceFile& file, Source& source);
+
+// The file begins as a picture of a kind the program reads.
+bool is_picture(const SourceFile& file);
 
 // What the header's layout breaks (a BMP's pixel data inside its headers,
 // a compression it does not read).
@@ -53,8 +56,8 @@ std::optional<Failure> layout_failure(const Source& source);
 // and the mapping of the pixels to a palette where `rules` or the picture
 // ask for one (a true-colour picture's own palette comes from all of it:
 // its failures name a pixel, in source.detail). The source reads from
-// `bitmap`, which must outlive it.
-std::optional<Failure> start_bands(Source& source, SourceBitmap& bitmap, const Region& region,
+// `file`, which must outlive it.
+std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
                                    const ColourRules& rules = {});
 
 // The next band (or piece of one), top band first, one byte per pixel
@@ -69,10 +72,16 @@ bool next_band(Source& source, Band& band);
 // Every accepted record calls it once, bands or none.
 std::optional<Failure> finish_bands(Source& source, FailureDetail& detail);
 
-// The picture of an opened source decoded whole, for the cache: false where
-// its kind is read where it lies (uncompressed indexed BMP rows) or it cannot
-// be decoded within `budget` bytes; damage goes into decoded.failure.
-bool decode_picture(Source& source, SourceBitmap& bitmap, std::int64_t budget, DecodedPicture& decoded);
+// The opened source's reader reads its rows where they lie in the file
+// (uncompressed indexed BMP rows): the cache keeps the reader and the open
+// file rather than a decoded picture.
+bool reads_rows_in_place(const Source& source);
+
+// The picture of an opened source decoded whole, for the cache, by the same
+// routine that decodes its bands: false where its reader reads rows where
+// they lie or it cannot be decoded within `budget` bytes; damage goes into
+// decoded.failure.
+bool decode_picture(Source& source, SourceFile& file, std::int64_t budget, DecodedPicture& decoded);
 
 // A source whose picture is decoded already, with the layout failure of the
 // file it was decoded from.
@@ -80,6 +89,6 @@ Source decoded_source(std::shared_ptr<const DecodedPicture> picture, std::option
 
 // The colour table of a picture that can be one (an indexed picture), for a
 // --palette file; false for one that cannot.
-bool colour_table_of(SourceBitmap& bitmap, Source& source, std::vector<ColourEntry>& entries);
+bool colour_table_of(SourceFile& file, Source& source, std::vector<ColourEntry>& entries);
 
 }  // namespace tileconv

@@ -155,7 +155,7 @@ struct SourceRows {
   int scale = 1;
   std::vector<std::uint8_t> band;  // the region's current eight rows
   std::int64_t band_row = -8;      // the region row of band[0]
-  std::vector<std::uint8_t> widened_piece;
+  std::vector<std::uint8_t> unpacked_piece;
 
   void fill_band(std::int64_t row) {
     band.assign(static_cast<std::size_t>(8 * width), 0);
@@ -163,7 +163,7 @@ struct SourceRows {
     for (std::int64_t column = 0; column < width;) {
       Band packed;
       if (!next_band(*source, packed)) return;
-      const Band piece = widened(packed, widened_piece);
+      const Band piece = unpack_band(packed, unpacked_piece);
       for (int k = 0; k < 8; ++k) {
         std::copy(piece.top_left + k * piece.row_step, piece.top_left + k * piece.row_step + piece.width,
                   band.begin() + static_cast<std::ptrdiff_t>(k * width + column));
@@ -368,9 +368,9 @@ struct RecordDrawer {
   // record read it.
   void draw_source(RecordView& view, const RecordPlan& plan) {
     if (!has_tiles(plan.region)) return;
-    SourceBitmap bitmap;
+    SourceFile file;
     SourceCache* kept = records.uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
-    RecordSource checked = check_record_source(view.record, plan, bitmap, drawer.rules, kept);
+    RecordSource checked = check_record_source(view.record, plan, file, drawer.rules, kept);
     if (!checked.missing && checked.check.accepted) drawer.draw_region(view, checked.check.view.source, plan.region);
   }
 };

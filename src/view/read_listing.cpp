@@ -1,6 +1,6 @@
 #include <sstream>
 
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 #include "text.h"
 #include "view/tile_data.h"
 

@@ -10,7 +10,7 @@
 #include "encoding.h"
 #include "job_options.h"
 #include "platform.h"
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 #include "view/jobs.h"
 #include "view/picture.h"
 #include "view/tile_data.h"

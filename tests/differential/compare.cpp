@@ -4,7 +4,8 @@
 //
 //   tileconv_compare OLD_EXE NEW_EXE [CASES [SEED]]
 //
-// Each case is a job list of one to eight records over a few pictures: every
+// Each case is a job list of one to eight records over a few pictures, and
+// one more record of each picture as a file of its own: every
 // header form, top-down rows, odd strides, short colour tables, RLE8 (whole
 // and damaged, rows padded to the stored width), cut-short and damaged files, both output modes, repeated
 // targets, missing sources and incomplete records; true-colour PNG and BMP
@@ -298,11 +299,8 @@ Case make_case(Generator& g) {
   if (g.chance(10)) c.directories.push_back("dir.bmp");
   if (g.chance(10)) c.files["old.fr"] = Bytes{'o', 'l', 'd'};
   if (g.chance(20)) c.files["output.txt"] = Bytes{'o', 'l', 'd'};
-  const int records = 1 + g.below(8);
-  for (int r = 0; r < records; ++r) {
-    const int which = g.below(pictures);
-    std::string source = "p" + std::to_string(which) + ".bmp";
-    if (g.chance(4)) source = g.pick<std::string>({"missing.bmp", "dir.bmp", "sub/none.bmp"});
+  // One record of picture `which`, naming it as `source`.
+  const auto add_record = [&](const std::string& source, int which) {
     const int w = std::max(8, widths[static_cast<std::size_t>(which)]);
     const int h = std::max(8, heights[static_cast<std::size_t>(which)]);
     const bool valid = g.chance(85);
@@ -316,6 +314,21 @@ Case make_case(Generator& g) {
     c.job_list += source + whitespace(g) + mode + (g.chance(10) ? "" : whitespace(g)) + number(g, x, valid) +
                   whitespace(g) + number(g, y, valid) + whitespace(g) + number(g, width, valid || g.chance(50)) +
                   whitespace(g) + number(g, height, valid || g.chance(50)) + whitespace(g) + target + "\r\n";
+  };
+  const int records = 1 + g.below(8);
+  for (int r = 0; r < records; ++r) {
+    const int which = g.below(pictures);
+    std::string source = "p" + std::to_string(which) + ".bmp";
+    if (g.chance(4)) source = g.pick<std::string>({"missing.bmp", "dir.bmp", "sub/none.bmp"});
+    add_record(source, which);
+  }
+  // Each picture once more, as a file of its own that one record names: a
+  // source named by several records is read through the run's cache, one
+  // named once as its bands are handed out, and both ways are compared.
+  for (int i = 0; i < pictures; ++i) {
+    const std::string copy = "s" + std::to_string(i) + ".bmp";
+    c.files[copy] = c.files["p" + std::to_string(i) + ".bmp"];
+    add_record(copy, i);
   }
   if (g.chance(5)) c.job_list += "p0.bmp A 0 0";             // cut short
   if (g.chance(3)) c.job_list.insert(c.job_list.size() / 2, "\x1A");  // Ctrl-Z

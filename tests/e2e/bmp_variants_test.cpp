@@ -299,5 +299,35 @@ TEST(WriteFailures, AnOutputThatCannotBeCreatedFailsAloneAndTheRunGoesOn) {
   }
 }
 
+// A 32-bit BMP of a 52-byte header (its masks inside it, no alpha mask)
+// converts as the same picture stored in 24 bits, its fourth bytes unread.
+TEST(HeaderVariants, A32BitPictureWithA52ByteHeaderIsReadAsTwentyFourBits) {
+  const std::vector<Colour> colours = example_colours();
+  const auto colour = [colours](int k, int r) {
+    Colour c = colours[static_cast<std::size_t>((k / 3 + r) % 6)];
+    c[3] = static_cast<std::uint8_t>(k * 16);  // no alpha: never read
+    return c;
+  };
+  BmpRecipe twenty_four;
+  twenty_four.depth = 24;
+  twenty_four.colour = colour;
+  BmpRecipe fifty_two = twenty_four;
+  fifty_two.depth = 32;
+  fifty_two.header_size = 52;
+  fifty_two.compression = 3;
+  fifty_two.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+  const std::string job_list = "p.bmp A 0 0 16 8 chr\np.bmp B 8 0 8 8 chr.fr\np.bmp A 0 0 8 8 one\n";
+  TempDir expected_dir;
+  const Job expected = run_one(expected_dir, build_bmp(twenty_four), job_list);
+  ASSERT_EQ(expected.result.console, "");
+  ASSERT_GT(expected.listing.size(), 100u);
+  TempDir dir;
+  const Job job = run_one(dir, build_bmp(fifty_two), job_list);
+  EXPECT_EQ(job.result.status, 0);
+  EXPECT_EQ(job.result.console, "");
+  EXPECT_EQ(job.listing, expected.listing);
+  EXPECT_EQ(dir.read("chr.fr"), expected_dir.read("chr.fr"));
+}
+
 }  // namespace
 }  // namespace tileconv::test

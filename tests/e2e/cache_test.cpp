@@ -275,3 +275,43 @@ TEST(SourceCache, LateDamageInAPngIsRolledBack) {
 
 }  // namespace
 }  // namespace tileconv::test
+
+namespace tileconv::test {
+namespace {
+
+// The pictures the cache keeps stay within --cache-size: sources that each
+// decode to 4 MiB, every one named by two records, take far less memory
+// under a budget of 8 MiB than when the cache may keep them all.
+TEST(SourceCache, ThePicturesKeptStayWithinTheBudget) {
+  constexpr int kSide = 2048;  // 4 MiB of indices, a small file
+  constexpr int kSources = 8;
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> records;
+  for (int i = 0; i < kSources; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    files[name] = indexed_png(kSide, kSide, 8, false, [](int k, int) { return static_cast<std::uint8_t>(k / 64 % 16); });
+    records.push_back(name + " A 0 0 8 8 t" + std::to_string(i));
+    records.push_back(name + " B 8 8 8 8 t" + std::to_string(i) + ".fr");
+  }
+  const auto peak_mib = [&](const std::string& size) {
+    TempDir dir;
+    write_files(dir, files);
+    dir.write("format.txt", job_list_of(records));
+    const RunResult result = run_tileconv(dir, {"--cache-size=" + size});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "");
+    return result.peak_kib / 1024;
+  };
+  const long all_kept = peak_mib("1024");
+  const long within_budget = peak_mib("8");
+  SCOPED_TRACE("peak MiB: " + std::to_string(all_kept) + " with every picture kept, " +
+               std::to_string(within_budget) + " within 8 MiB");
+  // Every picture kept: 32 MiB of them at the end.
+  EXPECT_GE(all_kept, 32);
+  // Within the budget: two pictures at most (the one kept and the one being
+  // decoded), far below.
+  EXPECT_LE(within_budget + 16, all_kept);
+}
+
+}  // namespace
+}  // namespace tileconv::test

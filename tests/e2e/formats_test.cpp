@@ -4,24 +4,17 @@
 
 #include "expected.h"
 #include "png_builder.h"
+#include "picture_runs.h"
 #include "run_tool.h"
 
 namespace tileconv::test {
 namespace {
 
-// Everything a run leaves: standard output, status, listing, FR files.
-struct Outputs {
-  RunResult result;
-  std::string listing;
-  std::vector<Bytes> fr_files;
-};
-
+// Everything a run leaves (standard output, status, listing, FR files),
+// each record run alone too, which must leave the same.
 Outputs run_with(const Bytes& picture, const std::string& job_list, const std::vector<std::string>& fr_names) {
-  TempDir dir;
-  dir.write("pic", picture);
-  dir.write("format.txt", job_list);
-  Outputs out{run_tileconv(dir), to_string(dir.read("output.txt")), {}};
-  for (const std::string& name : fr_names) out.fr_files.push_back(dir.read(name));
+  const Outputs out = run_once(picture, job_list, {}, {}, fr_names);
+  expect_same_record_by_record(picture, job_list, {}, {}, out, fr_names);
   return out;
 }
 

@@ -9,31 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.h"
+#include "picture_runs.h"
 
 namespace tileconv::test {
-
-struct Outputs {
-  RunResult result;
-  std::string listing;
-  std::vector<Bytes> fr_files;
-};
 
 // Regions of both modes across a 24 x 16 picture, one of no tiles.
 inline const std::string kJobList =
     "pic A 0 0 24 16 all\npic B 3 5 16 8 part.fr\npic A 16 8 8 8 right\npic b 0 8 0 8 none.fr\npic B 0 0 24 16 all.fr\n";
 inline const std::vector<std::string> kFrNames = {"part.fr", "none.fr", "all.fr"};
 
-// `picture` as the source "pic" of `job_list`, with `files` beside it.
+// `picture` as the source "pic" of `job_list`, with `files` beside it; each
+// record run alone too, which must give the same.
 inline Outputs run_on(const Bytes& picture, const std::string& job_list = kJobList,
                       const std::vector<std::string>& arguments = {},
                       const std::map<std::string, Bytes>& files = {}) {
-  TempDir dir;
-  dir.write("pic", picture);
-  dir.write("format.txt", job_list);
-  for (const auto& [name, bytes] : files) dir.write(name, bytes);
-  Outputs out{run_tileconv(dir, arguments), to_string(dir.read("output.txt")), {}};
-  for (const std::string& name : kFrNames) out.fr_files.push_back(dir.read(name));
+  Outputs out = run_once(picture, job_list, arguments, files, kFrNames);
+  expect_same_record_by_record(picture, job_list, arguments, files, out, kFrNames);
   return out;
 }
 

@@ -793,5 +793,161 @@ TEST(PaletteOption, TileviewDrawsSourcesWithTheSameMapping) {
   EXPECT_EQ(decode_png(dir.read("pages/0001-all-source.png")).indices[0], 0) << "transparency";
 }
 
+// A --palette entry of red, green and blue.
+Colour entry_of(std::uint8_t red, std::uint8_t green, std::uint8_t blue) { return {blue, green, red, 0}; }
+
+// A colour that differs from an entry only in red's lower four bits has the
+// entry's palette word: mapped to that entry where no other entry has the
+// word, refused where two have it, and a difference in red's upper bits is
+// no match at all.
+TEST(PaletteOption, ANearMatchInRedsLowBits) {
+  const Colour near = opaque(0x3A, 0x80, 0x80);
+  const ColourOf colour = [near](int k, int r) { return (k + r) % 3 == 0 ? near : opaque(0x10, 0x20, 0x30); };
+  const std::vector<Colour> one_near = {entry_of(0, 0, 0), entry_of(0x10, 0x20, 0x30), entry_of(0x35, 0x80, 0x80)};
+  Mapped expected;
+  expected.palette = one_near;
+  expected.index = [colour, near](int k, int r) { return static_cast<std::uint8_t>(colour(k, r) == near ? 2 : 1); };
+  const Bytes picture = build_png(png_recipe(2, 8, colour));
+  expect_same(picture, indexed_png_of(expected), {"--palette=p.hex"}, {{"p.hex", PaletteForms{one_near}.hex()}});
+  struct Case {
+    const char* name;
+    std::vector<Colour> entries;
+  };
+  const Case cases[] = {
+      {"two entries of its word", {entry_of(0x35, 0x80, 0x80), entry_of(0x3F, 0x80, 0x80), entry_of(0x10, 0x20, 0x30)}},
+      {"red's upper bits apart", {entry_of(0x4A, 0x80, 0x80), entry_of(0x10, 0x20, 0x30)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = refused(picture, "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n", {"--palette=p.hex"},
+                                {{"p.hex", PaletteForms{c.entries}.hex()}});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.errors,
+              system_lines(records_say({"pic -> part.fr", "pic -> t"},
+                                       "the colour #3A8080 at (0, 0) of pic is not in the palette p.hex\r\n")));
+    EXPECT_EQ(out.listing, "");
+  }
+}
+
+// An indexed picture's pixels of index 16 take the colour its table holds
+// there: under --palette the whole table is read, not the 16 entries tiles
+// use.
+TEST(PaletteOption, AnIndexedColourHeldOnlyAtIndex16IsMappedByItsColour) {
+  std::vector<Colour> table;
+  for (int i = 0; i < 16; ++i) table.push_back(entry_of(static_cast<std::uint8_t>(17 * i), 100, static_cast<std::uint8_t>(200 - i)));
+  table.push_back(entry_of(0x12, 0x34, 0x56));  // index 16, a colour no other index has
+  const auto index = [](int k, int r) { return static_cast<std::uint8_t>((k + r) % 4 == 0 ? 16 : k % 4); };
+  const ColourOf colour = [table, index](int k, int r) {
+    Colour c = table[index(k, r)];
+    c[3] = 255;
+    return c;
+  };
+  std::vector<Colour> game = {entry_of(0, 0, 0), table[3], table[16], table[0], table[1], table[2]};
+  const Bytes palette = PaletteForms{game}.gimp();
+  PngRecipe png;
+  png.width = kWidth;
+  png.height = kHeight;
+  png.palette = table;
+  png.pixel = index;
+  BmpRecipe bmp;
+  bmp.width = kWidth;
+  bmp.height = kHeight;
+  bmp.colours = table;
+  bmp.pixel = index;
+  const std::pair<const char*, Bytes> forms[] = {{"indexed PNG", build_png(png)}, {"8-bit BMP", build_bmp(bmp)}};
+  for (const auto& [name, picture] : forms) {
+    SCOPED_TRACE(name);
+    expect_same(picture, indexed_png_of(in_palette(colour, game)), {"--palette=game.gpl"}, {{"game.gpl", palette}});
+  }
+}
+
+// Tiles show no partly transparent pixel: under --palette one is refused,
+// from a true-colour picture's alpha or an indexed one's tRNS, and the
+// message names it.
+TEST(PaletteOption, APartlyTransparentPixelIsTurnedAway) {
+  const ColourOf colour = striped(4);
+  const ColourOf half_clear = [colour](int k, int r) {
+    Colour c = colour(k, r);
+    if (k == 5 && r == 2) c[3] = 128;
+    return c;
+  };
+  Mapped indexed = own_palette(colour);
+  PngRecipe trns;
+  trns.width = kWidth;
+  trns.height = kHeight;
+  trns.palette = indexed.palette;
+  trns.pixel = [indexed](int k, int r) { return static_cast<std::uint8_t>(k == 5 && r == 2 ? 4 : indexed.index(k, r)); };
+  trns.palette.push_back(stripe_colour(9));  // index 4, only at (5, 2), half transparent
+  trns.trns_alpha = {255, 255, 255, 255, 128};
+  std::vector<Colour> game = game_palette(10);
+  const std::pair<const char*, Bytes> forms[] = {{"PNG RGBA", build_png(png_recipe(6, 8, half_clear))},
+                                                 {"indexed PNG with tRNS", build_png(trns)}};
+  for (const auto& [name, picture] : forms) {
+    SCOPED_TRACE(name);
+    const Outputs out = refused(picture, "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\npic A 8 8 8 8 inside\n",
+                                {"--palette=game.gpl"}, {{"game.gpl", PaletteForms{game}.gimp()}});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.errors,
+              system_lines(records_say({"pic -> part.fr", "pic -> t"},
+                                       "pixel (5, 2) of pic is partly transparent, which tiles cannot show\r\n")));
+    EXPECT_EQ(out.listing.rfind("short pal_inside[]={", 0), 0u) << "only the region's pixels count";
+  }
+}
+
+// A pixel that fails in a region below the picture's top is named by its
+// place in the picture, not in the region: by --palette, and by the
+// picture's own palette (which counts the whole picture).
+TEST(TrueColour, AFailingPixelBelowTheTopIsNamedByItsPlaceInThePicture) {
+  const ColourOf colour = striped(3);
+  const ColourOf lacking = [colour](int k, int r) { return k == 5 && r == 9 ? opaque(1, 2, 3) : colour(k, r); };
+  const ColourOf half_clear = [colour](int k, int r) {
+    Colour c = colour(k, r);
+    if (k == 5 && r == 9) c[3] = 128;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    Bytes picture;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a colour the palette lacks", build_png(png_recipe(2, 8, lacking)), {"--palette=game.gpl"},
+       "the colour #010203 at (5, 9) of pic is not in the palette game.gpl\r\n"},
+      {"a partly transparent pixel, own palette", build_png(png_recipe(6, 8, half_clear)), {},
+       "pixel (5, 9) of pic is partly transparent, which tiles cannot show\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = refused(c.picture, "pic A 0 8 8 8 low\npic B 0 8 16 8 low.fr\n", c.arguments,
+                                {{"game.gpl", PaletteForms{game_palette(3)}.gimp()}});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.errors, system_lines(records_say({"pic -> low", "pic -> low.fr"}, c.message)));
+    EXPECT_EQ(out.listing, "");
+  }
+}
+
+// Transparency takes index 0, and opaque black beside it keeps an index of
+// its own: in the picture's own palette (index 0 is never shared with a
+// colour of word 0) and under --palette (black's entry, not 0).
+TEST(TrueColour, OpaqueBlackBesideATransparentPixelKeepsItsOwnIndex) {
+  const ColourOf colour = [](int k, int r) {
+    if ((k + r) % 2 == 0) return Colour{0, 0, 0, 0};
+    return k < 12 ? opaque(0, 0, 0) : opaque(0xFF, 0xFF, 0xFF);
+  };
+  const auto index_of = [colour](std::uint8_t black, std::uint8_t white) {
+    return [colour, black, white](int k, int r) {
+      const Colour c = colour(k, r);
+      return c[3] == 0 ? std::uint8_t{0} : c[2] == 0 ? black : white;
+    };
+  };
+  Mapped own{{{0, 0, 0, 0}, entry_of(0, 0, 0), entry_of(0xFF, 0xFF, 0xFF)}, index_of(1, 2)};
+  const std::vector<Colour> game = {entry_of(0xFF, 0xFF, 0xFF), entry_of(0x80, 0, 0), entry_of(0, 0, 0)};
+  Mapped in_game{game, index_of(2, 0)};
+  const Bytes picture = build_png(png_recipe(6, 8, colour));
+  expect_same(picture, indexed_png_of(own));
+  expect_same(picture, indexed_png_of(in_game), {"--palette=game.gpl"}, {{"game.gpl", PaletteForms{game}.gimp()}});
+}
+
 }  // namespace
 }  // namespace tileconv::test

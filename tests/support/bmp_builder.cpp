@@ -250,7 +250,7 @@ Bytes example_bmp(std::int32_t width, std::int32_t height) {
   return build_bmp(recipe);
 }
 
-SourceBitmap source_bitmap_of(const Bytes& bytes) { return bitmap_of_bytes(bytes.data(), bytes.size()); }
+SourceFile source_file_of(const Bytes& bytes) { return source_file_of_bytes(bytes.data(), bytes.size()); }
 
 Bytes from_hex(const std::string& hex) {
   Bytes bytes;

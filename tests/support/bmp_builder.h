@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source/source_bitmap.h"
+#include "source/source_file.h"
 
 namespace tileconv::test {
 
@@ -59,8 +59,8 @@ Bytes encode_rle4(int width, int height, const std::function<std::uint8_t(int k,
 // with the example colours.
 Bytes example_bmp(std::int32_t width = 16, std::int32_t height = 8);
 
-// A loaded source bitmap holding exactly `bytes`.
-SourceBitmap source_bitmap_of(const Bytes& bytes);
+// A source file held in memory: exactly `bytes`.
+SourceFile source_file_of(const Bytes& bytes);
 
 Bytes from_hex(const std::string& hex);
 Bytes to_bytes(const std::string& text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "bmp_builder.h"
@@ -12,9 +13,9 @@ namespace {
 using test::BmpRecipe;
 using test::Bytes;
 
-SourceBitmap bitmap_of(const Bytes& bytes) { return test::source_bitmap_of(bytes); }
+SourceFile bitmap_of(const Bytes& bytes) { return test::source_file_of(bytes); }
 
-SourceBitmap bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
+SourceFile bitmap_of(const BmpRecipe& recipe) { return bitmap_of(test::build_bmp(recipe)); }
 
 BmpHeader header_of(const BmpRecipe& recipe) {
   const std::optional<BmpHeader> header = read_bmp_header(bitmap_of(recipe));
@@ -31,7 +32,7 @@ BmpRecipe picture(std::int32_t width, std::int32_t height, std::uint16_t depth =
 }
 
 TEST(ExampleFile, HeaderBytesAndGeometry) {
-  const SourceBitmap bitmap = bitmap_of(picture(20, 16));
+  const SourceFile bitmap = bitmap_of(picture(20, 16));
   const Bytes start(bitmap.bytes.get(), bitmap.bytes.get() + 30);
   EXPECT_EQ(start, test::from_hex("42 4D 76 05 00 00 00 00 00 00 36 04 00 00 28 00 00 00 14 00 00 00 10 00 00 00 "
                                   "01 00 08 00"));
@@ -87,7 +88,7 @@ TEST(ReadBmpHeader, ColourTableFollowsTheHeaderWhateverItsSize) {
   for (const Case& c : cases) {
     BmpRecipe recipe = picture(16, 8);
     recipe.header_size = c.header_size;
-    const SourceBitmap bitmap = bitmap_of(recipe);
+    const SourceFile bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value()) << c.header_size;
     EXPECT_EQ(header->colour_table_offset, c.table_offset);
@@ -142,7 +143,7 @@ TEST(ColourEntry, OnlyEntriesTheTableHoldsAreRead) {
     recipe.colours_used = c.colours_used;
     recipe.table_entries = static_cast<int>(c.count);
     recipe.colours = std::vector<test::Colour>(16, {0x11, 0x22, 0x33, 0x44});
-    const SourceBitmap bitmap = bitmap_of(recipe);
+    const SourceFile bitmap = bitmap_of(recipe);
     const auto header = read_bmp_header(bitmap);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->colour_count, c.count);
@@ -157,7 +158,7 @@ TEST(ColourEntry, CoreHeaderEntriesHaveThreeBytes) {
   BmpRecipe recipe = picture(16, 8);
   recipe.header_size = 12;
   recipe.colours = {{1, 2, 3, 0}, {4, 5, 6, 0}};
-  const SourceBitmap bitmap = bitmap_of(recipe);
+  const SourceFile bitmap = bitmap_of(recipe);
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   const ColourEntry second = colour_entry(bitmap, *header, 1);
@@ -192,6 +193,42 @@ TEST(UnpackPixels, EveryDepthLeftmostPixelInTheUpperBits) {
     test::Bytes out(static_cast<std::size_t>(c.count), 0xAA);
     unpack_pixels(row.data(), c.bits, c.first, c.count, out.data());
     EXPECT_EQ(out, c.expected) << c.bits << " bits from " << c.first;
+  }
+}
+
+// A 52-byte header holds the red, green and blue masks of a 32-bit picture
+// and no alpha mask: its pixels are opaque whatever their fourth byte, and
+// each channel is taken from where its mask says.
+TEST(ReadBmpHeader, A32BitPictureWithA52ByteHeaderKeepsItsMasksAndIsOpaque) {
+  struct Case {
+    const char* name;
+    std::array<std::uint32_t, 4> masks;  // as written: red, green, blue, (alpha)
+    std::array<std::uint8_t, 4> rgba;    // of the stored pixel bytes 0x11 0x22 0x33 0x00
+  };
+  const Case cases[] = {
+      {"the usual masks", {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, {0x33, 0x22, 0x11, 255}},
+      {"red and blue swapped", {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {0x11, 0x22, 0x33, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpRecipe recipe = picture(8, 8, 32);
+    recipe.header_size = 52;
+    recipe.compression = kCompressionBitFields;
+    recipe.masks = c.masks;
+    recipe.colour = [](int, int) { return test::Colour{0x11, 0x22, 0x33, 0x00}; };
+    const SourceFile bitmap = bitmap_of(recipe);
+    const auto header = read_bmp_header(bitmap);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->colour_table_offset, 14 + 52);
+    EXPECT_EQ(header->masks[0], c.masks[0]);
+    EXPECT_EQ(header->masks[1], c.masks[1]);
+    EXPECT_EQ(header->masks[2], c.masks[2]);
+    EXPECT_EQ(header->masks[3], 0u);
+    EXPECT_EQ(layout_failure(*header), std::nullopt);
+    const std::uint8_t stored[4] = {0x11, 0x22, 0x33, 0x00};
+    std::array<std::uint8_t, 4> rgba{};
+    true_colour_pixels(*header, stored, 0, 1, rgba.data());
+    EXPECT_EQ(rgba, c.rgba);
   }
 }
 

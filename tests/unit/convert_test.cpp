@@ -38,7 +38,7 @@ class RecordingSink final : public ConversionSink {
 
 // Checks `region` of the picture `file` and converts it into `sink`.
 void convert(const Bytes& file, const Region& region, Palette& palette, ConversionSink& sink) {
-  SourceBitmap bitmap = test::source_bitmap_of(file);
+  SourceFile bitmap = test::source_file_of(file);
   SourceCheck check = check_source(bitmap, region, kMaxFrOutputSize);
   ASSERT_TRUE(check.accepted) << static_cast<int>(check.failure);
   convert_source(check.view.source, palette, sink);

@@ -21,9 +21,9 @@ TEST(Messages, MessagesOfTheChecksAndDriverAreExactShiftJis) {
             from_hex("66 6F 72 6D 61 74 2E 74 78 74 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0A"));
   EXPECT_EQ(to_bytes(line(Failure::SourceMissing)),
             from_hex("25 73 82 AA 8C A9 82 C2 82 A9 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(line(Failure::NotABmp)),
+  EXPECT_EQ(to_bytes(line(Failure::NotAPicture)),
             from_hex("25 73 20 82 CD 20 42 4D 50 20 66 69 6C 65 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
-  EXPECT_EQ(to_bytes(line(Failure::Not256Colours)),
+  EXPECT_EQ(to_bytes(line(Failure::DepthNotRead)),
             from_hex("82 51 82 54 82 55 90 46 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
   EXPECT_EQ(to_bytes(line(Failure::NotMultipleOf8)),
             from_hex("89 E6 91 9C 82 AA 82 57 82 CC 94 7B 90 94 82 C5 82 CD 82 A0 82 E8 82 DC 82 B9 82 F1 0A"));
@@ -116,32 +116,32 @@ TEST(Messages, UtfEightAndEnglishFormsSayWhatAndWhere) {
        }),
        "レコードが不完全です：1 番目の項目が 32 KiB を超えています",
        "the record is incomplete: field 1 is longer than 32 KiB"},
-      {Failure::NotABmp, {}, "a は tileconv が読める画像（BMP、PNG、GIF）ではありません",
+      {Failure::NotAPicture, {}, "a は tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Empty; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::Empty; }),
        "a は空のファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is empty, not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Jpeg; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::Jpeg; }),
        "a は JPEG ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is a JPEG file, not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Tiff; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::Tiff; }),
        "a は TIFF ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is a TIFF file, not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::WebP; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::WebP; }),
        "a は WebP ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is a WebP file, not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::Qoi; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::Qoi; }),
        "a は QOI ファイルで、tileconv が読める画像（BMP、PNG、GIF）ではありません",
        "a is a QOI file, not a picture that tileconv reads (BMP, PNG or GIF)"},
-      {Failure::NotABmp, with([](FailureDetail& d) {
+      {Failure::NotAPicture, with([](FailureDetail& d) {
          d.kind = FileKind::Bmp;
          d.count = 20;
        }),
        "a は BMP ファイルですが、そのヘッダ（20 バイト）は tileconv では読めません",
        "a is a BMP file whose header (of 20 bytes) tileconv does not read"},
-      {Failure::NotABmp, with([](FailureDetail& d) { d.kind = FileKind::BmpCutShort; }),
+      {Failure::NotAPicture, with([](FailureDetail& d) { d.kind = FileKind::BmpCutShort; }),
        "a は BMP ファイルですが、ヘッダの途中で終わっています", "a is a BMP file that ends inside its header"},
-      {Failure::Not256Colours, with([](FailureDetail& d) { d.count = 16; }),
+      {Failure::DepthNotRead, with([](FailureDetail& d) { d.count = 16; }),
        "a は 16 ビットの BMP で、tileconv では読めません（読めるのは 1、4、8、24、32 ビットの BMP と PNG、GIF です）",
        "a is a 16-bit BMP, which tileconv does not read (it reads BMPs of 1, 4, 8, 24 and 32 bits, PNG and GIF)"},
       {Failure::NotMultipleOf8, region_detail(), "a の範囲 8,4 12×8 の幅と高さが８の倍数ではありません",
@@ -218,7 +218,7 @@ TEST(Messages, DetailsLeaveTheShiftJisFormAsItWas) {
   detail.text = "x";
   detail.incomplete = IncompleteBy::NotANumber;
   detail.name_problem = NameProblem::Reserved;
-  for (const Failure failure : {Failure::NotABmp, Failure::RegionOutside, Failure::CompressedDataDamaged,
+  for (const Failure failure : {Failure::NotAPicture, Failure::RegionOutside, Failure::CompressedDataDamaged,
                                 Failure::RecordIncomplete, Failure::NotMultipleOf8, Failure::ArrayNameUnusable}) {
     EXPECT_EQ(message_line({failure, "a", 12, detail}), message_line({failure, "a", 12})) << static_cast<int>(failure);
   }
@@ -323,7 +323,7 @@ TEST(Messages, SubjectsAreNotReadAsTemplates) {
 TEST(Messages, PathsArePassedThroughByteForByte) {
   const std::string path = "\x89\xE6\x91\x9C/\x82\xA0 b.bmp";
   EXPECT_EQ(line(Failure::SourceMissing, path).substr(0, path.size()), path);
-  EXPECT_EQ(line(Failure::NotABmp, path).substr(0, path.size()), path);
+  EXPECT_EQ(line(Failure::NotAPicture, path).substr(0, path.size()), path);
 }
 
 }  // namespace

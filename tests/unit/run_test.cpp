@@ -78,7 +78,7 @@ TEST(ProcessRecord, TheLookCarriesTheNamesAndRefusesAnInputAsTarget) {
     bool suspect;
   };
   const Expected expected[] = {
-      {RecordEnd::Accepted, Failure::NotABmp, false},
+      {RecordEnd::Accepted, Failure::NotAPicture, false},
       {RecordEnd::NameRefused, Failure::ArrayNameUnusable, true},   // a keyword
       {RecordEnd::NameRefused, Failure::ArrayNameUnusable, true},   // taken by the first record
       {RecordEnd::CannotCreate, Failure::CannotCreate, false},

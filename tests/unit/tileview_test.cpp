@@ -166,7 +166,7 @@ TEST(ReadFrFile, BadFilesAreRefusedWithAReason) {
 }
 
 // The pixel index at (x, y) of a drawn 8-bit picture.
-std::uint8_t pixel_at(const SourceBitmap& bitmap, int x, int y) {
+std::uint8_t pixel_at(const SourceFile& bitmap, int x, int y) {
   const BmpHeader header = read_bmp_header(bitmap).value_or(BmpHeader{});
   return bitmap.bytes[static_cast<std::size_t>(pixel_data(header) + pixel_offset(header, x, y))];
 }
@@ -178,7 +178,7 @@ TEST(DrawTiles, LaysTilesOutRowByRowBottomUp) {
   for (int i = 0; i < 16; ++i) data.tile_words[16 + static_cast<std::size_t>(i)] = 0x1111;  // tile 1: index 1
   const view::DrawResult drawn = view::draw_tiles(data, 2, 1);
   ASSERT_TRUE(drawn.ok) << drawn.error;
-  const SourceBitmap bitmap = test::source_bitmap_of(view::bmp_bytes(drawn.picture));
+  const SourceFile bitmap = test::source_file_of(view::bmp_bytes(drawn.picture));
   const auto header = read_bmp_header(bitmap);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->width, 16);
@@ -199,7 +199,7 @@ TEST(DrawTiles, ScaleEnlargesEachPixel) {
   data.tile_words[0] = 0x2301;  // top row: pixels 0, 1, 2, 3
   const view::DrawResult drawn = view::draw_tiles(data, 1, 3);
   ASSERT_TRUE(drawn.ok);
-  const SourceBitmap bitmap = test::source_bitmap_of(view::bmp_bytes(drawn.picture));
+  const SourceFile bitmap = test::source_file_of(view::bmp_bytes(drawn.picture));
   EXPECT_EQ(read_bmp_header(bitmap)->width, 24);
   const auto pixel = [&](int x, int y) { return pixel_at(bitmap, x, y); };
   EXPECT_EQ(pixel(2, 2), 0);

@@ -1,0 +1,71 @@
+#include "source/streamed_rows.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tileconv {
+namespace {
+
+// Decodes picture rows up to `first_row` + 7 and keeps those eight.
+void decode_band_rows(StreamedRows& rows, std::int64_t first_row, const DecodeNextRow& decode) {
+  for (; !rows.damaged && rows.next_row < first_row + 8; ++rows.next_row) {
+    // Rows above the band go to the band's first row, which is decoded again.
+    const std::int64_t slot = std::max<std::int64_t>(0, rows.next_row - first_row);
+    const RowDecoded decoded = decode(rows.band_rows.data() + slot * rows.row_bytes);
+    rows.rows_done = decoded.last;
+    rows.damaged = decoded.damaged;
+    if (rows.damaged) rows.error = decoded.error;
+  }
+  if (rows.damaged) std::fill(rows.band_rows.begin(), rows.band_rows.end(), std::uint8_t{0});
+}
+
+}  // namespace
+
+StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool interlaced) {
+  StreamedRows rows;
+  rows.row_bytes = row_bytes;
+  rows.region = region;
+  rows.interlaced = interlaced;
+  return rows;
+}
+
+std::optional<Failure> keep_region_rows(StreamedRows& rows, std::int64_t most) {
+  const std::int64_t bytes = rows.row_bytes * rows.region.height;
+  if (bytes > most) return Failure::OutOfMemory;
+  rows.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]());
+  if (rows.region_rows == nullptr) return Failure::OutOfMemory;
+  return std::nullopt;
+}
+
+std::uint8_t* kept_row(StreamedRows& rows, std::int64_t row) {
+  if (rows.region_rows == nullptr || row < rows.region.y || row >= std::int64_t{rows.region.y} + rows.region.height) {
+    return nullptr;
+  }
+  return rows.region_rows.get() + (row - rows.region.y) * rows.row_bytes;
+}
+
+void start_band_rows(StreamedRows& rows, bool one_pass) {
+  rows.one_pass = one_pass;
+  rows.band_rows.assign(static_cast<std::size_t>(8 * rows.row_bytes), 0);
+}
+
+const std::uint8_t* band_rows_at(StreamedRows& rows, std::int64_t band_row, bool first_piece,
+                                 const DecodeNextRow& decode) {
+  if (rows.interlaced) return rows.region_rows.get() + band_row * rows.row_bytes;
+  if (first_piece) decode_band_rows(rows, rows.region.y + band_row, decode);
+  return rows.band_rows.data();
+}
+
+std::optional<int> finish_streamed_rows(StreamedRows& rows,
+                                        const std::function<RowDecoded(bool rows_done)>& rest) {
+  if (rows.one_pass && !rows.damaged) {
+    const RowDecoded decoded = rest(rows.rows_done);
+    rows.damaged = decoded.damaged;
+    if (rows.damaged) rows.error = decoded.error;
+  }
+  rows.one_pass = false;  // finished: nothing more to decode
+  if (!rows.damaged) return std::nullopt;
+  return rows.error;
+}
+
+}  // namespace tileconv
