@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/process_record.h"
+#include "records/process_record.h"
 #include "records/record.h"
 #include "source/source_file.h"
 
@@ -40,19 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.insert(file.begin(), signature, signature + 6);
   }
   tileconv::OutStream listing_stream;
-  tileconv::OutStream fr_stream;
+  tileconv::RecordOutputs outputs;
+  tileconv::OutStream& fr_stream = outputs.fr.stream;
+  outputs.listing = &listing_stream;
+  outputs.has_listing = true;
   if (!tileconv::open_out_stream(listing_stream, "/dev/null", 1 << 16) ||
       !tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) {
     return 0;
   }
-  tileconv::Palette palette;
+  tileconv::SourceCache no_cache(0);
+  tileconv::CarriedState carried;
+  const tileconv::ColourRules rules;
+  tileconv::RecordContext context{{}, rules, no_cache, false, carried};
   for (const tileconv::JobRecord& record :
        {fuzz_record('A', 0, 0, 8, 8, "a"), fuzz_record('B', 3, 5, 16, 8, "b.fr"), fuzz_record('A', 0, 0, 0, 0, "c")}) {
-    tileconv::ListingWriter listing(listing_stream, record.target);
     tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(file.data(), file.size());
     const tileconv::RecordPlan plan = tileconv::plan_record(record);
     tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
-    tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
+    tileconv::RecordVerdict verdict;
+    verdict.plan = plan;
+    tileconv::convert_record(record, check, context, outputs, verdict);
   }
   return 0;
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_jobs.h"
+#include "driver/run.h"
 #include "output/output_modes.h"
 #include "records/job_list.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/process_record.h"
+#include "records/process_record.h"
 #include "output/output_modes.h"
 #include "records/job_list.h"
 #include "records/record.h"
@@ -99,8 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream.file = list;
   // Output goes into the streams' buffers in memory; full buffers go to the null device.
   tileconv::OutStream listing_stream;
-  tileconv::OutStream fr_stream;
-  tileconv::Palette palette;
+  tileconv::RecordOutputs outputs;
+  tileconv::OutStream& fr_stream = outputs.fr.stream;
+  outputs.listing = &listing_stream;
+  outputs.has_listing = true;
+  tileconv::SourceCache no_cache(0);
+  tileconv::CarriedState carried;
+  const tileconv::ColourRules rules;
+  tileconv::RecordContext context{{}, rules, no_cache, false, carried};
   tileconv::JobRecord record;
   std::FILE* kept = std::fopen(source_file.c_str(), "wb");
   if (kept == nullptr || std::fwrite(source, 1, source_size, kept) != source_size || std::fclose(kept) != 0) {
@@ -112,12 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tileconv::open_out_stream(fr_stream, "/dev/null", 1 << 16)) {
     for (int n = 0; n < kMaxRecords && tileconv::read_job_record(stream, record) == 7; ++n) {
       if (std::int64_t{record.width} * record.height > kMaxPixels) continue;
-      tileconv::ListingWriter listing(listing_stream, record.target);
       const tileconv::RecordPlan plan = tileconv::plan_record(record);
       {
         tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(source, source_size);
         tileconv::SourceCheck check = tileconv::check_source(bitmap, plan.region, plan.max_output_size);
-        tileconv::process_record(record, plan, check, &listing, &fr_stream, palette);
+        tileconv::RecordVerdict verdict;
+        verdict.plan = plan;
+        tileconv::convert_record(record, check, context, outputs, verdict);
       }
       tileconv::SourceFile bitmap = tileconv::source_file_of_bytes(source, source_size);
       tileconv::SourceCheck alone = tileconv::check_source(bitmap, plan.region, plan.max_output_size);

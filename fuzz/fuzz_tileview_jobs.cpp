@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/run_jobs.h"
+#include "driver/run.h"
 #include "records/job_list.h"
 #include "view/jobs.h"
 

@@ -113,28 +113,6 @@ void write_listing_record(const JobRecord& record, CheckedSource& view, const Re
   writer.close_tile_array();
 }
 
-// Converts a record whose source passed its checks into its sinks, and reads
-// what the file holds after the region: damage there, rows the file lost
-// between the checks and the conversion, or a pixel that could not be
-// mapped turn the record away after all.
-void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
-                    RecordVerdict& verdict) {
-  if (!check.accepted) {
-    ended(verdict, RecordEnd::TurnedAway, {check.failure, written_source(record), 0, check.detail}, true);
-    return;
-  }
-  verdict.converted = check.view.source.picture.converts;
-  if (writes_fr_file(verdict.plan.mode)) {
-    write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
-  } else {
-    write_listing_record(record, check.view, context, outputs, verdict);
-  }
-  FailureDetail detail;
-  if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
-    ended(verdict, RecordEnd::TurnedAway, {*failure, written_source(record), 0, detail}, true);
-  }
-}
-
 // Loads and checks the record's source and converts it; false when the
 // source is missing. The source is let go before the record's outputs are
 // finished.
@@ -218,6 +196,24 @@ bool suspect_as_accepted(const RecordVerdict& verdict) {
 }
 
 }  // namespace
+
+void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
+                    RecordVerdict& verdict) {
+  if (!check.accepted) {
+    ended(verdict, RecordEnd::TurnedAway, {check.failure, written_source(record), 0, check.detail}, true);
+    return;
+  }
+  verdict.converted = check.view.source.picture.converts;
+  if (writes_fr_file(verdict.plan.mode)) {
+    write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
+  } else {
+    write_listing_record(record, check.view, context, outputs, verdict);
+  }
+  FailureDetail detail;
+  if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
+    ended(verdict, RecordEnd::TurnedAway, {*failure, written_source(record), 0, detail}, true);
+  }
+}
 
 std::string quoted_letter(unsigned char letter) {
   if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";

@@ -111,6 +111,13 @@ std::string quoted_letter(unsigned char letter);
 std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags, MessageForm form,
                               const std::string& shown_target);
 
+// The conversion step of the way: a record whose source passed its checks
+// converted into its sinks, then what the file holds after the region read;
+// damage there, rows the file lost between the checks and the conversion,
+// or a pixel that could not be mapped turn the record away after all.
+void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
+                    RecordVerdict& verdict);
+
 // Takes one record of the job list its whole way.
 RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs);
 
