@@ -53,7 +53,7 @@ void write_depfile(RunState& state) {
   const RecordStore& records = state.job_list.records;
   std::unordered_set<std::string_view> named;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (named.insert(records.source_path(i)).second) inputs.emplace_back(records.source_path(i));
+    if (named.insert(records.opened_source(i)).second) inputs.emplace_back(records.opened_source(i));
   }
   if (!options.palette.empty()) inputs.push_back(state.paths.palette);
   if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {

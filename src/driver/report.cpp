@@ -18,9 +18,9 @@ std::string record_prefix(const RunState& state, About about) {
   prefix += std::to_string(about == About::IncompleteRecord ? state.job_list.incomplete_line : state.current.record.line);
   prefix += ": ";
   if (about == About::Record) {
-    prefix += shown(state, written_source(state.current.record));
+    prefix += shown(state, state.current.record.source_path);
     prefix += " -> ";
-    prefix += shown(state, written_target(state.current.record));
+    prefix += shown(state, state.current.record.target);
     prefix += ": ";
   }
   return prefix;
@@ -167,7 +167,7 @@ bool report_verdict(RunState& state, const RecordVerdict& verdict) {
   }
   const MessageForm form = state.options.form;
   const std::string removed =
-      verdict.target_removed ? "; " + note_text(RecordNote::Removed, form, shown(state, written_target(state.current.record)))
+      verdict.target_removed ? "; " + note_text(RecordNote::Removed, form, shown(state, state.current.record.target))
                              : "";
   switch (verdict.end) {
     case RecordEnd::NameRefused:

@@ -45,7 +45,7 @@ bool handle_record(RunState& state) {
   const bool named_again = state.uses.named_again[static_cast<std::size_t>(state.current.number - 1)];
   RecordContext context{settings, state.rules, state.cache, named_again, state.carried};
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
-  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, record.target);
+  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, opened_target(record));
   return report_verdict(state, verdict);
 }
 
@@ -119,7 +119,7 @@ bool load_job_list(RunState& state) {
   command_line_job_list(options.record, state.job_list);
   // One FR record never empties a listing it does not write to.
   state.outputs.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
-                         !is_fr_target(state.job_list.records.target(0));
+                         !is_fr_target(state.job_list.records.opened_target(0));
   return true;
 }
 
@@ -137,7 +137,7 @@ int list_outputs(RunState& state) {
   if (state.outputs.listing_wanted) add(state.paths.listing);
   const RecordStore& records = state.job_list.records;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string_view target = records.target(i);
+    const std::string_view target = records.opened_target(i);
     if (is_fr_target(target)) add(std::string(target));
   }
   add(state.paths.header);
@@ -172,7 +172,7 @@ int run(const Options& options, const PaletteFile* palette) {
   if (!options.header.empty()) state.carried.array_names = ArrayNames(include_guard_of(state.paths.header));
   state.outputs.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {
-    state.outputs.inputs.missing_source = place_of(std::string(records.source_path(state.uses.first_missing)));
+    state.outputs.inputs.missing_source = place_of(std::string(records.opened_source(state.uses.first_missing)));
   }
   if (palette != nullptr) {
     state.outputs.inputs.palette_known = palette->identity_known;

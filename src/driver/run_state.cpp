@@ -23,7 +23,7 @@ bool replaces_an_output(const RunState& state, const std::string& path) {
   const platform::PathInfo info = platform::path_info(path);
   const RecordStore& records = state.job_list.records;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string_view target = records.target(i);
+    const std::string_view target = records.opened_target(i);
     if (is_fr_target(target) && same_place(path, std::string(target))) return true;
   }
   if (info.kind != platform::PathKind::Regular) return false;

@@ -510,14 +510,14 @@ void RecordStore::set_found(std::size_t index, Reading reading, const std::strin
                     static_cast<std::uint32_t>(target.size())});
 }
 
-std::string_view RecordStore::source_path(std::size_t index) const {
+std::string_view RecordStore::opened_source(std::size_t index) const {
   const Stored& stored = records_[index];
   if (stored.reading == Reading::AsWritten) return text(stored.at, stored.source_length);
   const Found& paths = found(index);
   return text(paths.at, paths.source_length);
 }
 
-std::string_view RecordStore::target(std::size_t index) const {
+std::string_view RecordStore::opened_target(std::size_t index) const {
   const Stored& stored = records_[index];
   if (stored.reading == Reading::AsWritten) return text(stored.at + stored.source_length, stored.target_length);
   const Found& paths = found(index);
@@ -527,18 +527,18 @@ std::string_view RecordStore::target(std::size_t index) const {
 JobRecord RecordStore::operator[](std::size_t index) const {
   const Stored& stored = records_[index];
   JobRecord record;
-  record.source_path = source_path(index);
+  record.source_path = text(stored.at, stored.source_length);
   record.mode_letter = stored.mode_letter;
   record.x = stored.x;
   record.y = stored.y;
   record.width = stored.width;
   record.height = stored.height;
-  record.target = target(index);
+  record.target = text(stored.at + stored.source_length, stored.target_length);
   record.line = stored.line;
   record.reading = stored.reading;
   if (stored.reading != Reading::AsWritten) {
-    record.written_source = text(stored.at, stored.source_length);
-    record.written_target = text(stored.at + stored.source_length, stored.target_length);
+    record.found_source = opened_source(index);
+    record.found_target = opened_target(index);
   }
   return record;
 }

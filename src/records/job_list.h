@@ -20,27 +20,28 @@ namespace tileconv {
 enum class Reading : unsigned char { AsWritten, Slashes, Utf8, Utf8Slashes, CodePage };
 
 struct JobRecord {
-  std::string source_path;  // the file to open: as written, or as found
+  std::string source_path;  // as the job list writes it
   unsigned char mode_letter = 0;
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::string target;  // an FR file read as its source was, or the listing's array name
+  std::string target;  // as the job list writes it: an FR file, or the listing's array name
   std::uint32_t line = 1;  // of the job list, where its first field stands
-  // As the job list writes them, for the messages, where a reading found
-  // the source; empty while it was found as written.
+  // Where the source names no file as written and a reading found one: the
+  // paths the run opens instead, an FR target read as its source was; empty
+  // while the record is taken as written.
   Reading reading = Reading::AsWritten;
-  std::string written_source;
-  std::string written_target;
+  std::string found_source;
+  std::string found_target;
 };
 
-// The source and target as the job list writes them.
-inline const std::string& written_source(const JobRecord& record) {
-  return record.reading == Reading::AsWritten ? record.source_path : record.written_source;
+// The source and target the run opens: as written, or as a reading found them.
+inline const std::string& opened_source(const JobRecord& record) {
+  return record.reading == Reading::AsWritten ? record.source_path : record.found_source;
 }
-inline const std::string& written_target(const JobRecord& record) {
-  return record.reading == Reading::AsWritten ? record.target : record.written_target;
+inline const std::string& opened_target(const JobRecord& record) {
+  return record.reading == Reading::AsWritten ? record.target : record.found_target;
 }
 
 // The most of a job list that is read, in bytes of its file, whatever its
@@ -146,8 +147,8 @@ class RecordStore {
 
   // Its source and target as the run opens them (as found, where a reading
   // found them), without making a record.
-  std::string_view source_path(std::size_t index) const;
-  std::string_view target(std::size_t index) const;
+  std::string_view opened_source(std::size_t index) const;
+  std::string_view opened_target(std::size_t index) const;
 
   // The record's source and target as a reading found them.
   void set_found(std::size_t index, Reading reading, const std::string& source, const std::string& target);

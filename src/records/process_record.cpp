@@ -52,7 +52,7 @@ std::optional<FailureReport> name_refusal(const JobRecord& record, const ArrayNa
 bool make_fr_output(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
                     RecordOutputs& outputs) {
   FrOutput& fr = outputs.fr;
-  look_at_fr_target(record.target, fr);
+  look_at_fr_target(opened_target(record), fr);
   if (fr.target_info.kind == platform::PathKind::Regular) context.cache.forget(fr.target_info.identity);
   if (outputs.creates) return open_fr_output(source_info, *outputs.inputs, fr);
   fr.in_place = fr.target_info.kind == platform::PathKind::NullDevice;
@@ -143,7 +143,7 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
 void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdict& verdict) {
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
-    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, written_target(record)}, true);
+    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -200,7 +200,7 @@ bool suspect_as_accepted(const RecordVerdict& verdict) {
 void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
                     RecordVerdict& verdict) {
   if (!check.accepted) {
-    ended(verdict, RecordEnd::TurnedAway, {check.failure, written_source(record), 0, check.detail}, true);
+    ended(verdict, RecordEnd::TurnedAway, {check.failure, record.source_path, 0, check.detail}, true);
     return;
   }
   verdict.converted = check.view.source.picture.converts;
@@ -211,7 +211,7 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   }
   FailureDetail detail;
   if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
-    ended(verdict, RecordEnd::TurnedAway, {*failure, written_source(record), 0, detail}, true);
+    ended(verdict, RecordEnd::TurnedAway, {*failure, record.source_path, 0, detail}, true);
   }
 }
 
@@ -250,15 +250,15 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   }
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
-  const platform::PathInfo source_info = platform::path_info(record.source_path);
+  const platform::PathInfo source_info = platform::path_info(opened_source(record));
   if (fr_record && !make_fr_output(record, source_info, context, outputs)) {
-    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, written_target(record)}, false);
+    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, record.target}, false);
   }
   const std::int64_t listing_mark = outputs.creates ? stream_position(*outputs.listing) : 0;
   const Palette palette_before = context.carried.palette;
   if (!load_and_convert(record, source_info, context, outputs, verdict)) {
     verdict.target_removed = abandon_target(context, outputs, fr_record);
-    return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, written_source(record)}, false);
+    return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
   finish_outputs(record, outputs, verdict);

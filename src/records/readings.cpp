@@ -49,12 +49,11 @@ void find_record_files(JobRecord& record, const JobListText& text, bool source_n
   for (const Reading reading : other_readings(text)) {
     std::string source;
     if (!read_as(reading, record.source_path, text, source) || !names_a_file(source)) continue;
-    record.written_source = record.source_path;
-    record.written_target = record.target;
-    record.source_path = source;
+    record.found_source = source;
+    record.found_target = record.target;
     std::string target;
     if (is_fr_target(record.target) && read_as(reading, record.target, text, target)) {
-      record.target = target;
+      record.found_target = target;
     }
     record.reading = reading;
     return;
@@ -67,7 +66,7 @@ std::string reading_note(const JobRecord& record, const JobListText& text, Messa
   if (record.reading == Reading::Utf8 || record.reading == Reading::Utf8Slashes || record.reading == Reading::CodePage) {
     found = JobListText{false, false, true, false};  // the path found is UTF-8
   }
-  return note_text(RecordNote::FoundAs, form, shown_path(record.source_path, found, form));
+  return note_text(RecordNote::FoundAs, form, shown_path(record.found_source, found, form));
 }
 
 std::string shown_path(const std::string& path, const JobListText& text, MessageForm form) {

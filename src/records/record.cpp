@@ -89,17 +89,17 @@ SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_
 LoadResult load_source(const JobRecord& record, SourceFile& file, SourceCache* cache,
                        const platform::PathInfo* info, CachedSource*& entry) {
   entry = nullptr;
-  if (cache == nullptr) return open_source_file(record.source_path, file);
-  const platform::PathInfo described = info != nullptr ? *info : platform::path_info(record.source_path);
+  if (cache == nullptr) return open_source_file(opened_source(record), file);
+  const platform::PathInfo described = info != nullptr ? *info : platform::path_info(opened_source(record));
   LoadResult loaded = LoadResult::Loaded;
-  entry = cache->find(record.source_path, described, file, loaded);
+  entry = cache->find(opened_source(record), described, file, loaded);
   return loaded;
 }
 
 }  // namespace
 
 RecordPlan plan_record(const JobRecord& record) {
-  const OutputMode mode = output_mode_of(record.target);
+  const OutputMode mode = output_mode_of(opened_target(record));
   return {mode, {record.x, record.y, record.width, record.height}, max_output_size(mode)};
 }
 

@@ -36,8 +36,8 @@ platform::PathInfo find_source(RecordStore& records, std::size_t index, const Jo
   platform::PathInfo info = platform::path_info(record.source_path);
   find_record_files(record, text, info.kind != platform::PathKind::Missing);
   if (record.reading == Reading::AsWritten) return info;
-  records.set_found(index, record.reading, record.source_path, record.target);
-  return platform::path_info(record.source_path);
+  records.set_found(index, record.reading, record.found_source, record.found_target);
+  return platform::path_info(record.found_source);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ SourceUses find_sources(RecordStore& records, const JobListText& text) {
       const platform::FileIdentity &x = keys[a].identity, &y = keys[b].identity;
       return x.volume != y.volume ? x.volume < y.volume : x.index < y.index;
     }
-    return records.source_path(a) < records.source_path(b);
+    return records.opened_source(a) < records.opened_source(b);
   };
   const auto same = [&](std::uint32_t a, std::uint32_t b) { return !before(a, b) && !before(b, a); };
   std::vector<std::uint32_t> order(records.size());

@@ -58,14 +58,14 @@ void find_last_writers(JobListRecords& records, std::size_t end) {
   const RecordStore& store = records.list.records;
   std::vector<std::uint32_t> fr_records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (is_fr_target(store.target(i))) fr_records.push_back(static_cast<std::uint32_t>(i));
+    if (is_fr_target(store.opened_target(i))) fr_records.push_back(static_cast<std::uint32_t>(i));
   }
   std::stable_sort(fr_records.begin(), fr_records.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return store.target(a) < store.target(b); });
+                   [&](std::uint32_t a, std::uint32_t b) { return store.opened_target(a) < store.opened_target(b); });
   records.last_writer.assign(store.size(), 0);
   for (std::size_t at = 0; at < fr_records.size();) {
     std::size_t group_end = at + 1;
-    while (group_end < fr_records.size() && store.target(fr_records[group_end]) == store.target(fr_records[at])) {
+    while (group_end < fr_records.size() && store.opened_target(fr_records[group_end]) == store.opened_target(fr_records[at])) {
       ++group_end;
     }
     std::uint32_t last = fr_records[at];
@@ -85,7 +85,7 @@ std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, con
   std::vector<std::string> paths = {listing};
   const RecordStore& store = records.list.records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (is_fr_target(store.target(i))) paths.emplace_back(store.target(i));
+    if (is_fr_target(store.opened_target(i))) paths.emplace_back(store.opened_target(i));
   }
   for (const std::string& path : paths) {
     const platform::PathInfo info = platform::path_info(path);
@@ -108,7 +108,7 @@ Inputs run_inputs(const JobListRecords& records, const std::string& listing, con
   inputs.sources = &records.uses;
   const RecordStore& store = records.list.records;
   if (records.uses.first_missing < store.size()) {
-    inputs.missing_source = place_of(std::string(store.source_path(records.uses.first_missing)));
+    inputs.missing_source = place_of(std::string(store.opened_source(records.uses.first_missing)));
   }
   if (palette != nullptr) {
     inputs.palette_known = palette->identity_known;
@@ -215,7 +215,7 @@ struct Drawer {
 
   void write(RecordView& view, const PictureRows& picture, const std::string& suffix, std::string& file,
              std::int64_t& width) {
-    const std::string name = picture_name(view.number, written_target(view.record), suffix);
+    const std::string name = picture_name(view.number, view.record.target, suffix);
     const std::string path = inside(out_dir, name);
     if (is_input(inputs, path)) return add_status(view, name + " is not drawn: it would replace a file of the run");
     std::string why;
@@ -273,7 +273,7 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
 }
 
 void draw_fr_record(RecordView& view, Drawer& drawer) {
-  const std::string& target = view.record.target;
+  const std::string& target = opened_target(view.record);
   Input input;
   const std::string error = open_input(target, input);
   if (input.file == nullptr) return add_status(view, "no FR file " + target);
@@ -302,7 +302,7 @@ std::string verdict_status(const JobRecord& record, const RecordVerdict& verdict
   const FailureReport& failure = verdict.failure;
   switch (verdict.end) {
     case RecordEnd::SourceMissing:
-      return written_source(record) + " not found: the run ended here";
+      return record.source_path + " not found: the run ended here";
     case RecordEnd::NameRefused:
     case RecordEnd::TurnedAway:
       return "turned away: " + message_text(failure, MessageForm::English);
@@ -322,7 +322,7 @@ void add_strict_status(RecordView& view, const RecordVerdict& verdict) {
   const std::string flags = strict_flags_text(view.record, verdict.flags, MessageForm::English, view.record.target);
   if (!flags.empty()) add_status(view, "--strict flags" + flags.substr(1));
   if (verdict.target_removed) {
-    add_status(view, "--strict: " + note_text(RecordNote::Removed, MessageForm::English, written_target(view.record)));
+    add_status(view, "--strict: " + note_text(RecordNote::Removed, MessageForm::English, view.record.target));
   }
 }
 
@@ -414,9 +414,9 @@ std::string page_head(const std::string& job_list, const JobListText& text) {
 std::string page_row(const RecordView& view, const JobListText& text) {
   const JobRecord& r = view.record;
   return "<tr><td>" + std::to_string(view.number) + "</td><td>" + std::to_string(r.line) + "</td><td>" +
-         page_text(written_source(r), text) + "</td><td>" +
+         page_text(r.source_path, text) + "</td><td>" +
          std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
-         std::to_string(r.height) + "</td><td>" + page_text(written_target(r), text) + "</td><td class=\"pictures\">" +
+         std::to_string(r.height) + "</td><td>" + page_text(r.target, text) + "</td><td class=\"pictures\">" +
          image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
          image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
          (view.status.empty() ? "" : "<p>" + page_text(view.status, text) + "</p>") + "</td></tr>\n";
