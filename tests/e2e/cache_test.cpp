@@ -283,6 +283,11 @@ namespace {
 // decode to 4 MiB, every one named by two records, take far less memory
 // under a budget of 8 MiB than when the cache may keep them all.
 TEST(SourceCache, ThePicturesKeptStayWithinTheBudget) {
+  SKIP_BEHIND_RUNNER("the peak memory of a Windows process");
+#if defined(__SANITIZE_ADDRESS__)
+  // Its quarantine holds freed pictures back, so the peak shows no budget.
+  GTEST_SKIP() << "AddressSanitizer's own memory";
+#endif
   constexpr int kSide = 2048;  // 4 MiB of indices, a small file
   constexpr int kSources = 8;
   std::map<std::string, Bytes> files;
