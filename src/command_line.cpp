@@ -105,7 +105,8 @@ ArgumentList parse_arguments(const std::vector<std::string>& arguments, const st
 }
 
 std::string quoted(const std::string& text, Quoting quoting) {
-  return quoting == Quoting::Quoted ? "'" + text + "'" : text;
+  // An empty value is shown as '' even bare: a message cannot show nothing.
+  return quoting == Quoting::Quoted || text.empty() ? "'" + text + "'" : text;
 }
 
 std::string option_named(const std::string& option, Quoting quoting) {

@@ -201,7 +201,7 @@ TEST(TileviewJobs, TakesTheRunsVerdictOptions) {
       {{"--strict", "--palette=chr.bmp", "chr.fr", "out.bmp"}, run_without_jobs},
       {{"-f", "format.txt", "chr.fr", "out.bmp"}, run_without_jobs},
       {{"--jobs", "--c-style=long", "pages"}, "tileview: unknown C style long (short or const)\n"},
-      {{"--c-style=", "chr.fr", "out.bmp"}, "tileview: unknown C style  (short or const)\n"},
+      {{"--c-style=", "chr.fr", "out.bmp"}, "tileview: unknown C style '' (short or const)\n"},
       {{"--jobs", "pages", "--c-style"}, "tileview: --c-style needs a value\n"},
       {{"--jobs", "--header=", "pages"}, "tileview: --header needs a file\n"},
       {{"--jobs", "--listing=", "pages"}, "tileview: -o needs a file\n"},
