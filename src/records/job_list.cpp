@@ -480,7 +480,7 @@ JobListFault later_format_fault(const std::string& digits) {
 
 }  // namespace
 
-bool read_job_list(const std::string& path, JobList& list) {
+bool read_job_list(const std::string& path, JobList& list, FormatMarks marks) {
   list = JobList{};
   const bool from_input = path == "-";
   std::FILE* file = from_input ? platform::standard_input() : platform::open_any_for_reading(path);
@@ -494,7 +494,7 @@ bool read_job_list(const std::string& path, JobList& list) {
     detect_utf16(stream);
     if (!stream.utf16) skip_byte_order_mark(stream);
     std::string digits;
-    list.version = declared_format(stream, digits);
+    if (marks == FormatMarks::Honoured) list.version = declared_format(stream, digits);
     // A list of format 2 is read whole before its records, so that the
     // encoding its text is judged to have rules how they are read.
     std::string rest;

@@ -212,7 +212,12 @@ struct JobList {
 // longer than kMaxJobListBytes, or one whose records do not fit in memory,
 // is read no further and holds no records. A first line that declares
 // format 2 (after the byte-order mark, in any encoding) has the rest read
-// whole, its text judged, and then read by that format's grammar.
-bool read_job_list(const std::string& path, JobList& list);
+// whole, its text judged, and then read by that format's grammar, where the
+// caller honours the marks.
+//
+// The marks are honoured only where asked, so that a caller that does not
+// yet run a format-2 list's options and faults reads every list as today.
+enum class FormatMarks { Ignored, Honoured };
+bool read_job_list(const std::string& path, JobList& list, FormatMarks marks = FormatMarks::Ignored);
 
 }  // namespace tileconv

@@ -18,7 +18,7 @@ JobList read_text(const std::string& bytes) {
   test::TempDir dir;
   dir.write("format.txt", bytes);
   JobList list;
-  EXPECT_TRUE(read_job_list((dir.path() / "format.txt").string(), list));
+  EXPECT_TRUE(read_job_list((dir.path() / "format.txt").string(), list, FormatMarks::Honoured));
   return list;
 }
 
@@ -373,6 +373,23 @@ TEST(JobListFormat2, AnyOtherFirstLineIsReadAsToday) {
   }
   const JobList working = read_text("#tileconv 2 0 0 8 8 t\n");
   EXPECT_EQ(records_of(working), std::vector<std::string>{"#tileconv 2 0 0 8 8 t @1"});
+}
+
+// A caller that does not honour the marks reads a list that has one as
+// today: its first line is a record cut short.
+TEST(JobListFormat2, MarksAreIgnoredUnlessHonoured) {
+  const std::string text = kMark + "a.bmp A 0 0 8 8 t\n";
+  test::TempDir dir;
+  dir.write("format.txt", text);
+  JobList list;
+  ASSERT_TRUE(read_job_list((dir.path() / "format.txt").string(), list));
+  EXPECT_EQ(list.version, 1);
+  EXPECT_TRUE(list.faults.empty());
+  EXPECT_EQ(list.records.size(), 0u);
+  EXPECT_TRUE(list.incomplete);
+  EXPECT_EQ(list.incomplete_line, 1u);
+  EXPECT_EQ(list.incomplete_detail.text, "ormat=2");
+  EXPECT_EQ(list.incomplete_detail.hint, IncompleteHint::CommentLine);
 }
 
 TEST(RecordOptionTable, RecordsInARowShareTheirOptions) {
