@@ -442,6 +442,7 @@ int declared_format(JobListStream& stream, std::string& digits) {
   const std::size_t end = bytes.find_first_of("\r\n");
   if (end == std::string::npos && !list_ends) return 1;
   const std::string_view line = std::string_view(bytes).substr(0, end);
+  if (line.size() > kMarkLineLength) return 1;
   const int format = format_of_mark(line, &digits);
   if (format != 2) return format == 0 ? 1 : 0;
   std::size_t taken = line.size();

@@ -339,12 +339,12 @@ void read_field(Reader& r, const Word& word, int field, JobRecord& record) {
 void read_record_line(Reader& r, const Word& first, const RecordOptions& defaults) {
   JobRecord record;
   record.line = first.line;
-  RecordOptions options = defaults;
+  RecordOptions own;
   Word word = first;
   int field = 1;
   for (bool more = true; more; more = next_word(r, word), ++field) {
     if (field > 7) {
-      read_option(r, word, field, options);
+      read_option(r, word, field, own);
     } else if (is_option_word(word)) {
       add_fault(r, Failure::JobListOptionAmongFields, word, field);
       r.line_faulty = true;
@@ -357,7 +357,13 @@ void read_record_line(Reader& r, const Word& first, const RecordOptions& default
   if (r.line_faulty) return;
   if (field <= 7) return add_fault(r, Failure::JobListTooFewFields, r.stop_line, r.stop_column, field - 1);
   if (!r.list.faults.empty()) return;
-  r.list.options.add(r.list.records.size(), options);
+  if (own.empty()) {
+    r.list.options.add(r.list.records.size(), defaults);
+  } else {
+    RecordOptions options = defaults;
+    for (const RecordOption& option : own) put_option(options, option);
+    r.list.options.add(r.list.records.size(), options);
+  }
   r.list.records.add(record);
 }
 

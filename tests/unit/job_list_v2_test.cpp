@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -307,6 +308,12 @@ TEST(JobListFormat2, ALaterFormatIsRefusedByItsFault) {
   }
   const JobList list = read_text("#tileconv format=12\n");
   EXPECT_EQ(faults_of(list), std::vector<std::string>{"UnknownFormat 1:18 0 12"});
+  // A mark's line is at most 64 characters: 47 digits.
+  const JobList longest = read_text("#tileconv format=" + std::string(47, '9'));
+  EXPECT_EQ(longest.version, 0);
+  EXPECT_EQ(faults_of(longest), std::vector<std::string>{"UnknownFormat 1:18 0 " + std::string(40, '9') + "..."});
+  EXPECT_EQ(read_text("#tileconv format=" + std::string(48, '9') + "\n").version, 1);
+  EXPECT_EQ(read_text("#tileconv format=" + std::string(48, '9')).version, 1);
 }
 
 // What today's reading makes of a list, record by record through the stream.
@@ -449,6 +456,55 @@ TEST(JobListFormat2, FaultMessagesInEveryForm) {
     EXPECT_TRUE(has_bytes_above_ascii(shift_jis) && is_shift_jis(shift_jis) && !is_utf8(shift_jis));
     EXPECT_TRUE(has_bytes_above_ascii(utf8) && is_utf8(utf8));
     EXPECT_EQ(text.find('%'), std::string::npos);
+  }
+}
+
+// Lists of random pieces of the grammar, its faults among them: every one
+// is read to its end, and what it makes stays within the list.
+TEST(JobListFormat2, RandomListsAreReadWhole) {
+  const std::vector<std::string> pieces = {
+      "a.bmp", " ", "\t", "\n", "\r\n", "\r", "\\", "\\\n", "\"", "\\\"", "#", "=", "set", "A", "B0", "0", "-",
+      "2147483648", "c-style=", "const", "strict", "palette=\"", "x y", "\x83\x5C", "\x95", "\xE3\x81\x82", "\xFF",
+      "\x1A", "8 8 t"};
+  const std::vector<std::string> lines_of_records = {
+      "a.bmp A 0 0 8 8 t\n", "\"x y.bmp\" B 8 0 8 8 t.fr strict # a comment\n", "set c-style=const\n",
+      "a.bmp A 0 \\\r\n0 8 8 t palette=\"p q.gpl\"\r\n", "\n", "# a comment\r", "\x83\x5C.bmp A 0 0 8 8 \x95\x5C\n"};
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int list_number = 0; list_number < 300; ++list_number) {
+    std::string text = kMark;
+    const std::uint32_t count = next() % 60;
+    // Some lists of whole lines, most with pieces among them.
+    const bool pieces_too = list_number % 4 != 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      text += pieces_too && next() % 2 == 0 ? pieces[next() % pieces.size()]
+                                            : lines_of_records[next() % lines_of_records.size()];
+    }
+    SCOPED_TRACE(text);
+    const JobList list = read_text(text);
+    ASSERT_EQ(list.version, 2);
+    const auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n') +
+                                                  std::count(text.begin(), text.end(), '\r') + 1);
+    EXPECT_LE(list.faults.size(), kMaxJobListFaults);
+    for (const JobListFault& fault : list.faults) {
+      EXPECT_GE(fault.line, 2u);
+      EXPECT_LE(fault.line, lines);
+      EXPECT_GE(fault.column, 1u);
+      EXPECT_LE(fault.detail.size(), 43u);
+    }
+    if (!list.faults.empty()) {
+      EXPECT_EQ(list.records.size(), 0u);
+    }
+    std::uint32_t previous = 1;
+    for (std::size_t i = 0; i < list.records.size(); ++i) {
+      const JobRecord record = list.records[i];
+      EXPECT_GT(record.line, previous);
+      EXPECT_LE(record.line, lines);
+      previous = record.line;
+    }
   }
 }
 
