@@ -437,8 +437,9 @@ int declared_format(JobListStream& stream, std::string& digits) {
   std::string bytes;
   for (int i = stream.pushed_back_count - 1; i >= 0; --i) bytes += static_cast<char>(stream.pushed_back[i]);
   bytes.append(stream.block, stream.block_at, kMarkLineLength + 2);
-  const bool list_ends = bytes.size() < kMarkLineLength + 2 || bytes.find(static_cast<char>(kEndOfFile)) != std::string::npos;
-  bytes.erase(std::min(bytes.find(static_cast<char>(kEndOfFile)), bytes.size()));
+  const std::size_t end_of_file = bytes.find(static_cast<char>(kEndOfFile));
+  const bool list_ends = bytes.size() < kMarkLineLength + 2 || end_of_file != std::string::npos;
+  bytes.erase(std::min(end_of_file, bytes.size()));
   const std::size_t end = bytes.find_first_of("\r\n");
   if (end == std::string::npos && !list_ends) return 1;
   const std::string_view line = std::string_view(bytes).substr(0, end);

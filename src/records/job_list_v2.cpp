@@ -252,13 +252,14 @@ bool next_word(Reader& r, Word& word) {
 
 // An unquoted KEY=VALUE of a known key: an option wherever it stands.
 bool is_option_word(const Word& word) {
-  return !word.quoted && word.equals != std::string::npos && key_named(std::string_view(word.text).substr(0, word.equals));
+  if (word.quoted || word.equals == std::string::npos) return false;
+  return key_named(std::string_view(word.text).substr(0, word.equals)) != nullptr;
 }
 
 // Reads an option word into `options`, or adds its fault.
 void read_option(Reader& r, const Word& word, int field, RecordOptions& options) {
   const bool valued = !word.quoted && word.equals != std::string::npos;
-  const std::string_view key = valued ? std::string_view(word.text).substr(0, word.equals) : std::string_view(word.text);
+  const std::string_view key = std::string_view(word.text).substr(0, valued ? word.equals : std::string::npos);
   const OptionKeyInfo* info = word.quoted ? nullptr : key_named(key);
   if (info == nullptr) {
     if (!valued) return add_fault(r, Failure::JobListExpectedOption, word, field);

@@ -171,7 +171,8 @@ TEST(JobListFormat2, EachFaultNamesItsLineColumnAndWhatWasExpected) {
       {"\"\" A 0 0 8 8 t\n", {"EmptyField 2:1 1 "}},
       {"a.bmp A 0 0 8 8 \"\"\n", {"EmptyField 2:17 7 "}},
       {long_path + " A 0 0 8 8 t\n", {"FieldTooLong 2:1 1 " + std::string(40, 'p') + "..."}},
-      {"a.bmp A 0 0 8 8 t palette=" + long_path + "\n", {"FieldTooLong 2:19 8 palette=" + std::string(32, 'p') + "..."}},
+      {"a.bmp A 0 0 8 8 t palette=" + long_path + "\n",
+       {"FieldTooLong 2:19 8 palette=" + std::string(32, 'p') + "..."}},
       {"a.bmp A 0 0 8 8 t foo=1\n", {"UnknownOption 2:19 8 foo"}},
       {"a.bmp A 0 0 8 8 t C-STYLE=const\n", {"UnknownOption 2:19 8 C-STYLE"}},
       {"a.bmp A 0 0 8 8 t c-style=long\n", {"BadOptionValue 2:27 8 c-style=long"}},
@@ -234,7 +235,8 @@ TEST(JobListFormat2, FaultsAreCollectedUpToTheirLimit) {
 // continuation; in any other a backslash is one.
 TEST(JobListFormat2, ShiftJisTrailBytesAreNeverBackslashes) {
   const JobList sjis =
-      read_text(kMark + "\"\x83\x5C\" A 0 0 8 8 \x95\x5C\nb.bmp A 0 0 8 8 \x83\x5C\nc.bmp A 0 0 8 8 \"\x95\x5C\\\\\"\n");
+      read_text(kMark + "\"\x83\x5C\" A 0 0 8 8 \x95\x5C\n" + "b.bmp A 0 0 8 8 \x83\x5C\n" +
+                "c.bmp A 0 0 8 8 \"\x95\x5C\\\\\"\n");
   EXPECT_TRUE(sjis.text.shift_jis);
   EXPECT_EQ(faults_of(sjis), std::vector<std::string>{});
   EXPECT_EQ(records_of(sjis), (std::vector<std::string>{"\x83\x5C A 0 0 8 8 \x95\x5C @2", "b.bmp A 0 0 8 8 \x83\x5C @3",
@@ -298,8 +300,9 @@ TEST(JobListFormat2, TheMarkIsReadInEveryEncoding) {
 }
 
 TEST(JobListFormat2, ALaterFormatIsRefusedByItsFault) {
-  for (const std::string& text : {std::string("#tileconv format=3\na.bmp A 0 0 8 8 t\n"),
-                                  std::string("\xEF\xBB\xBF#tileconv format=3"), std::string("#tileconv format=3\r\n")}) {
+  const std::vector<std::string> texts = {"#tileconv format=3\na.bmp A 0 0 8 8 t\n", "\xEF\xBB\xBF#tileconv format=3",
+                                         "#tileconv format=3\r\n"};
+  for (const std::string& text : texts) {
     const JobList list = read_text(text);
     EXPECT_EQ(list.version, 0);
     EXPECT_EQ(faults_of(list), std::vector<std::string>{"UnknownFormat 1:18 0 3"});
@@ -445,8 +448,8 @@ TEST(JobListFormat2, FaultMessagesInEveryForm) {
   EXPECT_EQ(message_text(report_of({Failure::JobListUnknownOption, 2, 9, 8, "foo"}, "format.txt"), MessageForm::Utf8),
             "\xE3\x82\xAA\xE3\x83\x97\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\xB3 'foo' \xE3\x81\xAF\xE3\x81\x82\xE3\x82\x8A"
             "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
-  for (int value = static_cast<int>(Failure::JobListUnknownFormat); value <= static_cast<int>(Failure::JobListMoreFaults);
-       ++value) {
+  const int first = static_cast<int>(Failure::JobListUnknownFormat);
+  for (int value = first; value <= static_cast<int>(Failure::JobListMoreFaults); ++value) {
     const FailureReport report = report_of({static_cast<Failure>(value), 2, 1, 3, "w"}, "format.txt");
     const std::string shift_jis = message_text(report, MessageForm::ShiftJis);
     const std::string utf8 = message_text(report, MessageForm::Utf8);
