@@ -480,10 +480,30 @@ JobListFault later_format_fault(const std::string& digits) {
           digits.size() <= kShown ? digits : digits.substr(0, kShown) + "..."};
 }
 
+// The records of the stream, read by the format its first line declares
+// where the marks are honoured, and what its text is.
+void read_stream(JobListStream& stream, TextSeen& seen, JobList& list, FormatMarks marks) {
+  detect_utf16(stream);
+  if (!stream.utf16) skip_byte_order_mark(stream);
+  std::string digits;
+  if (marks == FormatMarks::Honoured) list.version = declared_format(stream, digits);
+  // A list of format 2 is read whole before its records, so that the
+  // encoding its text is judged to have rules how they are read.
+  std::string rest;
+  if (list.version == 1) read_records(stream, list);
+  if (list.version == 2) take_rest(stream, rest);
+  if (list.version == 0) list.faults.push_back(later_format_fault(digits));
+  note_taken(stream);
+  list.text = stream.utf16 ? JobListText{true, false, false, false} : text_of(seen);
+  if (list.version == 2 && !stream.too_large) read_format2_records(rest, list.text.shift_jis, list);
+}
+
 }  // namespace
 
 bool read_job_list(const std::string& path, JobList& list, FormatMarks marks) {
-  list = JobList{};
+  // Value-initialized: of the aggregate form GCC 12 at -O3 warns that a
+  // string may be used uninitialized.
+  list = JobList();
   const bool from_input = path == "-";
   std::FILE* file = from_input ? platform::standard_input() : platform::open_any_for_reading(path);
   if (file == nullptr) return false;
@@ -493,19 +513,7 @@ bool read_job_list(const std::string& path, JobList& list, FormatMarks marks) {
   TextSeen seen;
   stream.seen = &seen;
   try {
-    detect_utf16(stream);
-    if (!stream.utf16) skip_byte_order_mark(stream);
-    std::string digits;
-    if (marks == FormatMarks::Honoured) list.version = declared_format(stream, digits);
-    // A list of format 2 is read whole before its records, so that the
-    // encoding its text is judged to have rules how they are read.
-    std::string rest;
-    if (list.version == 1) read_records(stream, list);
-    if (list.version == 2) take_rest(stream, rest);
-    if (list.version == 0) list.faults.push_back(later_format_fault(digits));
-    note_taken(stream);
-    list.text = stream.utf16 ? JobListText{true, false, false, false} : text_of(seen);
-    if (list.version == 2 && !stream.too_large) read_format2_records(rest, list.text.shift_jis, list);
+    read_stream(stream, seen, list, marks);
   } catch (const std::bad_alloc&) {
     list.out_of_memory = true;
   }

@@ -1,6 +1,7 @@
 #include "records/job_list_v2.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "encoding.h"

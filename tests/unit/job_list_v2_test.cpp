@@ -33,9 +33,11 @@ std::string option_text(const RecordOption& option) {
 // KEY=VALUE@LINE:COLUMN...".
 std::string record_text(const JobList& list, std::size_t index) {
   const JobRecord r = list.records[index];
-  std::string text = r.source_path + " " + static_cast<char>(r.mode_letter) + " " + std::to_string(r.x) + " " +
-                     std::to_string(r.y) + " " + std::to_string(r.width) + " " + std::to_string(r.height) + " " +
-                     r.target + " @" + std::to_string(r.line);
+  std::string text = r.source_path;
+  text += ' ';
+  text += static_cast<char>(r.mode_letter);
+  for (const std::int32_t number : {r.x, r.y, r.width, r.height}) text.append(" ").append(std::to_string(number));
+  text.append(" ").append(r.target).append(" @").append(std::to_string(r.line));
   for (const RecordOption& option : list.options.of(index)) text += " " + option_text(option);
   return text;
 }
