@@ -220,8 +220,8 @@ TEST(JobListFormat2, AFieldOfTheMostBytesIsRead) {
   const JobList list = read_text(kMark + path + " A 0 0 8 8 \"" + path + "\"\n");
   EXPECT_TRUE(list.faults.empty());
   ASSERT_EQ(list.records.size(), 1u);
-  EXPECT_EQ(list.records.source_path(0), path);
-  EXPECT_EQ(list.records.target(0), path);
+  EXPECT_EQ(list.records[0].source_path, path);
+  EXPECT_EQ(list.records[0].target, path);
 }
 
 TEST(JobListFormat2, FaultsAreCollectedUpToTheirLimit) {
@@ -285,7 +285,7 @@ TEST(JobListFormat2, TheMarkIsReadInEveryEncoding) {
     EXPECT_EQ(list.version, 2);
     EXPECT_TRUE(list.faults.empty());
     ASSERT_EQ(list.records.size(), 1u);
-    EXPECT_EQ(list.records.source_path(0), c.source);
+    EXPECT_EQ(list.records[0].source_path, c.source);
     EXPECT_EQ(list.records[0].line, 2u);
     EXPECT_EQ(list.text.utf16, c.utf16);
     EXPECT_EQ(list.text.utf8_mark, c.utf8_mark);
