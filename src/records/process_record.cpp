@@ -169,7 +169,7 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   context.carried.array_names.take(record.target);
   if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
-  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0});
+  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0, settings.listing_style});
 }
 
 // What --strict flags of an accepted record: a mode letter of an FR record

@@ -174,6 +174,22 @@ TEST(JobListFormat2, EachRecordTakesItsOwnOptions) {
   EXPECT_EQ(v2.result.errors, system_lines("format.txt:6: chr.bmp -> none: tiles written: 0; a region of no tiles\n"));
 }
 
+// --header declares each array in the style its record was written in.
+TEST(JobListFormat2, TheHeaderDeclaresEachRecordInItsOwnStyle) {
+  TempDir dir;
+  const RunOutputs out =
+      run_list(dir, kMark + "chr.bmp A 0 0 16 8 a c-style=const\nchr.bmp A 0 0 16 8 b\n", {"--header=chr.h"});
+  EXPECT_EQ(out.result.status, 0) << out.result.errors;
+  const std::string header = to_string(dir.read("chr.h"));
+  EXPECT_NE(header.find("extern const unsigned short pal_a[16];\r\nextern const unsigned short a[32];\r\n"),
+            std::string::npos)
+      << header;
+  EXPECT_NE(header.find("extern short pal_b[];\r\nextern short b[];\r\n"), std::string::npos) << header;
+  TempDir v1_dir;
+  const RunOutputs v1 = run_list(v1_dir, "chr.bmp A 0 0 16 8 a\n", {"--header=chr.h", "--c-style=const"});
+  EXPECT_EQ(out.listing.substr(0, v1.listing.size()), v1.listing);
+}
+
 // The palette files of the records are inputs of the run: in the depfile,
 // never replaced by an output.
 TEST(JobListFormat2, ARecordsPaletteIsAnInputOfTheRun) {
