@@ -11,7 +11,7 @@ set(TILECONV_PICTURES
     docs/example/0003-items.png docs/example/0003-items-source.png
     docs/example/0004-tiles.fr.png docs/example/0004-tiles.fr-source.png
     docs/example/0005-sheet.png docs/example/0005-sheet-source.png)
-set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt)
+set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt)
 set(TILECONV_MAINTAINER "The tileconv developers <tileconv@localhost>")
 
 foreach(page tileconv tileview)

@@ -31,6 +31,23 @@ enum class Failure {
   IndexBeyondColourTable,  // under --palette, a pixel's index that its colour table does not hold
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
+  // The faults that refuse a job list of a declared format (records/job_list_v2.h),
+  // `field` the field and `text` the word:
+  JobListUnknownFormat,       // its first line declares a format this program does not read (`text`)
+  JobListTooFewFields,        // a record that ends after `field` fields
+  JobListNotANumber,          // a number field that is no number
+  JobListNumberOutOfRange,    // a number beyond the signed 32-bit range
+  JobListFieldTooLong,        // a field or an option longer than kMaxFieldLength
+  JobListModeLetterNotAlone,  // a mode letter of more than one byte, or none
+  JobListEmptyField,          // a source or target written as ""
+  JobListOptionAmongFields,   // an option where one of the seven fields belongs
+  JobListExpectedOption,      // a word after the seven fields, or on a set line, that is no option
+  JobListUnknownOption,       // an option of a key there is none of (`text`)
+  JobListBadOptionValue,      // a value its key does not take, or none where one is needed
+  JobListUnterminatedQuote,   // a quoted field that its line ends inside
+  JobListTextAfterQuote,      // a closing quote followed by more of its word
+  JobListSetWithoutOptions,   // a set line that gives none
+  JobListMoreFaults,          // the faults beyond the first `count`, which are not listed
 };
 
 // What the first bytes of a file that is no picture the program reads show

@@ -56,6 +56,9 @@ void write_depfile(RunState& state) {
     if (named.insert(records.opened_source(i)).second) inputs.emplace_back(records.opened_source(i));
   }
   if (!options.palette.empty()) inputs.push_back(state.paths.palette);
+  for (const std::string& palette : state.record_palettes.found_paths) {
+    if (options.palette.empty() || palette != state.paths.palette) inputs.push_back(palette);
+  }
   if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {
     remove_earlier_depfile(state);
     say(state, *unreadable, About::Run);

@@ -8,7 +8,7 @@ namespace tileconv {
 
 void write_header(RunState& state) {
   if (state.options.header.empty()) return;
-  const std::string text = c_header(state.paths.header, state.options.listing_style, state.carried.header_records);
+  const std::string text = c_header(state.paths.header, state.carried.header_records);
   if (!replaces_an_output(state, state.paths.header) && write_whole_file(state.paths.header, text, state.outputs.inputs)) {
     add_output(state, state.paths.header);
   } else {

@@ -89,8 +89,9 @@ void say_record_failure(RunState& state, const FailureReport& failure) {
 // record has said so already. A warning leads the line, so that it reads the
 // same with or without the options; they add what happened after it.
 void log_record(RunState& state, const std::string& what, bool suspect, const std::string& warning = "") {
-  state.messages.suspect_record = state.messages.suspect_record || suspect;
-  const bool detailed = state.messages.record_failed || state.options.verbose || (state.options.strict && suspect);
+  const bool strict = state.current.settings.strict;
+  state.messages.suspect_record = state.messages.suspect_record || (strict && suspect);
+  const bool detailed = state.messages.record_failed || state.options.verbose || (strict && suspect);
   if (state.messages.record_said || (!detailed && warning.empty())) return;
   std::string line = record_prefix(state, About::Record);
   if (!warning.empty()) line += detailed ? warning + "; " : warning;
@@ -148,6 +149,27 @@ RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
 }
 
 }  // namespace
+
+void say_job_list_fault(RunState& state, std::uint32_t line, std::uint32_t column, const std::string& text) {
+  std::string prefix = state.paths.job_list_name + ":";
+  if (line != 0) prefix += std::to_string(line) + ":" + std::to_string(column) + ":";
+  write_error_line(state, prefix + " " + text);
+}
+
+void say_job_list_faults(RunState& state, const std::vector<PaletteFault>& palette_faults) {
+  const MessageForm form = state.options.form;
+  for (const JobListFault& fault : state.job_list.faults) {
+    JobListFault shown_fault = fault;
+    shown_fault.detail = shown(state, fault.detail);
+    const std::string text = message_text(report_of(shown_fault, state.paths.job_list_name), form);
+    say_job_list_fault(state, fault.line, fault.column, text);
+  }
+  if (state.job_list.more_faults) {
+    const JobListFault more{Failure::JobListMoreFaults, 0, 0, 0, ""};
+    say_job_list_fault(state, 0, 0, message_text(report_of(more, state.paths.job_list_name), form));
+  }
+  for (const PaletteFault& fault : palette_faults) say_job_list_fault(state, fault.line, fault.column, fault.error);
+}
 
 void check_listing(RunState& state) {
   if (state.outputs.listing.failed && !state.outputs.listing_failure_reported) {

@@ -3,11 +3,14 @@
 // reported as the record's way came to it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/run_state.h"
 #include "failure.h"
 #include "records/process_record.h"
+#include "records/record_options.h"
 
 namespace tileconv {
 
@@ -29,6 +32,15 @@ void write_error_line(RunState& state, const std::string& line);
 // standard error, "tileconv: text" about the run, "JOBLIST:N: SOURCE ->
 // TARGET: text" about a record, which is then its only line.
 void say(RunState& state, const FailureReport& about_path, About about);
+
+// A fault of the job list, which refuses it before anything runs: a line
+// "LIST:LINE:COLUMN: text" on standard error in every form (the Shift_JIS
+// form's too, as a bad command line's), or "LIST: text" without a line.
+void say_job_list_fault(RunState& state, std::uint32_t line, std::uint32_t column, const std::string& text);
+
+// Every fault of the job list, in its order, then that more were not
+// shown, then the palette files of its records that cannot be read.
+void say_job_list_faults(RunState& state, const std::vector<PaletteFault>& palette_faults);
 
 // A failed listing write is reported once, the first time it is seen.
 void check_listing(RunState& state);

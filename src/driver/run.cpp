@@ -35,15 +35,22 @@ int end_early(RunState& state) {
   return kStatusFailed;
 }
 
+// The command line's options that change a verdict: every record's
+// defaults.
+RecordSettings run_settings(const RunState& state) {
+  const Options& options = state.options;
+  return {options.strict, options.listing_style, !options.header.empty(), state.rules.palette};
+}
+
 // Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.current.record;
   state.messages.record_said = false;
   state.messages.record_failed = false;
-  const Options& options = state.options;
-  const RecordSettings settings{options.strict, options.listing_style, !options.header.empty()};
-  const bool named_again = state.uses.named_again[static_cast<std::size_t>(state.current.number - 1)];
-  RecordContext context{settings, state.rules, state.cache, named_again, state.carried};
+  const std::size_t index = static_cast<std::size_t>(state.current.number - 1);
+  state.current.settings = settings_of_record(run_settings(state), state.job_list, index, state.record_palettes);
+  const bool named_again = state.uses.named_again[index];
+  RecordContext context{state.current.settings, state.rules, state.cache, named_again, state.carried};
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, opened_target(record));
   return report_verdict(state, verdict);
@@ -113,7 +120,7 @@ bool load_job_list(RunState& state) {
   const Options& options = state.options;
   if (options.record.empty()) {
     state.paths.job_list_name = options.job_list;
-    return read_job_list(options.job_list, state.job_list);
+    return read_job_list(options.job_list, state.job_list, FormatMarks::Honoured);
   }
   state.paths.job_list_name = "tileconv";
   command_line_job_list(options.record, state.job_list);
@@ -162,6 +169,20 @@ int run(const Options& options, const PaletteFile* palette) {
     say(state, {failure, options.job_list}, About::Run);
     return kStatusFailed;
   }
+  // A list refused by its faults, or by a palette file its records name,
+  // is refused as a bad command line is: nothing has run.
+  if (!state.job_list.faults.empty()) {
+    say_job_list_faults(state, {});
+    return kStatusUsage;
+  }
+  const std::vector<PaletteFault> palette_faults = read_record_palettes(state.job_list, state.record_palettes);
+  if (!palette_faults.empty()) {
+    say_job_list_faults(state, palette_faults);
+    return kStatusUsage;
+  }
+  for (const PaletteFile& file : state.record_palettes.files) {
+    if (file.identity_known) state.outputs.inputs.record_palettes.push_back(file.identity);
+  }
   state.outputs.inputs.job_list_known = state.job_list.identity_known;
   state.outputs.inputs.job_list = state.job_list.identity;
   const RecordStore& records = state.job_list.records;
@@ -206,7 +227,7 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   if (!state.job_list.closed) state.status = kStatusFailed;
   end_run(state);
-  if (state.status == 0 && options.strict && state.messages.suspect_record) return kStatusStrict;
+  if (state.status == 0 && state.messages.suspect_record) return kStatusStrict;
   return state.status;
 }
 

@@ -13,6 +13,7 @@
 #include "records/outputs.h"
 #include "records/palette_file.h"
 #include "records/process_record.h"
+#include "records/record_options.h"
 #include "records/source_cache.h"
 #include "source/colours.h"
 
@@ -43,7 +44,7 @@ struct RunOutputs {
 };
 
 struct RunMessages {
-  bool suspect_record = false;  // --strict: some record was turned away or suspect
+  bool suspect_record = false;  // some strict record was turned away or suspect
   bool record_said = false;     // the current record's line is written already
   bool record_failed = false;   // the current record's line must be written: it says why it failed
   bool console_failed = false;  // a message could not be written: the run fails in the end
@@ -51,6 +52,7 @@ struct RunMessages {
 
 struct CurrentRecord {
   JobRecord record;
+  RecordSettings settings;  // the run's, with the record's options over them
   long number = 0;  // counted from 1
 };
 
@@ -62,6 +64,7 @@ struct RunState {
   const Options& options;
   ColourRules rules;
   JobList job_list;
+  RecordPalettes record_palettes;  // the palette files the job list's records name
   SourceUses uses;
   SourceCache cache;     // for the sources that several records name
   CarriedState carried;  // the names the listing has given C, the header's arrays, the palette

@@ -4,7 +4,7 @@
 
 namespace tileconv {
 
-std::string c_header(const std::string& header_path, ListingStyle style, const std::vector<HeaderRecord>& records) {
+std::string c_header(const std::string& header_path, const std::vector<HeaderRecord>& records) {
   const std::string guard = include_guard_of(header_path);
   std::string text = "/* The arrays of the listing tileconv wrote, and their lengths. */\r\n"
                      "#ifndef " + guard + "\r\n#define " + guard + "\r\n\r\n"
@@ -14,7 +14,7 @@ std::string c_header(const std::string& header_path, ListingStyle style, const s
     text += "\r\n#define " + record.name + "_TILES " + std::to_string(record.tiles) + "\r\n";
     text += "#define " + record.name + "_WORDS " + words + "\r\n";
     if (record.tiles == 0) continue;
-    if (style == ListingStyle::Const) {
+    if (record.style == ListingStyle::Const) {
       text += "extern const unsigned short pal_" + record.name + "[16];\r\n";
       text += "extern const unsigned short " + record.name + "[" + words + "];\r\n";
     } else {

@@ -421,11 +421,89 @@ void read_records(JobListStream& stream, JobList& list) {
   }
 }
 
+// The longest first line looked at for a format mark, with room for a later
+// format's number.
+constexpr std::size_t kMarkLineLength = 64;
+
+// The format the list's first line declares (1 where it declares none),
+// looked at without taking a byte of it: the bytes given back, then those
+// of the block, which holds the file's first block whole, so that where it
+// ends the list does. Where it declares one, the line and its line end are
+// taken; a later format's number goes to `digits`.
+int declared_format(JobListStream& stream, std::string& digits) {
+  if (stream.pushed_back_count == 0 && stream.block_at == stream.block.size() && !refill(stream)) {
+    stream.ended = true;
+  }
+  std::string bytes;
+  for (int i = stream.pushed_back_count - 1; i >= 0; --i) bytes += static_cast<char>(stream.pushed_back[i]);
+  bytes.append(stream.block, stream.block_at, kMarkLineLength + 2);
+  const std::size_t end_of_file = bytes.find(static_cast<char>(kEndOfFile));
+  const bool list_ends = bytes.size() < kMarkLineLength + 2 || end_of_file != std::string::npos;
+  bytes.erase(std::min(end_of_file, bytes.size()));
+  const std::size_t end = bytes.find_first_of("\r\n");
+  if (end == std::string::npos && !list_ends) return 1;
+  const std::string_view line = std::string_view(bytes).substr(0, end);
+  if (line.size() > kMarkLineLength) return 1;
+  const int format = format_of_mark(line, &digits);
+  if (format != 2) return format == 0 ? 1 : 0;
+  std::size_t taken = line.size();
+  if (end != std::string::npos) taken += bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+  for (std::size_t i = 0; i < taken; ++i) raw_byte(stream);
+  return 2;
+}
+
+// Every byte of the list not yet taken, at the end of `text`, as the file
+// holds them (its line ends too), up to the byte 0x1A that ends it.
+void take_rest(JobListStream& stream, std::string& text) {
+  while (stream.pushed_back_count > 0) text += static_cast<char>(stream.pushed_back[--stream.pushed_back_count]);
+  while (!stream.ended) {
+    if (stream.block_at == stream.block.size() && !refill(stream)) {
+      stream.ended = true;
+      break;
+    }
+    const std::size_t end = stream.block.find(static_cast<char>(kEndOfFile), stream.block_at);
+    const std::size_t stop = std::min(end, stream.block.size());
+    text.append(stream.block, stream.block_at, stop - stream.block_at);
+    stream.block_at = stop;
+    if (end != std::string::npos) {
+      ++stream.block_at;
+      stream.ended = true;
+    }
+  }
+}
+
+// The fault of a list that declares a format later than this program's.
+JobListFault later_format_fault(const std::string& digits) {
+  constexpr auto kDigitsColumn = static_cast<std::uint32_t>(kFormat2Mark.size());  // the mark's "2" stands there
+  constexpr std::size_t kShown = 40;
+  return {Failure::JobListUnknownFormat, 1, kDigitsColumn, 0,
+          digits.size() <= kShown ? digits : digits.substr(0, kShown) + "..."};
+}
+
+// The records of the stream, read by the format its first line declares
+// where the marks are honoured, and what its text is.
+void read_stream(JobListStream& stream, TextSeen& seen, JobList& list, FormatMarks marks) {
+  detect_utf16(stream);
+  if (!stream.utf16) skip_byte_order_mark(stream);
+  std::string digits;
+  if (marks == FormatMarks::Honoured) list.version = declared_format(stream, digits);
+  // A list of format 2 is read whole before its records, so that the
+  // encoding its text is judged to have rules how they are read.
+  std::string rest;
+  if (list.version == 1) read_records(stream, list);
+  if (list.version == 2) take_rest(stream, rest);
+  if (list.version == 0) list.faults.push_back(later_format_fault(digits));
+  note_taken(stream);
+  list.text = stream.utf16 ? JobListText{true, false, false, false} : text_of(seen);
+  if (list.version == 2 && !stream.too_large) read_format2_records(rest, list.text.shift_jis, list);
+}
+
 }  // namespace
 
-
-bool read_job_list(const std::string& path, JobList& list) {
-  list = JobList{};
+bool read_job_list(const std::string& path, JobList& list, FormatMarks marks) {
+  // Value-initialized: of the aggregate form GCC 12 at -O3 warns that a
+  // string may be used uninitialized.
+  list = JobList();
   const bool from_input = path == "-";
   std::FILE* file = from_input ? platform::standard_input() : platform::open_any_for_reading(path);
   if (file == nullptr) return false;
@@ -435,17 +513,14 @@ bool read_job_list(const std::string& path, JobList& list) {
   TextSeen seen;
   stream.seen = &seen;
   try {
-    detect_utf16(stream);
-    if (!stream.utf16) skip_byte_order_mark(stream);
-    read_records(stream, list);
-    note_taken(stream);
-    list.text = stream.utf16 ? JobListText{true, false, false, false} : text_of(seen);
+    read_stream(stream, seen, list, marks);
   } catch (const std::bad_alloc&) {
     list.out_of_memory = true;
   }
   list.too_large = stream.too_large;
-  if (list.too_large || list.out_of_memory) {
+  if (list.too_large || list.out_of_memory || !list.faults.empty()) {
     list.records = RecordStore{};
+    list.options = RecordOptionTable{};
     list.incomplete = false;
   }
   // Standard input stays open: it is not the run's to close.

@@ -1,4 +1,5 @@
-// The job list `format.txt`: whitespace-separated fields, seven per record.
+// The job list `format.txt`: whitespace-separated fields, seven per record;
+// or, after a first line `#tileconv format=2`, the format of job_list_v2.h.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "records/job_list_v2.h"
 
 namespace tileconv {
 
@@ -193,6 +195,15 @@ struct JobList {
   bool identity_known = false;
   platform::FileIdentity identity;
   bool closed = true;  // false when closing the file failed
+  // 1 for today's format; 2 for a list whose first line declares format 2;
+  // 0 for one that declares a later format, which its fault refuses.
+  int version = 1;
+  RecordOptionTable options;  // of a format-2 list's records, by their index
+  // What refuses a list of a declared format, in the order of its lines: a
+  // list with any holds no records. At most kMaxJobListFaults of them;
+  // `more_faults` where the list had more.
+  std::vector<JobListFault> faults;
+  bool more_faults = false;
 };
 
 // Opens the job list (a file that need not be regular: a pipe, a device;
@@ -200,7 +211,14 @@ struct JobList {
 // byte-order mark, reads every record up to the end or the first
 // incomplete one, and closes it; false when it cannot be opened. A job list
 // longer than kMaxJobListBytes, or one whose records do not fit in memory,
-// is read no further and holds no records.
-bool read_job_list(const std::string& path, JobList& list);
+// is read no further and holds no records. A first line that declares
+// format 2 (after the byte-order mark, in any encoding) has the rest read
+// whole, its text judged, and then read by that format's grammar, where the
+// caller honours the marks.
+//
+// The marks are honoured only where asked, so that a caller that does not
+// yet run a format-2 list's options and faults reads every list as today.
+enum class FormatMarks { Ignored, Honoured };
+bool read_job_list(const std::string& path, JobList& list, FormatMarks marks = FormatMarks::Ignored);
 
 }  // namespace tileconv

@@ -80,7 +80,9 @@ bool is_an_input(const std::string& path, const platform::PathInfo& info, const 
   if (info.kind != PathKind::Regular) return false;
   const platform::FileIdentity& identity = info.identity;
   return (inputs.job_list_known && identity == inputs.job_list) ||
-         (inputs.palette_known && identity == inputs.palette) || is_source(identity, inputs);
+         (inputs.palette_known && identity == inputs.palette) ||
+         std::find(inputs.record_palettes.begin(), inputs.record_palettes.end(), identity) != inputs.record_palettes.end() ||
+         is_source(identity, inputs);
 }
 
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream) {

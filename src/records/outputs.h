@@ -24,6 +24,7 @@ struct Inputs {
   std::string missing_source;  // place_of that source; empty for none
   bool palette_known = false;  // the --palette file
   platform::FileIdentity palette;
+  std::vector<platform::FileIdentity> record_palettes;  // of the job list's palette= options
 };
 
 // Where `path` puts a file: its directory's identity and its last part (in

@@ -120,7 +120,8 @@ bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_
                       RecordOutputs& outputs, RecordVerdict& verdict) {
   SourceFile file;
   SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
-  RecordSource source = check_record_source(record, verdict.plan, file, context.rules, cache, &source_info);
+  const ColourRules rules = rules_of(context);
+  RecordSource source = check_record_source(record, verdict.plan, file, rules, cache, &source_info);
   if (source.missing) return false;
   convert_record(record, source.check, context, outputs, verdict);
   return true;
@@ -168,7 +169,7 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   context.carried.array_names.take(record.target);
   if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
-  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0});
+  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0, settings.listing_style});
 }
 
 // What --strict flags of an accepted record: a mode letter of an FR record
@@ -213,6 +214,12 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
     ended(verdict, RecordEnd::TurnedAway, {*failure, record.source_path, 0, detail}, true);
   }
+}
+
+ColourRules rules_of(const RecordContext& context) {
+  ColourRules rules = context.rules;
+  rules.palette = context.settings.palette;
+  return rules;
 }
 
 std::string quoted_letter(unsigned char letter) {

@@ -29,6 +29,7 @@ struct RecordSettings {
   bool strict = false;                               // --strict
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   bool header = false;                               // --header: the listing's names must be C's
+  const TargetPalette* palette = nullptr;            // --palette, or the record's own: null for none
 };
 
 // What one record leaves to the next.
@@ -41,7 +42,7 @@ struct CarriedState {
 // The run a record is part of.
 struct RecordContext {
   RecordSettings settings;
-  const ColourRules& rules;
+  const ColourRules& rules;  // the run's; its palette is the settings'
   SourceCache& cache;
   bool source_named_again = false;  // the record's source is one the cache keeps
   CarriedState& carried;
@@ -101,6 +102,10 @@ struct RecordVerdict {
   bool target_removed = false;  // --strict took its FR target away
   std::vector<RecordEvent> events;
 };
+
+// The rules the record's colours are read by: the run's, with the
+// record's palette.
+ColourRules rules_of(const RecordContext& context);
 
 // The letter as a message quotes it: 'b', or \xNN for a byte that is not
 // printable.

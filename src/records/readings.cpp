@@ -60,6 +60,15 @@ void find_record_files(JobRecord& record, const JobListText& text, bool source_n
   }
 }
 
+std::string found_path(const std::string& path, const JobListText& text) {
+  if (names_a_file(path)) return path;
+  for (const Reading reading : other_readings(text)) {
+    std::string found;
+    if (read_as(reading, path, text, found) && names_a_file(found)) return found;
+  }
+  return path;
+}
+
 std::string reading_note(const JobRecord& record, const JobListText& text, MessageForm form) {
   if (record.reading == Reading::AsWritten) return "";
   JobListText found = text;

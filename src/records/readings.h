@@ -21,6 +21,10 @@ namespace tileconv {
 // as written names a file (its one look at it, taken by the caller).
 void find_record_files(JobRecord& record, const JobListText& text, bool source_named);
 
+// Another file the job list names (a record's palette): the first reading
+// that names a file, as written where none does.
+std::string found_path(const std::string& path, const JobListText& text);
+
 // What a reading did, for --verbose: "" for none.
 std::string reading_note(const JobRecord& record, const JobListText& text, MessageForm form);
 

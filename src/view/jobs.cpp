@@ -14,6 +14,7 @@
 #include "records/outputs.h"
 #include "records/process_record.h"
 #include "records/readings.h"
+#include "records/record_options.h"
 #include "records/record.h"
 #include "view/tile_data.h"
 
@@ -35,6 +36,7 @@ struct RecordView {
 // A run's records as the job list gives them.
 struct JobListRecords {
   JobList list;
+  RecordPalettes palettes;  // the palette files its records name
   SourceUses uses;  // the sources tileconv's run kept from one record to the next
   // Per FR record, the last record that wrote its target before the run
   // ended (the record itself where none did after it).
@@ -42,7 +44,7 @@ struct JobListRecords {
 };
 
 bool read_records(const std::string& path, JobListRecords& records) {
-  if (!read_job_list(path, records.list)) return false;
+  if (!read_job_list(path, records.list, FormatMarks::Honoured)) return false;
   records.uses = find_sources(records.list.records, records.list.text);
   return true;
 }
@@ -82,6 +84,9 @@ void find_last_writers(JobListRecords& records, std::size_t end) {
 std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing) {
   std::vector<platform::FileIdentity> inputs = records.uses.identities;
   if (records.list.identity_known) inputs.push_back(records.list.identity);
+  for (const PaletteFile& file : records.palettes.files) {
+    if (file.identity_known) inputs.push_back(file.identity);
+  }
   std::vector<std::string> paths = {listing};
   const RecordStore& store = records.list.records;
   for (std::size_t i = 0; i < store.size(); ++i) {
@@ -100,6 +105,9 @@ std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, con
 // place of the first source that names no file.
 Inputs run_inputs(const JobListRecords& records, const std::string& listing, const PaletteFile* palette) {
   Inputs inputs;
+  for (const PaletteFile& file : records.palettes.files) {
+    if (file.identity_known) inputs.record_palettes.push_back(file.identity);
+  }
   inputs.job_list_known = records.list.identity_known;
   inputs.job_list = records.list.identity;
   const platform::PathInfo listing_info = platform::path_info(listing);
@@ -345,14 +353,15 @@ struct RecordDrawer {
       view.status = "never run: the run had ended";
       return;
     }
-    RecordContext context{settings, drawer.rules, cache, records.uses.named_again[index], carried};
+    const RecordSettings record_settings = settings_of_record(settings, records.list, index, records.palettes);
+    RecordContext context{record_settings, drawer.rules, cache, records.uses.named_again[index], carried};
     const RecordVerdict verdict = process_record(record, context, outputs);
     view.status = verdict_status(record, verdict);
     add_strict_status(view, verdict);
     if (verdict.end == RecordEnd::SourceMissing) ended = index;
     if (verdict.end != RecordEnd::Accepted || !verdict.converted) return;
     view.converted = true;
-    draw_source(view, verdict.plan);
+    draw_source(view, verdict.plan, rules_of(context));
     const RecordPlan& plan = verdict.plan;
     if (!writes_fr_file(plan.mode)) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
     const std::uint32_t last = records.last_writer[index];
@@ -366,11 +375,11 @@ struct RecordDrawer {
 
   // The region of the record's source beside its drawing, read again as the
   // record read it.
-  void draw_source(RecordView& view, const RecordPlan& plan) {
+  void draw_source(RecordView& view, const RecordPlan& plan, const ColourRules& rules) {
     if (!has_tiles(plan.region)) return;
     SourceFile file;
     SourceCache* kept = records.uses.named_again[static_cast<std::size_t>(view.number - 1)] ? &cache : nullptr;
-    RecordSource checked = check_record_source(view.record, plan, file, drawer.rules, kept);
+    RecordSource checked = check_record_source(view.record, plan, file, rules, kept);
     if (!checked.missing && checked.check.accepted) drawer.draw_region(view, checked.check.view.source, plan.region);
   }
 };
@@ -469,6 +478,31 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
   return put_text(out, page_tail(incomplete, list.incomplete_line));
 }
 
+// A list that its faults refuse, or a palette file its records name that
+// cannot be read, draws nothing, as tileconv runs nothing: false, with
+// every fault as tileconv's English messages say it, a line each.
+bool refused_by_faults(const std::string& job_list, JobListRecords& records, std::string& error) {
+  std::string faults;
+  const auto add = [&](std::uint32_t line, std::uint32_t column, const std::string& text) {
+    faults += (faults.empty() ? "" : "\n") + job_list + ":";
+    if (line != 0) faults += std::to_string(line) + ":" + std::to_string(column) + ":";
+    faults += " " + text;
+  };
+  for (const JobListFault& fault : records.list.faults) {
+    add(fault.line, fault.column, message_text(report_of(fault, job_list), MessageForm::English));
+  }
+  if (records.list.more_faults) {
+    add(0, 0, message_text(report_of({Failure::JobListMoreFaults, 0, 0, 0, ""}, job_list), MessageForm::English));
+  }
+  if (faults.empty()) {
+    for (const PaletteFault& fault : read_record_palettes(records.list, records.palettes)) {
+      add(fault.line, fault.column, fault.error);
+    }
+  }
+  error = faults;
+  return faults.empty();
+}
+
 }  // namespace
 
 bool draw_jobs(const JobsSettings& settings, std::string& error) {
@@ -487,10 +521,12 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
                                    : "not enough memory for the records of " + job_list;
     return false;
   }
+  if (!refused_by_faults(job_list, records, error)) return false;
   const std::string listing = command_line_path(listing_named, records.list.text);
   const std::string out_dir = command_line_path(out_dir_named, records.list.text);
   const std::string header = command_line_path(settings.header, records.list.text);
-  const RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty()};
+  const RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty(),
+                                       palette != nullptr ? &palette->palette : nullptr};
   const Inputs inputs = run_inputs(records, listing, palette);
   Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
   if (palette != nullptr) {

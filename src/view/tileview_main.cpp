@@ -247,6 +247,11 @@ int run(const std::vector<std::string>& arguments) {
   settings.listing_style = job_options.listing_style;
   settings.header = job_options.header;
   if (!tileconv::view::draw_jobs(settings, error)) {
+    // The faults of a refused job list come a line each.
+    for (std::size_t end = error.find('\n'); end != std::string::npos; end = error.find('\n')) {
+      fail(error.substr(0, end));
+      error.erase(0, end + 1);
+    }
     return fail(error);
   }
   return 0;

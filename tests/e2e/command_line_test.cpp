@@ -330,7 +330,7 @@ TEST(CommandLine, AnIncompleteRecordSaysWhatItsFieldsSuggest) {
       {"# sprites of level 1\np.bmp A 0 0 8 8 t\n", 1,
        "レコードが不完全です：3 番目の項目「prites」は数ではありません" + comment_ja,
        "the record is incomplete: field 3, 'prites', is not a number" + comment_en},
-      {"#tileconv format=2\np.bmp A 0 0 8 8 t\n", 1,
+      {"#tileconv format=2 x\np.bmp A 0 0 8 8 t\n", 1,
        "レコードが不完全です：3 番目の項目「ormat=2」は数ではありません" + comment_ja,
        "the record is incomplete: field 3, 'ormat=2', is not a number" + comment_en},
       {"p.bmp A 0 0 8 8 t\n#\n", 2, "レコードが不完全です：ジョブリストが 7 項目のうち 1 番目の後で終わっています" + comment_ja,

@@ -1,0 +1,441 @@
+#include "records/job_list_v2.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "encoding.h"
+#include "records/job_list.h"
+
+namespace tileconv {
+namespace {
+
+// What a key's value may be: one of its forms, or any path (empty for none).
+enum class ValueKind { Choice, Path };
+
+struct OptionKeyInfo {
+  RecordOptionKey key;
+  std::string_view name;
+  ValueKind kind;
+  std::string_view forms;  // the choices, '|' between them; for a path, what the messages call it
+  const char* bare;        // the value of the key written alone, or null where it needs one
+};
+
+// Every key a record may be given: a later one is a line here and a value
+// of RecordOptionKey.
+constexpr OptionKeyInfo kOptionKeys[] = {
+    {RecordOptionKey::CStyle, "c-style", ValueKind::Choice, "short|const", nullptr},
+    {RecordOptionKey::Palette, "palette", ValueKind::Path, "FILE", nullptr},
+    {RecordOptionKey::Strict, "strict", ValueKind::Choice, "yes|no", "yes"},
+};
+
+const OptionKeyInfo* key_named(std::string_view name) {
+  for (const OptionKeyInfo& info : kOptionKeys) {
+    if (info.name == name) return &info;
+  }
+  return nullptr;
+}
+
+bool is_choice(std::string_view forms, std::string_view value) {
+  for (std::size_t at = 0;;) {
+    const std::size_t bar = forms.find('|', at);
+    if (forms.substr(at, bar - at) == value) return true;
+    if (bar == std::string_view::npos) return false;
+    at = bar + 1;
+  }
+}
+
+// The option in its place among `options`, over one of the same key.
+void put_option(RecordOptions& options, const RecordOption& option) {
+  auto at = std::find_if(options.begin(), options.end(), [&](const RecordOption& o) { return o.key >= option.key; });
+  if (at != options.end() && at->key == option.key) {
+    *at = option;
+  } else {
+    options.insert(at, option);
+  }
+}
+
+// A word of a line: a field or an option.
+struct Word {
+  std::string text;  // quotes and escapes read
+  bool quoted = false;    // the whole word in quotes
+  bool too_long = false;  // beyond kMaxFieldLength bytes: `text` holds its start
+  std::uint32_t line = 0, column = 0;  // where it begins
+  // After the first '=' of an unquoted word: where its value begins.
+  std::size_t equals = std::string::npos;
+  std::uint32_t value_line = 0, value_column = 0;
+};
+
+// The list after its first line, read a character at a time so that the
+// columns are counted in characters and no byte of a Shift_JIS character is
+// ever read as a quote, a backslash or a line end.
+struct Reader {
+  const std::string& text;
+  bool shift_jis = false;
+  JobList& list;
+  std::size_t at = 0;
+  std::uint32_t line = 2, column = 1;
+  // Where the last line of words stopped (its comment, its line end, the
+  // end of the list), for a record that has too few fields.
+  std::uint32_t stop_line = 0, stop_column = 0;
+  bool line_faulty = false;  // a fault of its words ended the line
+};
+
+bool at_end(const Reader& r) { return r.at >= r.text.size(); }
+
+bool is_line_end_at(const Reader& r, std::size_t at) {
+  return at < r.text.size() && (r.text[at] == '\n' || r.text[at] == '\r');
+}
+
+bool at_line_end(const Reader& r) { return is_line_end_at(r, r.at); }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+bool at_blank(const Reader& r) { return !at_end(r) && is_blank(r.text[r.at]); }
+
+bool is_lead_byte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+std::size_t char_length(const std::string& text, std::size_t at, bool shift_jis) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return 1;
+  if (shift_jis) return is_lead_byte(byte) && at + 1 < text.size() ? 2 : 1;
+  const std::size_t length = utf8_sequence(text, at);
+  return length == 0 ? 1 : length;
+}
+
+// The character at the reader, which is neither a line end nor the end.
+std::size_t char_here(const Reader& r) { return char_length(r.text, r.at, r.shift_jis); }
+
+void step(Reader& r) {
+  r.at += char_here(r);
+  ++r.column;
+}
+
+void step_line_end(Reader& r) {
+  if (r.text[r.at] == '\r' && is_line_end_at(r, r.at + 1) && r.text[r.at + 1] == '\n') ++r.at;
+  ++r.at;
+  ++r.line;
+  r.column = 1;
+}
+
+// A backslash that ends its line (or the list), outside quotes: the next
+// line goes on with this one.
+bool at_continuation(const Reader& r) {
+  return !at_end(r) && r.text[r.at] == '\\' && (r.at + 1 == r.text.size() || is_line_end_at(r, r.at + 1));
+}
+
+// A word's characters, the first kMaxFieldLength bytes of them kept.
+void keep(Word& word, std::string_view characters) {
+  if (word.text.size() + characters.size() > kMaxFieldLength) {
+    word.too_long = true;
+  } else {
+    word.text.append(characters);
+  }
+}
+
+void keep_here(Reader& r, Word& word) {
+  keep(word, std::string_view(r.text).substr(r.at, char_here(r)));
+  step(r);
+}
+
+// What a fault shows of a word: its first characters.
+constexpr std::size_t kShownLength = 40;
+
+std::string shortened(const std::string& text, bool shift_jis) {
+  if (text.size() <= kShownLength) return text;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = at + char_length(text, at, shift_jis);
+    if (next > kShownLength) break;
+    at = next;
+  }
+  return text.substr(0, at) + "...";
+}
+
+void add_fault(Reader& r, Failure failure, std::uint32_t line, std::uint32_t column, int field = 0,
+               const std::string& detail = {}) {
+  JobList& list = r.list;
+  if (list.faults.size() >= kMaxJobListFaults) {
+    list.more_faults = true;
+    return;
+  }
+  list.faults.push_back({failure, line, column, field, shortened(detail, r.shift_jis)});
+}
+
+void add_fault(Reader& r, Failure failure, const Word& word, int field = 0) {
+  add_fault(r, failure, word.line, word.column, field, word.text);
+}
+
+// The rest of the line of words, its continuations included, after a fault.
+void skip_line(Reader& r) {
+  while (!at_end(r) && !at_line_end(r)) {
+    if (at_continuation(r)) {
+      step(r);
+      if (at_end(r)) break;
+      step_line_end(r);
+    } else {
+      step(r);
+    }
+  }
+  if (!at_end(r)) step_line_end(r);
+}
+
+// From an opening quote to the closing one; `\"` and `\\` stand for `"` and
+// `\`, any other backslash for itself. False where the line ends first.
+bool read_quoted(Reader& r, Word& word) {
+  step(r);
+  while (!at_end(r) && !at_line_end(r)) {
+    const char c = r.text[r.at];
+    if (c == '"') {
+      step(r);
+      return true;
+    }
+    if (c == '\\' && r.at + 1 < r.text.size() && (r.text[r.at + 1] == '"' || r.text[r.at + 1] == '\\')) step(r);
+    keep_here(r, word);
+  }
+  return false;
+}
+
+// Up to a blank or the line's end; a `"` right after the word's first '='
+// quotes its value, so that an option may name a path with spaces.
+bool read_bare(Reader& r, Word& word) {
+  while (!at_end(r) && !at_line_end(r) && !at_blank(r) && !at_continuation(r)) {
+    if (r.text[r.at] == '=' && word.equals == std::string::npos) {
+      keep_here(r, word);
+      if (word.too_long) continue;
+      word.equals = word.text.size() - 1;
+      word.value_line = r.line;
+      word.value_column = r.column;
+      if (!at_end(r) && r.text[r.at] == '"') return read_quoted(r, word);
+      continue;
+    }
+    keep_here(r, word);
+  }
+  return true;
+}
+
+// A word ends at a blank, its line's end or a continuation.
+bool at_word_end(const Reader& r) { return at_end(r) || at_line_end(r) || at_blank(r) || at_continuation(r); }
+
+// The next word of the line; false at its end (a comment, the line end,
+// the end of the list), which is then passed, or after a fault of its
+// words, which ends the line.
+bool next_word(Reader& r, Word& word) {
+  for (;;) {
+    while (at_blank(r)) step(r);
+    if (!at_continuation(r)) break;
+    step(r);
+    if (!at_end(r)) step_line_end(r);
+  }
+  if (at_end(r) || at_line_end(r) || r.text[r.at] == '#') {
+    r.stop_line = r.line;
+    r.stop_column = r.column;
+    while (!at_end(r) && !at_line_end(r)) step(r);  // a comment runs to the end of its line
+    if (!at_end(r)) step_line_end(r);
+    return false;
+  }
+  word = Word{};
+  word.line = r.line;
+  word.column = r.column;
+  word.quoted = r.text[r.at] == '"';
+  const bool closed = word.quoted ? read_quoted(r, word) : read_bare(r, word);
+  if (!closed) {
+    add_fault(r, Failure::JobListUnterminatedQuote, r.line, word.quoted ? word.column : word.value_column);
+  } else if (!at_word_end(r)) {
+    add_fault(r, Failure::JobListTextAfterQuote, r.line, r.column);
+  } else {
+    return true;
+  }
+  r.line_faulty = true;
+  skip_line(r);
+  return false;
+}
+
+// An unquoted KEY=VALUE of a known key: an option wherever it stands.
+bool is_option_word(const Word& word) {
+  if (word.quoted || word.equals == std::string::npos) return false;
+  return key_named(std::string_view(word.text).substr(0, word.equals)) != nullptr;
+}
+
+// Reads an option word into `options`, or adds its fault.
+void read_option(Reader& r, const Word& word, int field, RecordOptions& options) {
+  const bool valued = !word.quoted && word.equals != std::string::npos;
+  const std::string_view key = std::string_view(word.text).substr(0, valued ? word.equals : std::string::npos);
+  const OptionKeyInfo* info = word.quoted ? nullptr : key_named(key);
+  if (info == nullptr) {
+    if (!valued) return add_fault(r, Failure::JobListExpectedOption, word, field);
+    return add_fault(r, Failure::JobListUnknownOption, word.line, word.column, field, std::string(key));
+  }
+  if (word.too_long) return add_fault(r, Failure::JobListFieldTooLong, word, field);
+  RecordOption option{info->key, "", valued ? word.value_line : word.line, valued ? word.value_column : word.column};
+  if (valued) {
+    option.value = word.text.substr(word.equals + 1);
+  } else if (info->bare != nullptr) {
+    option.value = info->bare;
+  } else {
+    return add_fault(r, Failure::JobListBadOptionValue, word, field);
+  }
+  if (info->kind == ValueKind::Choice && !is_choice(info->forms, option.value)) {
+    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  put_option(options, option);
+}
+
+// The rest of a `set` line: the defaults of the records after it.
+void read_set_line(Reader& r, RecordOptions& defaults) {
+  const std::size_t faults = r.list.faults.size();
+  RecordOptions given;
+  Word word;
+  int field = 1;
+  while (next_word(r, word)) read_option(r, word, ++field, given);
+  if (field == 1 && !r.line_faulty) add_fault(r, Failure::JobListSetWithoutOptions, r.stop_line, r.stop_column);
+  if (r.list.faults.size() != faults) return;
+  for (const RecordOption& option : given) put_option(defaults, option);
+}
+
+enum class NumberRead { Stored, NotANumber, OutOfRange };
+
+// An optional sign and one or more digits, nothing else, in the signed
+// 32-bit range.
+NumberRead number_of(const std::string& text, std::int32_t& number) {
+  std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (at == text.size()) return NumberRead::NotANumber;
+  const bool negative = text[0] == '-';
+  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                                      : std::numeric_limits<std::int32_t>::max();
+  std::int64_t magnitude = 0;
+  bool in_range = true;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return NumberRead::NotANumber;
+    magnitude = std::min(magnitude * 10 + (text[at] - '0'), limit + 1);  // bounded: never overflows
+    in_range = in_range && magnitude <= limit;
+  }
+  if (!in_range) return NumberRead::OutOfRange;
+  number = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return NumberRead::Stored;
+}
+
+// Field 1 to 7 of a record into `record`, or its fault.
+void read_field(Reader& r, const Word& word, int field, JobRecord& record) {
+  if (word.too_long) return add_fault(r, Failure::JobListFieldTooLong, word, field);
+  if (field == 1 || field == 7) {
+    if (word.text.empty()) return add_fault(r, Failure::JobListEmptyField, word, field);
+    (field == 1 ? record.source_path : record.target) = word.text;
+    return;
+  }
+  if (field == 2) {
+    if (word.text.size() != 1) return add_fault(r, Failure::JobListModeLetterNotAlone, word, field);
+    record.mode_letter = static_cast<unsigned char>(word.text[0]);
+    return;
+  }
+  std::int32_t* numbers[] = {&record.x, &record.y, &record.width, &record.height};
+  switch (number_of(word.text, *numbers[field - 3])) {
+    case NumberRead::Stored: return;
+    case NumberRead::NotANumber: return add_fault(r, Failure::JobListNotANumber, word, field);
+    case NumberRead::OutOfRange: return add_fault(r, Failure::JobListNumberOutOfRange, word, field);
+  }
+}
+
+// A record's line from its first word on: its seven fields, then its
+// options over the defaults.
+void read_record_line(Reader& r, const Word& first, const RecordOptions& defaults) {
+  JobRecord record;
+  record.line = first.line;
+  RecordOptions own;
+  Word word = first;
+  int field = 1;
+  for (bool more = true; more; more = next_word(r, word), ++field) {
+    if (field > 7) {
+      read_option(r, word, field, own);
+    } else if (is_option_word(word)) {
+      add_fault(r, Failure::JobListOptionAmongFields, word, field);
+      r.line_faulty = true;
+      skip_line(r);
+      return;
+    } else {
+      read_field(r, word, field, record);
+    }
+  }
+  if (r.line_faulty) return;
+  if (field <= 7) return add_fault(r, Failure::JobListTooFewFields, r.stop_line, r.stop_column, field - 1);
+  if (!r.list.faults.empty()) return;
+  if (own.empty()) {
+    r.list.options.add(r.list.records.size(), defaults);
+  } else {
+    RecordOptions options = defaults;
+    for (const RecordOption& option : own) put_option(options, option);
+    r.list.options.add(r.list.records.size(), options);
+  }
+  r.list.records.add(record);
+}
+
+}  // namespace
+
+const RecordOption* find_option(const RecordOptions& options, RecordOptionKey key) {
+  for (const RecordOption& option : options) {
+    if (option.key == key) return &option;
+  }
+  return nullptr;
+}
+
+void RecordOptionTable::add(std::size_t record, const RecordOptions& options) {
+  if (sets_[runs_.empty() ? 0 : runs_.back().set] == options) return;
+  std::size_t set = sets_.size();
+  if (options.empty()) {
+    set = 0;
+  } else if (runs_.size() >= 2 && sets_[runs_[runs_.size() - 2].set] == options) {
+    // The defaults again after a record of its own options.
+    set = runs_[runs_.size() - 2].set;
+  } else {
+    sets_.push_back(options);
+  }
+  runs_.push_back({record, set});
+}
+
+const RecordOptions& RecordOptionTable::of(std::size_t record) const {
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), record,
+                                      [](std::size_t wanted, const Run& run) { return wanted < run.first; });
+  return after == runs_.begin() ? sets_[0] : sets_[std::prev(after)->set];
+}
+
+FailureReport report_of(const JobListFault& fault, const std::string& list_name) {
+  FailureReport report{fault.failure, list_name, 0, {}};
+  report.detail.field = fault.field;
+  report.detail.text = escaped_control_bytes(fault.detail);
+  report.detail.count = static_cast<std::int64_t>(kMaxJobListFaults);
+  if (fault.failure == Failure::JobListBadOptionValue) {
+    const std::string_view key = std::string_view(fault.detail).substr(0, fault.detail.find('='));
+    if (const OptionKeyInfo* info = key_named(key)) report.detail.text += " (" + std::string(info->forms) + ")";
+  }
+  return report;
+}
+
+int format_of_mark(std::string_view line, std::string* digits) {
+  if (line == kFormat2Mark) return 2;
+  const std::string_view start = kFormat2Mark.substr(0, kFormat2Mark.size() - 1);
+  if (line.size() <= start.size() || line.substr(0, start.size()) != start) return 0;
+  const std::string_view number = line.substr(start.size());
+  if (number[0] < '1' || number[0] > '9') return 0;
+  if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  // Format 1 is today's, which has no mark: its list is read as any other.
+  if (number == "1") return 0;
+  if (digits != nullptr) *digits = std::string(number);
+  return 3;
+}
+
+void read_format2_records(const std::string& text, bool shift_jis, JobList& list) {
+  Reader r{text, shift_jis, list};
+  RecordOptions defaults;
+  while (!at_end(r) && !list.more_faults) {
+    r.line_faulty = false;
+    Word first;
+    if (!next_word(r, first)) continue;
+    if (!first.quoted && first.text == "set") {
+      read_set_line(r, defaults);
+    } else {
+      read_record_line(r, first, defaults);
+    }
+  }
+}
+
+}  // namespace tileconv

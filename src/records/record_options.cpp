@@ -1,0 +1,51 @@
+#include "records/record_options.h"
+
+#include "records/readings.h"
+
+namespace tileconv {
+
+std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes) {
+  std::vector<PaletteFault> faults;
+  if (list.options.empty()) return faults;
+  // Records in a row share their options: each set is looked at once.
+  const RecordOptions* last = nullptr;
+  for (std::size_t i = 0; i < list.records.size(); ++i) {
+    const RecordOptions& options = list.options.of(i);
+    if (&options == last) continue;
+    last = &options;
+    const RecordOption* option = find_option(options, RecordOptionKey::Palette);
+    if (option == nullptr || option->value.empty() || palettes.by_path.count(option->value) != 0) continue;
+    const std::string found = found_path(option->value, list.text);
+    PaletteFile file;
+    std::string error;
+    if (!read_palette_file(found, file, error)) {
+      palettes.by_path.emplace(option->value, nullptr);
+      faults.push_back({option->line, option->column, error});
+      continue;
+    }
+    palettes.files.push_back(std::move(file));
+    palettes.found_paths.push_back(found);
+    palettes.by_path.emplace(option->value, &palettes.files.back());
+  }
+  return faults;
+}
+
+RecordSettings settings_of_record(const RecordSettings& run, const JobList& list, std::size_t index,
+                                  const RecordPalettes& palettes) {
+  RecordSettings settings = run;
+  if (list.options.empty()) return settings;
+  const RecordOptions& options = list.options.of(index);
+  if (const RecordOption* style = find_option(options, RecordOptionKey::CStyle)) {
+    settings.listing_style = style->value == "const" ? ListingStyle::Const : ListingStyle::Short;
+  }
+  if (const RecordOption* strict = find_option(options, RecordOptionKey::Strict)) {
+    settings.strict = run.strict || strict->value == "yes";
+  }
+  if (const RecordOption* palette = find_option(options, RecordOptionKey::Palette)) {
+    const auto file = palettes.by_path.find(palette->value);
+    settings.palette = file == palettes.by_path.end() || file->second == nullptr ? nullptr : &file->second->palette;
+  }
+  return settings;
+}
+
+}  // namespace tileconv

@@ -1,0 +1,46 @@
+// A format-2 job list's options put to work: the palette files its records
+// name, read once each before anything runs, and each record's settings,
+// the run's with the record's options over them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "records/job_list.h"
+#include "records/palette_file.h"
+#include "records/process_record.h"
+
+namespace tileconv {
+
+// The palette files of the records' `palette=` options, by the path the
+// list writes; a file stays where it is, so that settings may point into it.
+struct RecordPalettes {
+  std::deque<PaletteFile> files;
+  std::deque<std::string> found_paths;  // as the run opened them, beside `files`
+  std::map<std::string, const PaletteFile*> by_path;
+};
+
+// A palette file that cannot be read refuses its list as a fault of the
+// list does: where its option's value stands, and why.
+struct PaletteFault {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string error;
+};
+
+// Reads every palette file the list's records name, once each, found as
+// the list's paths are; the faults of those that cannot be read, in the
+// order of the records that first name them.
+std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes);
+
+// The settings of record `index` of `list`: `run`'s (the command line's),
+// the record's options over them. `palette=` empty takes the command line's
+// palette away; `strict=no` never turns off the command line's --strict.
+RecordSettings settings_of_record(const RecordSettings& run, const JobList& list, std::size_t index,
+                                  const RecordPalettes& palettes);
+
+}  // namespace tileconv
