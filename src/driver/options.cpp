@@ -6,7 +6,10 @@
 namespace tileconv {
 namespace {
 
-enum OptionId { kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs };
+enum OptionId {
+  kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs,
+  kTiles, kBlank, kMapEntry, kTileBase, kPaletteBase
+};
 
 std::vector<KnownOption> known_options() {
   std::vector<KnownOption> known = kJobOptions;
@@ -18,6 +21,11 @@ std::vector<KnownOption> known_options() {
                                 {kHelp, 'h', "help", false},
                                 {kVersion, 0, "version", false},
                                 {kListOutputs, 0, "list-outputs", false},
+                                {kTiles, 0, "tiles", true},
+                                {kBlank, 0, "blank", true},
+                                {kMapEntry, 0, "map-entry", true},
+                                {kTileBase, 0, "tile-base", true},
+                                {kPaletteBase, 0, "palette-base", true},
                             });
   return known;
 }
@@ -57,8 +65,44 @@ bool set_cache_size(Options& options, const std::string& value, std::string& err
   return true;
 }
 
+// The options of a record that writes each tile once; false, with the
+// error, for a value the option does not take.
+bool set_background_option(BackgroundSettings& background, const ParsedOption& option, std::string& error) {
+  constexpr const char* kBaseValues = "needs a number from 0 to 4294967295";
+  std::string layout_error;
+  switch (option.id) {
+    case kTiles:
+      if (tile_choice_of(option.value, background.tiles)) return true;
+      error = "option '--tiles' needs every, unique, unique-h, unique-v or unique-hv";
+      return false;
+    case kBlank:
+      background.blank_first = option.value == "first";
+      if (option.value == "first" || option.value == "none") return true;
+      error = "option '--blank' needs first or none";
+      return false;
+    case kMapEntry:
+      if (parse_map_entry(option.value, background.entry, layout_error)) return true;
+      error = "option '--map-entry': " + layout_error;
+      return false;
+    case kTileBase:
+      if (parse_entry_base(option.value, background.tile_base)) return true;
+      error = std::string("option '--tile-base' ") + kBaseValues;
+      return false;
+    default:
+      if (parse_entry_base(option.value, background.palette_base)) return true;
+      error = std::string("option '--palette-base' ") + kBaseValues;
+      return false;
+  }
+}
+
 bool set_option(Options& options, const ParsedOption& option, std::string& error) {
   switch (option.id) {
+    case kTiles:
+    case kBlank:
+    case kMapEntry:
+    case kTileBase:
+    case kPaletteBase:
+      return set_background_option(options.background, option, error);
     case kDepfile:
       options.depfile = option.value;
       if (option.value.empty()) error = value_error_text(no_file("--depfile"), Quoting::Quoted);
@@ -193,6 +237,16 @@ std::string usage_text() {
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
          "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
          "                       table, or an indexed picture), index for index\n"
+         "      --tiles=WHICH    the tiles a record writes: every cell's (every, the\n"
+         "                       default), or each once with a map of the cells:\n"
+         "                       unique, or also allowing flips: unique-h, unique-v,\n"
+         "                       unique-hv\n"
+         "      --blank=first    begin each tileset with an all-zero tile\n"
+         "      --map-entry=LAYOUT  a map entry's size, byte order and fields\n"
+         "                       (default 16le,tile:0-10,hflip:11,vflip:12,palette:13-15;\n"
+         "                       a constant is bits:LOW-HIGH=VALUE)\n"
+         "      --tile-base=N    added to every tile number of a map\n"
+         "      --palette-base=N added to every palette number of a map\n"
          "      --cache-size=MIB keep decoded pictures of up to MIB MiB in all from\n"
          "                       one record to the next (default 256; 0 keeps none)\n"
          "      --list-outputs   write no file, but print the files that the run would\n"

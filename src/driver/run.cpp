@@ -39,7 +39,7 @@ int end_early(RunState& state) {
 // defaults.
 RecordSettings run_settings(const RunState& state) {
   const Options& options = state.options;
-  return {options.strict, options.listing_style, !options.header.empty(), state.rules.palette};
+  return {options.strict, options.listing_style, !options.header.empty(), state.rules.palette, options.background};
 }
 
 // Handles the current record; false when the run must end at once.

@@ -37,4 +37,22 @@ void ListingWriter::close_tile_array() {
   if (style_ == ListingStyle::Short || tiles_begun_) put_text(kArrayEnd, 4);
 }
 
+void ListingWriter::put_map_array(const std::string& name, const char* c_type, int digits,
+                                  const std::vector<std::uint32_t>& entries, std::int64_t width) {
+  std::string text = style_ == ListingStyle::Short ? std::string(c_type) + " " + name + "[]={\r\n"
+                                                   : "const " + std::string(c_type) + " " + name + "[" +
+                                                         std::to_string(entries.size()) + "] = {\r\n";
+  put_text(text.data(), text.size());
+  char word[16] = {'0', 'x'};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (width > 0 && i % static_cast<std::size_t>(width) == 0) put_text("\t", 1);
+    for (int d = 0; d < digits; ++d) word[2 + d] = kHexDigits[(entries[i] >> (4 * (digits - 1 - d))) & 15];
+    word[2 + digits] = ',';
+    word[3 + digits] = ' ';
+    put_text(word, static_cast<std::size_t>(4 + digits));
+    if (width > 0 && (i + 1) % static_cast<std::size_t>(width) == 0) put_text(kLineEnd, 2);
+  }
+  put_text(kArrayEnd, 4);
+}
+
 }  // namespace tileconv

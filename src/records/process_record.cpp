@@ -4,6 +4,7 @@
 #include "output/fr_file.h"
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
+#include "output/map_entry.h"
 
 namespace tileconv {
 namespace {
@@ -92,8 +93,88 @@ void write_fr_record(const JobRecord& record, CheckedSource& view, RecordOutputs
   writer.finish();
 }
 
-void write_listing_record(const JobRecord& record, CheckedSource& view, const RecordContext& context,
-                          RecordOutputs& outputs, RecordVerdict& verdict) {
+// Gathers a background record's cells into its tileset and map as the
+// converter hands out the tiles; the arrays are written once the tileset
+// is known, since the const style declares its length.
+struct CellGatherer final : ConversionSink {
+  CellGatherer(TileSet& set, TileChoice choice, std::vector<MapCell>& cells)
+      : set(set), choice(choice), cells(cells) {}
+  void begin_palette() override {}
+  void put_palette_word(int, std::uint16_t) override {}
+  void end_palette() override {}
+  void begin_tiles() override {}
+  void begin_tile() override { words = 0; }
+  void put_tile_word(std::uint16_t word) override {
+    std::uint32_t& row = rows[static_cast<std::size_t>(words / 2)];
+    row = words % 2 == 0 ? word : row | (std::uint32_t{word} << 16);
+    ++words;
+  }
+  void end_tile() override { cells.push_back(place_tile(set, rows, choice)); }
+  void put_tile_rows(const std::uint32_t* tile) {
+    TileRows taken;
+    for (std::size_t r = 0; r < 8; ++r) taken[r] = tile[r];
+    cells.push_back(place_tile(set, taken, choice));
+  }
+
+  TileSet& set;
+  TileChoice choice;
+  std::vector<MapCell>& cells;
+  TileRows rows{};
+  int words = 0;
+};
+
+// A tile or palette number that the map entry's field cannot hold.
+std::optional<FailureReport> numbers_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                             std::size_t tiles) {
+  const std::uint64_t highest_tile = std::uint64_t{background.tile_base} + tiles - 1;
+  FailureDetail detail;
+  if (highest_tile > background.entry.tile.limit()) {
+    detail.count = static_cast<std::int64_t>(highest_tile);
+    detail.length = static_cast<std::int64_t>(background.entry.tile.limit());
+    return FailureReport{Failure::TileNumberBeyondField, record.source_path, 0, detail};
+  }
+  if (background.palette_base > background.entry.palette.limit()) {
+    detail.count = background.palette_base;
+    detail.length = static_cast<std::int64_t>(background.entry.palette.limit());
+    return FailureReport{Failure::PaletteNumberBeyondField, record.source_path, 0, detail};
+  }
+  return std::nullopt;
+}
+
+// A listing record that writes each tile once: its palette, its tileset as
+// the tile array, and its map as a third array, map_TARGET. A number that
+// its entry cannot hold turns it away before anything is written.
+std::optional<FailureReport> write_background_listing(const JobRecord& record, CheckedSource& view,
+                                                      const RecordContext& context, RecordOutputs& outputs,
+                                                      RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  Palette& palette = context.carried.palette;
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  verdict.tiles = static_cast<std::int64_t>(set.tiles.size());
+  if (std::optional<FailureReport> refusal = numbers_refusal(record, background, set.tiles.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const std::int64_t tile_words = static_cast<std::int64_t>(set.tiles.size()) * 16;
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style, tile_words);
+  writer.begin_palette();
+  for (int i = 0; i < 16; ++i) writer.put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
+  writer.end_palette();
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.close_tile_array();
+  const MapEntryLayout& entry = background.entry;
+  writer.put_map_array("map_" + record.target, c_type_of_entry(entry), entry_digits(entry),
+                       map_entries(entry, cells, background.tile_base, background.palette_base),
+                       verdict.plan.region.width / 8);
+  return std::nullopt;
+}
+
+std::optional<FailureReport> write_listing_record(const JobRecord& record, CheckedSource& view,
+                                                  const RecordContext& context, RecordOutputs& outputs,
+                                                  RecordVerdict& verdict) {
   Palette& palette = context.carried.palette;
   const Region& region = verdict.plan.region;
   const bool no_tiles = !view.source.picture.converts || !has_tiles(region);
@@ -101,16 +182,21 @@ void write_listing_record(const JobRecord& record, CheckedSource& view, const Re
   if (!outputs.has_listing || (no_tiles && !writes_arrays_of_no_tiles(context.settings.listing_style))) {
     // Nothing to write, but the palette still follows the record.
     if (view.source.picture.converts) fill_palette(view.source.picture, palette);
-    return;
+    return std::nullopt;
+  }
+  if (!no_tiles && context.settings.background.tiles != TileChoice::Every) {
+    return write_background_listing(record, view, context, outputs, verdict);
   }
   if (!outputs.creates) {
     NoSink sink;
-    return count(convert_source(view.source, palette, sink), verdict);
+    count(convert_source(view.source, palette, sink), verdict);
+    return std::nullopt;
   }
   const std::int64_t tile_words = std::int64_t{region.width / 8} * (region.height / 8) * 16;
   ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style, tile_words);
   count(convert_source(view.source, palette, writer), verdict);
   writer.close_tile_array();
+  return std::nullopt;
 }
 
 // Loads and checks the record's source and converts it; false when the
@@ -205,14 +291,17 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
     return;
   }
   verdict.converted = check.view.source.picture.converts;
+  std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
     write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
   } else {
-    write_listing_record(record, check.view, context, outputs, verdict);
+    refusal = write_listing_record(record, check.view, context, outputs, verdict);
   }
   FailureDetail detail;
   if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
     ended(verdict, RecordEnd::TurnedAway, {*failure, record.source_path, 0, detail}, true);
+  } else if (refusal) {
+    ended(verdict, RecordEnd::TurnedAway, *refusal, true);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "output/c_names.h"
 #include "output/out_stream.h"
 #include "output/output_modes.h"
+#include "records/background_settings.h"
 #include "records/job_list.h"
 #include "records/outputs.h"
 #include "records/record.h"
@@ -30,6 +31,7 @@ struct RecordSettings {
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   bool header = false;                               // --header: the listing's names must be C's
   const TargetPalette* palette = nullptr;            // --palette, or the record's own: null for none
+  BackgroundSettings background;
 };
 
 // What one record leaves to the next.

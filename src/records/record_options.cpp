@@ -30,6 +30,30 @@ std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalett
   return faults;
 }
 
+namespace {
+
+// The list was read only when every value was checked: each reads here.
+void take_background_options(const RecordOptions& options, BackgroundSettings& background) {
+  if (const RecordOption* tiles = find_option(options, RecordOptionKey::Tiles)) {
+    tile_choice_of(tiles->value, background.tiles);
+  }
+  if (const RecordOption* blank = find_option(options, RecordOptionKey::Blank)) {
+    background.blank_first = blank->value == "first";
+  }
+  if (const RecordOption* entry = find_option(options, RecordOptionKey::MapEntry)) {
+    std::string error;
+    parse_map_entry(entry->value, background.entry, error);
+  }
+  if (const RecordOption* base = find_option(options, RecordOptionKey::TileBase)) {
+    parse_entry_base(base->value, background.tile_base);
+  }
+  if (const RecordOption* base = find_option(options, RecordOptionKey::PaletteBase)) {
+    parse_entry_base(base->value, background.palette_base);
+  }
+}
+
+}  // namespace
+
 RecordSettings settings_of_record(const RecordSettings& run, const JobList& list, std::size_t index,
                                   const RecordPalettes& palettes) {
   RecordSettings settings = run;
@@ -45,6 +69,7 @@ RecordSettings settings_of_record(const RecordSettings& run, const JobList& list
     const auto file = palettes.by_path.find(palette->value);
     settings.palette = file == palettes.by_path.end() || file->second == nullptr ? nullptr : &file->second->palette;
   }
+  take_background_options(options, settings.background);
   return settings;
 }
 
