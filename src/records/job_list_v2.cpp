@@ -292,8 +292,11 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
   MapEntryLayout layout;
   std::string layout_error;
   if (info->kind == ValueKind::MapEntry && !parse_map_entry(option.value, layout, layout_error)) {
-    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field,
-                     word.text + ": " + layout_error);
+    // The word is shortened for the message, the reason never.
+    const std::size_t faults = r.list.faults.size();
+    add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+    if (r.list.faults.size() != faults) r.list.faults.back().detail += ": " + layout_error;
+    return;
   }
   put_option(options, option);
 }

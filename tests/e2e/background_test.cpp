@@ -1,0 +1,393 @@
+// Backgrounds end to end: a record that writes each tile once writes its
+// tileset and a map that draws the source region back, cell for cell; the
+// layouts it cannot use refuse the list or the command line before anything
+// runs, and numbers its entry cannot hold turn the record away.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace tileconv::test {
+namespace {
+
+const std::string kMark = "#tileconv format=2\n";
+
+using TilePixels = std::array<std::array<std::uint8_t, 8>, 8>;  // [row][column]
+
+// Patterns of no symmetry: every flip of one differs from it and from every
+// flip of the others.
+TilePixels pattern(int which) {
+  TilePixels tile{};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) tile[y][x] = static_cast<std::uint8_t>((x * 3 + y * 5 + x * y + which * 7) % 15 + 1);
+  }
+  return tile;
+}
+
+// A cell of a test picture: a pattern (-1 for all zeros) and its flips.
+struct Cell {
+  int pattern = -1;
+  bool hflip = false;
+  bool vflip = false;
+};
+
+std::uint8_t cell_pixel(const Cell& cell, int x, int y) {
+  if (cell.pattern < 0) return 0;
+  return pattern(cell.pattern)[cell.vflip ? 7 - y : y][cell.hflip ? 7 - x : x];
+}
+
+// An 8-bit sheet whose region at (`left`, `top`) holds `cells` (`across`
+// cells a row); the rest of the sheet is noise that no cell repeats.
+struct Sheet {
+  std::vector<Cell> cells;
+  int across = 0;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  int down() const { return static_cast<int>(cells.size()) / across; }
+  bool in_region(int x, int y) const {
+    return x >= left && y >= top && x < left + 8 * across && y < top + 8 * down();
+  }
+  std::uint8_t pixel(int x, int y) const {
+    if (!in_region(x, y)) return static_cast<std::uint8_t>((x * 7 + y * 13) % 16);
+    const int cx = (x - left) / 8;
+    const int cy = (y - top) / 8;
+    return cell_pixel(cells[static_cast<std::size_t>(cy * across + cx)], (x - left) % 8, (y - top) % 8);
+  }
+  Bytes bmp() const {
+    BmpRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colours = example_colours();
+    recipe.pixel = [this](int k, int r) { return pixel(k, r); };
+    return build_bmp(recipe);
+  }
+  std::string region() const {
+    return std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(8 * across) + " " +
+           std::to_string(8 * down());
+  }
+};
+
+Sheet sheet_of(std::vector<Cell> cells, int across, int left = 0, int top = 0) {
+  Sheet sheet;
+  sheet.cells = std::move(cells);
+  sheet.across = across;
+  sheet.left = left;
+  sheet.top = top;
+  sheet.width = left + 8 * across + 8;
+  sheet.height = top + 8 * sheet.down() + 8;
+  return sheet;
+}
+
+// Every 0x... number of the array `name` of `listing`, in order; empty where
+// the listing has no such array.
+std::vector<std::uint32_t> array_numbers(const std::string& listing, const std::string& name) {
+  std::vector<std::uint32_t> numbers;
+  std::size_t at = 0;
+  for (;;) {
+    at = listing.find(" " + name + "[", at);
+    if (at == std::string::npos) return numbers;
+    const std::size_t line_start = listing.rfind('\n', at);
+    const std::size_t start = line_start == std::string::npos ? 0 : line_start + 1;
+    if (listing.compare(start, 1, "\t") != 0) break;
+    at += 1;
+  }
+  const std::size_t open = listing.find('{', at);
+  const std::size_t close = listing.find("};", open);
+  for (std::size_t p = listing.find("0x", open); p != std::string::npos && p < close; p = listing.find("0x", p + 2)) {
+    numbers.push_back(static_cast<std::uint32_t>(std::stoul(listing.substr(p + 2, 8), nullptr, 16)));
+  }
+  return numbers;
+}
+
+// The tile array's tiles as pixels: 16 words a tile, each word four pixels
+// as the stored bytes hold them, the left one of a byte in its upper half.
+std::vector<TilePixels> tiles_of(const std::vector<std::uint32_t>& words) {
+  std::vector<TilePixels> tiles(words.size() / 16);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::uint32_t w = words[i];
+    const std::uint8_t four[4] = {static_cast<std::uint8_t>((w >> 4) & 15), static_cast<std::uint8_t>(w & 15),
+                                  static_cast<std::uint8_t>((w >> 12) & 15), static_cast<std::uint8_t>((w >> 8) & 15)};
+    TilePixels& tile = tiles[i / 16];
+    const std::size_t row = (i % 16) / 2;
+    const std::size_t column = (i % 2) * 4;
+    for (std::size_t k = 0; k < 4; ++k) tile[row][column + k] = four[k];
+  }
+  return tiles;
+}
+
+TilePixels flipped(const TilePixels& tile, bool across, bool down) {
+  TilePixels out{};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) out[y][x] = tile[down ? 7 - y : y][across ? 7 - x : x];
+  }
+  return out;
+}
+
+// The fields of an entry of the default layout.
+struct Entry {
+  std::uint32_t tile;
+  bool hflip;
+  bool vflip;
+  std::uint32_t palette;
+};
+Entry default_entry(std::uint32_t e) { return {e & 0x7FF, ((e >> 11) & 1) != 0, ((e >> 12) & 1) != 0, e >> 13}; }
+
+// Draws the map back from the tileset and checks it against the sheet's
+// region, pixel for pixel.
+void expect_map_draws_region(const Sheet& sheet, const std::vector<TilePixels>& tiles,
+                             const std::vector<std::uint32_t>& map, std::uint32_t tile_base = 0) {
+  ASSERT_EQ(map.size(), sheet.cells.size());
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    const Entry entry = default_entry(map[i]);
+    ASSERT_GE(entry.tile, tile_base) << "cell " << i;
+    ASSERT_LT(entry.tile - tile_base, tiles.size()) << "cell " << i;
+    const TilePixels drawn = flipped(tiles[entry.tile - tile_base], entry.hflip, entry.vflip);
+    const int cx = static_cast<int>(i) % sheet.across;
+    const int cy = static_cast<int>(i) / sheet.across;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        ASSERT_EQ(drawn[y][x], sheet.pixel(sheet.left + 8 * cx + x, sheet.top + 8 * cy + y))
+            << "cell " << i << " pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+// No two tiles of the set are equal under the flips `choice` allows.
+void expect_no_tile_twice(const std::vector<TilePixels>& tiles, const std::string& choice) {
+  const bool across = choice == "unique-h" || choice == "unique-hv";
+  const bool down = choice == "unique-v" || choice == "unique-hv";
+  for (std::size_t a = 0; a < tiles.size(); ++a) {
+    for (std::size_t b = a + 1; b < tiles.size(); ++b) {
+      EXPECT_NE(tiles[a], tiles[b]) << a << " " << b;
+      for (const auto& [h, v] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        if ((h && !across) || (v && !down)) continue;
+        EXPECT_NE(tiles[a], flipped(tiles[b], h, v)) << a << " " << b << " flipped " << h << v;
+      }
+    }
+  }
+}
+
+struct Listing {
+  RunResult result;
+  std::string text;
+};
+
+Listing run_list(const TempDir& dir, const Sheet& sheet, const std::string& records,
+                 std::vector<std::string> arguments = {}) {
+  dir.write("bg.bmp", sheet.bmp());
+  dir.write("format.txt", kMark + records);
+  arguments.insert(arguments.begin(), "--messages=en");
+  Listing out;
+  out.result = run_tileconv(dir, arguments);
+  if (dir.exists("output.txt")) out.text = to_string(dir.read("output.txt"));
+  return out;
+}
+
+// A pattern as it is, flipped each way, again, and blank cells.
+const std::vector<Cell> kFlippedCells = {
+    {0, false, false}, {0, true, false}, {0, false, true}, {0, true, true}, {},
+    {1, false, false}, {}, {1, false, false}, {0, false, false}, {1, true, true},
+};
+
+TEST(Background, EachChoiceKeepsItsTilesAndTheMapDrawsTheRegionBack) {
+  struct Case {
+    std::string options;
+    std::string choice;
+    std::size_t tiles;
+    std::uint32_t first_blank;  // the blank cells' tile
+  };
+  const Case cases[] = {
+      {"tiles=unique", "unique", 7, 4},
+      {"tiles=unique-h", "unique-h", 5, 2},
+      {"tiles=unique-v", "unique-v", 5, 2},
+      {"tiles=unique-hv", "unique-hv", 3, 1},
+      {"tiles=unique-hv blank=first", "unique-hv", 3, 0},
+      {"tiles=unique blank", "unique", 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    for (const Sheet& sheet : {sheet_of(kFlippedCells, 5), sheet_of(kFlippedCells, 5, 24, 16)}) {
+      TempDir dir;
+      const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg " + c.options + "\n");
+      ASSERT_EQ(out.result.status, 0) << out.result.errors;
+      const std::vector<TilePixels> tiles = tiles_of(array_numbers(out.text, "bg"));
+      EXPECT_EQ(tiles.size(), c.tiles);
+      expect_no_tile_twice(tiles, c.choice);
+      const std::vector<std::uint32_t> map = array_numbers(out.text, "map_bg");
+      expect_map_draws_region(sheet, tiles, map);
+      EXPECT_EQ(default_entry(map[4]).tile, c.first_blank);
+      // A tile stored once keeps the orientation of its first cell.
+      EXPECT_EQ(map[0], c.first_blank == 0 ? 1u : 0u);
+    }
+  }
+}
+
+TEST(Background, BlankFirstAddsTheBlankTileToARegionWithoutOne) {
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}, {0, true, false}}, 3);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg tiles=unique-h blank=first\n");
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  const std::vector<TilePixels> tiles = tiles_of(array_numbers(out.text, "bg"));
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0], TilePixels{});
+  EXPECT_EQ(array_numbers(out.text, "map_bg"), (std::vector<std::uint32_t>{0x0001, 0x0002, 0x0801}));
+  expect_map_draws_region(sheet, tiles, array_numbers(out.text, "map_bg"));
+}
+
+// The arrays' text: the tile array of the tileset, then the map, one map row
+// a line, of the entry's type, in the listing's style.
+TEST(Background, TheMapIsAThirdArrayInTheListingsStyle) {
+  const Sheet sheet = sheet_of({{0, false, false}, {0, true, false}, {}, {0, false, false}}, 2);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string options;
+    std::string map;
+  };
+  const Case cases[] = {
+      {{}, "tiles=unique-h", "unsigned short map_bg[]={\r\n\t0x0000, 0x0800, \r\n\t0x0001, 0x0000, \r\n};\r\n"},
+      {{"--c-style=const"}, "tiles=unique-h",
+       "const unsigned short map_bg[4] = {\r\n\t0x0000, 0x0800, \r\n\t0x0001, 0x0000, \r\n};\r\n"},
+      {{}, "tiles=unique map-entry=8,tile:0-7",
+       "unsigned char map_bg[]={\r\n\t0x00, 0x01, \r\n\t0x02, 0x00, \r\n};\r\n"},
+      {{}, "tiles=unique-h map-entry=32be,tile:0-15,hflip:31,bits:16-19=9 tile-base=256",
+       "unsigned long map_bg[]={\r\n\t0x00090100, 0x80090100, \r\n\t0x00090101, 0x00090100, \r\n};\r\n"},
+      {{"--tiles=unique-h", "--tile-base=16", "--palette-base=2"}, "",
+       "unsigned short map_bg[]={\r\n\t0x4010, 0x4810, \r\n\t0x4011, 0x4010, \r\n};\r\n"},
+      {{"--map-entry=16le,tile:0-7,palette:8-11", "--tiles=unique"}, "palette-base=15",
+       "unsigned short map_bg[]={\r\n\t0x0F00, 0x0F01, \r\n\t0x0F02, 0x0F00, \r\n};\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempDir dir;
+    const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg " + c.options + "\n", c.arguments);
+    ASSERT_EQ(out.result.status, 0) << out.result.errors;
+    const std::size_t map = out.text.find(c.map);
+    ASSERT_NE(map, std::string::npos) << out.text;
+    EXPECT_EQ(map + c.map.size(), out.text.size()) << "the map comes last";
+    EXPECT_LT(out.text.find("pal_bg"), out.text.find(" bg["));
+  }
+}
+
+// The command line's options are every record's defaults; a record's own
+// win, and a record that asks for none converts as ever.
+TEST(Background, ARecordsOptionsWinOverTheCommandLines) {
+  const Sheet sheet = sheet_of({{0, false, false}, {0, false, false}}, 2);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet,
+                               "bg.bmp A " + sheet.region() + " a\n"
+                               "bg.bmp A " + sheet.region() + " b tiles=every\n"
+                               "bg.bmp A " + sheet.region() + " c\n",
+                               {"--tiles=unique"});
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  EXPECT_EQ(array_numbers(out.text, "a").size(), 16u);
+  EXPECT_EQ(array_numbers(out.text, "b").size(), 32u);
+  EXPECT_TRUE(array_numbers(out.text, "map_b").empty());
+  EXPECT_EQ(array_numbers(out.text, "map_c"), (std::vector<std::uint32_t>{0, 0}));
+
+  TempDir plain;
+  const Listing every = run_list(plain, sheet, "bg.bmp A " + sheet.region() + " b\n");
+  EXPECT_NE(out.text.find(every.text), std::string::npos);
+}
+
+// A layout the record cannot use refuses the list, or the command line,
+// before anything is written: status 2, the listing as it was.
+TEST(Background, LayoutsThatDoNotFitAreFoundBeforeAnythingRuns) {
+  const Sheet sheet = sheet_of({{0, false, false}}, 1);
+  struct Case {
+    std::string record_options;
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"tiles=unique map-entry=16le,tile:0-16", {},
+       "format.txt:2:44: bad option value: map-entry=16le,tile:0-16: 'tile:0-16' does not lie inside an entry of "
+       "16 bits (SIZE,"},
+      {"tiles=unique map-entry=16le,tile:0-10,hflip:10", {}, "'hflip:10' overlaps an earlier field"},
+      {"tiles=uniq", {}, "format.txt:2:27: bad option value: tiles=uniq (every|unique|unique-h|unique-v|unique-hv)"},
+      {"tile-base=-1", {}, "format.txt:2:31: bad option value: tile-base=-1 (N)"},
+      {"blank=last", {}, "bad option value: blank=last (first|none)"},
+      {"", {"--map-entry=16le,tile:0-10,palette:10-12"},
+       "tileconv: option '--map-entry': 'palette:10-12' overlaps an earlier field"},
+      {"", {"--tiles=all"}, "tileconv: option '--tiles' needs every, unique, unique-h, unique-v or unique-hv"},
+      {"", {"--tile-base=4294967296"}, "tileconv: option '--tile-base' needs a number from 0 to 4294967295"},
+      {"", {"--blank=yes"}, "tileconv: option '--blank' needs first or none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record_options + (c.arguments.empty() ? "" : c.arguments[0]));
+    TempDir dir;
+    dir.write("output.txt", std::string("kept\n"));
+    const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg " + c.record_options + "\n",
+                                 c.arguments);
+    EXPECT_EQ(out.result.status, 2);
+    EXPECT_NE(out.result.errors.find(c.errors), std::string::npos) << out.result.errors;
+    EXPECT_EQ(out.text, "kept\n");
+  }
+}
+
+// A tile or palette number beyond its field turns the record away, naming
+// the number and the field's limit; the record writes nothing, the records
+// around it are whole, and --strict counts it.
+TEST(Background, NumbersBeyondTheirFieldTurnTheRecordAway) {
+  // Five distinct tiles: numbers 0 to 4.
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}, {2, false, false}, {3, false, false},
+                                {4, false, false}}, 5);
+  struct Case {
+    std::string options;
+    std::string message;  // after "format.txt:3: bg.bmp -> b: "
+  };
+  const Case cases[] = {
+      {"map-entry=8,tile:0-1", "bg.bmp makes tile numbers up to 4, more than the 3 that its map entry's tile field holds"},
+      {"tile-base=2044", "bg.bmp makes tile numbers up to 2048, more than the 2047 that its map entry's tile field holds"},
+      {"map-entry=16le,tile:0-1 blank=first", "bg.bmp makes tile numbers up to 5, more than the 3"},
+      {"palette-base=8", "bg.bmp gives palette number 8, more than the 7 that its map entry's palette field holds"},
+      {"map-entry=16le,tile:0-10 palette-base=1", "bg.bmp gives palette number 1, more than the 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempDir dir;
+    const std::string records = "bg.bmp A " + sheet.region() + " a tiles=unique\n" + "bg.bmp A " + sheet.region() +
+                                " b tiles=unique " + c.options + "\n" + "bg.bmp A " + sheet.region() +
+                                " c tiles=unique\n";
+    const Listing out = run_list(dir, sheet, records);
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_NE(out.result.errors.find(system_lines("format.txt:3: bg.bmp -> b: ") + c.message), std::string::npos)
+        << out.result.errors;
+    EXPECT_EQ(out.text.find("_b["), std::string::npos) << out.text;
+    EXPECT_EQ(out.text.find(" b["), std::string::npos) << out.text;
+    EXPECT_EQ(array_numbers(out.text, "map_a"), array_numbers(out.text, "map_c"));
+    EXPECT_EQ(array_numbers(out.text, "map_a").size(), 5u);
+
+    TempDir strict;
+    EXPECT_EQ(run_list(strict, sheet, records, {"--strict"}).result.status, 1);
+  }
+}
+
+// The highest number that fits is taken.
+TEST(Background, TheLastNumberOfAFieldFits) {
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}, {2, false, false}, {3, false, false}}, 4);
+  TempDir dir;
+  const Listing out =
+      run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg tiles=unique map-entry=8,tile:0-1,palette:2-3 palette-base=3\n");
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  EXPECT_EQ(array_numbers(out.text, "map_bg"), (std::vector<std::uint32_t>{0x0C, 0x0D, 0x0E, 0x0F}));
+}
+
+// --header declares the tileset's tiles under the record's name.
+TEST(Background, TheHeaderCountsTheTilesetsTiles) {
+  const Sheet sheet = sheet_of(kFlippedCells, 5);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg tiles=unique-hv\n", {"--header=bg.h"});
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  const std::string header = to_string(dir.read("bg.h"));
+  EXPECT_NE(header.find("#define bg_TILES 3\n#define bg_WORDS 48\n"), std::string::npos) << header;
+}
+
+}  // namespace
+}  // namespace tileconv::test
