@@ -255,7 +255,13 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   context.carried.array_names.take(record.target);
   if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
-  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0, settings.listing_style});
+  HeaderRecord declared{record.target, tiles ? verdict.tiles : 0, settings.listing_style};
+  if (tiles && verdict.converted && settings.background.tiles != TileChoice::Every) {
+    declared.map_type = c_type_of_entry(settings.background.entry);
+    declared.map_width = verdict.plan.region.width / 8;
+    declared.map_height = verdict.plan.region.height / 8;
+  }
+  context.carried.header_records.push_back(declared);
 }
 
 // What --strict flags of an accepted record: a mode letter of an FR record

@@ -379,14 +379,24 @@ TEST(Background, TheLastNumberOfAFieldFits) {
   EXPECT_EQ(array_numbers(out.text, "map_bg"), (std::vector<std::uint32_t>{0x0C, 0x0D, 0x0E, 0x0F}));
 }
 
-// --header declares the tileset's tiles under the record's name.
+// --header declares the tileset's tiles under the record's name, and the
+// map's width and height in cells and its array.
 TEST(Background, TheHeaderCountsTheTilesetsTiles) {
   const Sheet sheet = sheet_of(kFlippedCells, 5);
   TempDir dir;
   const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg tiles=unique-hv\n", {"--header=bg.h"});
   ASSERT_EQ(out.result.status, 0) << out.result.errors;
   const std::string header = to_string(dir.read("bg.h"));
-  EXPECT_NE(header.find("#define bg_TILES 3\n#define bg_WORDS 48\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("#define bg_TILES 3\r\n#define bg_WORDS 48\r\n"
+                        "extern short pal_bg[];\r\nextern short bg[];\r\n"
+                        "#define bg_MAP_WIDTH 5\r\n#define bg_MAP_HEIGHT 2\r\nextern unsigned short map_bg[];\r\n"),
+            std::string::npos)
+      << header;
+  TempDir in_const;
+  run_list(in_const, sheet, "bg.bmp A " + sheet.region() + " bg tiles=unique-hv map-entry=32be,tile:0-15\n",
+           {"--header=bg.h", "--c-style=const"});
+  EXPECT_NE(to_string(in_const.read("bg.h")).find("extern const unsigned long map_bg[10];\r\n"), std::string::npos)
+      << to_string(in_const.read("bg.h"));
 }
 
 }  // namespace
