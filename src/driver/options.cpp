@@ -8,7 +8,7 @@ namespace {
 
 enum OptionId {
   kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs,
-  kTiles, kBlank, kMapEntry, kTileBase, kPaletteBase
+  kTiles, kBlank, kMapEntry, kTileBase, kPaletteBase, kMapOrder
 };
 
 std::vector<KnownOption> known_options() {
@@ -26,6 +26,7 @@ std::vector<KnownOption> known_options() {
                                 {kMapEntry, 0, "map-entry", true},
                                 {kTileBase, 0, "tile-base", true},
                                 {kPaletteBase, 0, "palette-base", true},
+                                {kMapOrder, 0, "map-order", true},
                             });
   return known;
 }
@@ -84,6 +85,10 @@ bool set_background_option(BackgroundSettings& background, const ParsedOption& o
       if (parse_map_entry(option.value, background.entry, layout_error)) return true;
       error = "option '--map-entry': " + layout_error;
       return false;
+    case kMapOrder:
+      if (parse_map_order(option.value, background.order)) return true;
+      error = "option '--map-order' needs rows or blocks:WxH (1 to 1024 cells each way)";
+      return false;
     case kTileBase:
       if (parse_entry_base(option.value, background.tile_base)) return true;
       error = std::string("option '--tile-base' ") + kBaseValues;
@@ -102,6 +107,7 @@ bool set_option(Options& options, const ParsedOption& option, std::string& error
     case kMapEntry:
     case kTileBase:
     case kPaletteBase:
+    case kMapOrder:
       return set_background_option(options.background, option, error);
     case kDepfile:
       options.depfile = option.value;
@@ -247,6 +253,8 @@ std::string usage_text() {
          "                       a constant is bits:LOW-HIGH=VALUE)\n"
          "      --tile-base=N    added to every tile number of a map\n"
          "      --palette-base=N added to every palette number of a map\n"
+         "      --map-order=ORDER  a map's entries in rows (the default), or in\n"
+         "                       blocks:WxH of W x H cells, each block's rows in turn\n"
          "      --cache-size=MIB keep decoded pictures of up to MIB MiB in all from\n"
          "                       one record to the next (default 256; 0 keeps none)\n"
          "      --list-outputs   write no file, but print the files that the run would\n"

@@ -38,19 +38,22 @@ void ListingWriter::close_tile_array() {
 }
 
 void ListingWriter::put_map_array(const std::string& name, const char* c_type, int digits,
-                                  const std::vector<std::uint32_t>& entries, std::int64_t width) {
+                                  const std::vector<std::uint32_t>& entries, const std::vector<std::int64_t>& lines) {
   std::string text = style_ == ListingStyle::Short ? std::string(c_type) + " " + name + "[]={\r\n"
                                                    : "const " + std::string(c_type) + " " + name + "[" +
                                                          std::to_string(entries.size()) + "] = {\r\n";
   put_text(text.data(), text.size());
   char word[16] = {'0', 'x'};
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (width > 0 && i % static_cast<std::size_t>(width) == 0) put_text("\t", 1);
-    for (int d = 0; d < digits; ++d) word[2 + d] = kHexDigits[(entries[i] >> (4 * (digits - 1 - d))) & 15];
-    word[2 + digits] = ',';
-    word[3 + digits] = ' ';
-    put_text(word, static_cast<std::size_t>(4 + digits));
-    if (width > 0 && (i + 1) % static_cast<std::size_t>(width) == 0) put_text(kLineEnd, 2);
+  std::size_t next = 0;
+  for (const std::int64_t length : lines) {
+    put_text("\t", 1);
+    for (std::int64_t k = 0; k < length && next < entries.size(); ++k, ++next) {
+      for (int d = 0; d < digits; ++d) word[2 + d] = kHexDigits[(entries[next] >> (4 * (digits - 1 - d))) & 15];
+      word[2 + digits] = ',';
+      word[3 + digits] = ' ';
+      put_text(word, static_cast<std::size_t>(4 + digits));
+    }
+    put_text(kLineEnd, 2);
   }
   put_text(kArrayEnd, 4);
 }

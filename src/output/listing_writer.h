@@ -76,10 +76,10 @@ class ListingWriter final : public ConversionSink {
   void close_tile_array();
 
   // A background's map after its tile array: the array `name` of C's type
-  // `c_type`, each entry "0x" and `digits` hex digits, `width` entries (one
-  // map row) a line.
+  // `c_type`, each entry "0x" and `digits` hex digits, a line for each of
+  // `lines` (a map row, or a block's row) of that many entries.
   void put_map_array(const std::string& name, const char* c_type, int digits,
-                     const std::vector<std::uint32_t>& entries, std::int64_t width);
+                     const std::vector<std::uint32_t>& entries, const std::vector<std::int64_t>& lines);
 
  private:
   static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "

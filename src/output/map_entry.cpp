@@ -1,5 +1,7 @@
 #include "output/map_entry.h"
 
+#include <algorithm>
+
 namespace tileconv {
 namespace {
 
@@ -155,6 +157,49 @@ std::vector<std::uint32_t> map_entries(const MapEntryLayout& layout, const std::
                                      palette_base));
   }
   return entries;
+}
+
+bool parse_map_order(std::string_view text, MapOrder& order) {
+  if (text == "rows") {
+    order = {};
+    return true;
+  }
+  constexpr std::string_view kBlocks = "blocks:";
+  if (text.substr(0, kBlocks.size()) != kBlocks) return false;
+  const std::string_view size = text.substr(kBlocks.size());
+  const std::size_t x = size.find('x');
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  if (x == std::string_view::npos || !number_of(size.substr(0, x), width) ||
+      !number_of(size.substr(x + 1), height)) {
+    return false;
+  }
+  if (width == 0 || height == 0 || width > 1024 || height > 1024) return false;
+  order = {static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)};
+  return true;
+}
+
+OrderedMap ordered_map(const std::vector<std::uint32_t>& rows, std::int64_t width, const MapOrder& order) {
+  OrderedMap map;
+  if (width <= 0) return map;
+  const auto count = static_cast<std::int64_t>(rows.size());
+  const std::int64_t height = count / width;
+  if (order.block_width == 0) {
+    map.entries = rows;
+    map.lines.assign(static_cast<std::size_t>(height), width);
+    return map;
+  }
+  map.entries.reserve(rows.size());
+  for (std::int64_t by = 0; by < height; by += order.block_height) {
+    for (std::int64_t bx = 0; bx < width; bx += order.block_width) {
+      const std::int64_t across = std::min(order.block_width, width - bx);
+      for (std::int64_t y = by; y < std::min(by + order.block_height, height); ++y) {
+        for (std::int64_t x = bx; x < bx + across; ++x) map.entries.push_back(rows[static_cast<std::size_t>(y * width + x)]);
+        map.lines.push_back(across);
+      }
+    }
+  }
+  return map;
 }
 
 UnpackedEntry unpack_map_entry(const MapEntryLayout& layout, std::uint32_t entry) {

@@ -66,6 +66,26 @@ std::uint32_t pack_map_entry(const MapEntryLayout& layout, std::uint64_t tile, b
 std::vector<std::uint32_t> map_entries(const MapEntryLayout& layout, const std::vector<MapCell>& cells,
                                        std::uint32_t tile_base, std::uint32_t palette_base);
 
+// The order of a map's entries: rows from the top, or cut into blocks of
+// `block_width` x `block_height` cells, blocks rows from the top and each
+// block's rows in turn, as the screen memory of many machines lies. A block
+// at the right or bottom edge holds only the cells the region has.
+struct MapOrder {
+  std::int64_t block_width = 0;  // 0: rows
+  std::int64_t block_height = 0;
+};
+
+// "rows", or "blocks:WxH" of 1 to 1024 cells each way; false for another.
+bool parse_map_order(std::string_view text, MapOrder& order);
+
+// A map's entries in their order, and the length of each line the listing
+// writes them in: a map row, or a block's row.
+struct OrderedMap {
+  std::vector<std::uint32_t> entries;
+  std::vector<std::int64_t> lines;
+};
+OrderedMap ordered_map(const std::vector<std::uint32_t>& rows, std::int64_t width, const MapOrder& order);
+
 // The hex digits of an entry in the listing: 2, 4 or 8.
 inline int entry_digits(const MapEntryLayout& layout) { return layout.bits / 4; }
 

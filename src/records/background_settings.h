@@ -16,6 +16,7 @@ struct BackgroundSettings {
   MapEntryLayout entry;                  // --map-entry, map-entry=
   std::uint32_t tile_base = 0;           // --tile-base, tile-base=
   std::uint32_t palette_base = 0;        // --palette-base, palette-base=
+  MapOrder order;                        // --map-order, map-order=
 };
 
 }  // namespace tileconv

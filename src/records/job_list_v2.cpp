@@ -12,8 +12,9 @@ namespace tileconv {
 namespace {
 
 // What a key's value may be: one of its forms, any path (empty for none), a
-// whole number that parse_entry_base reads, or a map entry's layout.
-enum class ValueKind { Choice, Path, Number, MapEntry };
+// whole number that parse_entry_base reads, a map entry's layout, or a
+// map's order.
+enum class ValueKind { Choice, Path, Number, MapEntry, MapOrder };
 
 struct OptionKeyInfo {
   RecordOptionKey key;
@@ -34,6 +35,7 @@ constexpr OptionKeyInfo kOptionKeys[] = {
     {RecordOptionKey::MapEntry, "map-entry", ValueKind::MapEntry, "SIZE,tile:LOW-HIGH,hflip:BIT,vflip:BIT,palette:LOW-HIGH,bits:LOW-HIGH=VALUE", nullptr},
     {RecordOptionKey::TileBase, "tile-base", ValueKind::Number, "N", nullptr},
     {RecordOptionKey::PaletteBase, "palette-base", ValueKind::Number, "N", nullptr},
+    {RecordOptionKey::MapOrder, "map-order", ValueKind::MapOrder, "rows|blocks:WxH", nullptr},
 };
 
 const OptionKeyInfo* key_named(std::string_view name) {
@@ -287,6 +289,10 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
   }
   std::uint32_t base = 0;
   if (info->kind == ValueKind::Number && !parse_entry_base(option.value, base)) {
+    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  MapOrder order;
+  if (info->kind == ValueKind::MapOrder && !parse_map_order(option.value, order)) {
     return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
   }
   MapEntryLayout layout;

@@ -166,9 +166,9 @@ std::optional<FailureReport> write_background_listing(const JobRecord& record, C
   for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
   writer.close_tile_array();
   const MapEntryLayout& entry = background.entry;
-  writer.put_map_array("map_" + record.target, c_type_of_entry(entry), entry_digits(entry),
-                       map_entries(entry, cells, background.tile_base, background.palette_base),
-                       verdict.plan.region.width / 8);
+  const OrderedMap map = ordered_map(map_entries(entry, cells, background.tile_base, background.palette_base),
+                                     verdict.plan.region.width / 8, background.order);
+  writer.put_map_array("map_" + record.target, c_type_of_entry(entry), entry_digits(entry), map.entries, map.lines);
   return std::nullopt;
 }
 

@@ -50,6 +50,9 @@ void take_background_options(const RecordOptions& options, BackgroundSettings& b
   if (const RecordOption* base = find_option(options, RecordOptionKey::PaletteBase)) {
     parse_entry_base(base->value, background.palette_base);
   }
+  if (const RecordOption* order = find_option(options, RecordOptionKey::MapOrder)) {
+    parse_map_order(order->value, background.order);
+  }
 }
 
 }  // namespace

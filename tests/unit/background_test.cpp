@@ -117,6 +117,38 @@ TEST(MapEntryLayout, ReadsBasesUpTo32Bits) {
   }
 }
 
+TEST(MapOrder, CutsTheMapIntoBlocksEachBlocksRowsInTurn) {
+  // A map of 5 x 3 cells whose entries are their own numbers.
+  std::vector<std::uint32_t> rows(15);
+  for (std::uint32_t i = 0; i < 15; ++i) rows[i] = i;
+  struct Case {
+    const char* order;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::int64_t> lines;
+  };
+  const Case cases[] = {
+      {"rows", rows, {5, 5, 5}},
+      {"blocks:5x3", rows, {5, 5, 5}},
+      {"blocks:2x2", {0, 1, 5, 6, 2, 3, 7, 8, 4, 9, 10, 11, 12, 13, 14}, {2, 2, 2, 2, 1, 1, 2, 2, 1}},
+      {"blocks:3x1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {3, 2, 3, 2, 3, 2}},
+      {"blocks:1x3", {0, 5, 10, 1, 6, 11, 2, 7, 12, 3, 8, 13, 4, 9, 14}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"blocks:32x32", rows, {5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    MapOrder order;
+    ASSERT_TRUE(parse_map_order(c.order, order));
+    const OrderedMap map = ordered_map(rows, 5, order);
+    EXPECT_EQ(map.entries, c.entries);
+    EXPECT_EQ(map.lines, c.lines);
+  }
+  MapOrder order;
+  for (const char* bad : {"", "row", "blocks", "blocks:", "blocks:32", "blocks:0x4", "blocks:4x0", "blocks:1025x1",
+                          "blocks:2x2x2", "blocks:-1x2", "columns"}) {
+    EXPECT_FALSE(parse_map_order(bad, order)) << bad;
+  }
+}
+
 // A tile of distinct rows and columns, so that no flip leaves it the same.
 TileRows lopsided_tile() {
   TileRows tile;
