@@ -31,6 +31,7 @@ enum class Failure {
   IndexBeyondColourTable,  // under --palette, a pixel's index that its colour table does not hold
   TileNumberBeyondField,     // a background's tile numbers beyond its map entry's field (`count` the highest, `length` the limit)
   PaletteNumberBeyondField,  // a palette number beyond its map entry's field (`count` the number, `length` the limit)
+  TilesBeyondFrGrid,         // a tileset beyond what an FR file's grid holds (`count` the tiles, `length` the most)
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),

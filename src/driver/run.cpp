@@ -52,7 +52,10 @@ bool handle_record(RunState& state) {
   const bool named_again = state.uses.named_again[index];
   RecordContext context{state.current.settings, state.rules, state.cache, named_again, state.carried};
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
-  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, opened_target(record));
+  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
+    add_output(state, opened_target(record));
+    if (context.settings.background.tiles != TileChoice::Every) add_output(state, fr_map_path(opened_target(record)));
+  }
   return report_verdict(state, verdict);
 }
 
@@ -145,7 +148,10 @@ int list_outputs(RunState& state) {
   const RecordStore& records = state.job_list.records;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string_view target = records.opened_target(i);
-    if (is_fr_target(target)) add(std::string(target));
+    if (!is_fr_target(target)) continue;
+    add(std::string(target));
+    const RecordSettings settings = settings_of_record(run_settings(state), state.job_list, i, state.record_palettes);
+    if (settings.background.tiles != TileChoice::Every) add(fr_map_path(target));
   }
   add(state.paths.header);
   add(state.paths.depfile);

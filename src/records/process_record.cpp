@@ -50,47 +50,60 @@ std::optional<FailureReport> name_refusal(const JobRecord& record, const ArrayNa
 // Takes the record's target, lets go of a kept source that it replaces (on
 // Windows a file held open may not be replaced), and replaces it; tileview's
 // look only finds out whether tileconv could.
-bool make_fr_output(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
-                    RecordOutputs& outputs) {
-  FrOutput& fr = outputs.fr;
-  look_at_fr_target(opened_target(record), fr);
+bool make_file_output(const std::string& target, const platform::PathInfo& source_info, RecordContext& context,
+                      RecordOutputs& outputs, FrOutput& fr) {
+  look_at_fr_target(target, fr);
   if (fr.target_info.kind == platform::PathKind::Regular) context.cache.forget(fr.target_info.identity);
   if (outputs.creates) return open_fr_output(source_info, *outputs.inputs, fr);
   fr.in_place = fr.target_info.kind == platform::PathKind::NullDevice;
   return !fr_target_refused(fr, source_info, *outputs.inputs);
 }
 
+// An FR record that asks for each tile once writes a map beside its FR file.
+bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
+  return writes_fr_file(plan.mode) && settings.background.tiles != TileChoice::Every;
+}
+
+// The FR target, and for a background its map; the failure names the one
+// that cannot be created, and the other is let go.
+std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const platform::PathInfo& source_info,
+                                             RecordContext& context, RecordOutputs& outputs, bool map) {
+  if (!make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
+    return FailureReport{Failure::CannotCreate, record.target};
+  }
+  if (map && !make_file_output(fr_map_path(opened_target(record)), source_info, context, outputs, outputs.map)) {
+    if (outputs.creates) abandon_fr_output(outputs.fr);
+    return FailureReport{Failure::CannotCreate, fr_map_path(record.target)};
+  }
+  return std::nullopt;
+}
+
 // The FR target that --strict takes away: gone (a symbolic link itself), so
 // that make builds it again; tileview's look finds it gone.
-bool remove_target(const RecordOutputs& outputs) {
-  if (!outputs.creates) return platform::path_info(outputs.fr.target).kind == platform::PathKind::Missing;
-  return platform::remove_file(outputs.fr.target);
+bool remove_file_target(const RecordOutputs& outputs, const FrOutput& fr) {
+  if (!outputs.creates) return platform::path_info(fr.target).kind == platform::PathKind::Missing;
+  return platform::remove_file(fr.target);
+}
+
+// The record's map goes with its FR target.
+bool remove_target(const RecordOutputs& outputs, bool map) {
+  const bool removed = remove_file_target(outputs, outputs.fr);
+  if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
+  return removed;
 }
 
 // The FR file of a record that ends the run stays empty, or with --strict
 // goes; whether it went.
-bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_open) {
+bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_open, bool map) {
   if (outputs.creates) abandon_fr_output(outputs.fr);
-  return fr_open && context.settings.strict && !outputs.fr.in_place && remove_target(outputs);
+  if (outputs.creates) abandon_fr_output(outputs.map);
+  return fr_open && context.settings.strict && !outputs.fr.in_place && remove_target(outputs, map);
 }
 
 void count(const ConversionStats& stats, RecordVerdict& verdict) {
   verdict.tiles = stats.tiles;
   verdict.high_indices = stats.high_indices;
   verdict.first_high = stats.first_high;
-}
-
-void write_fr_record(const JobRecord& record, CheckedSource& view, RecordOutputs& outputs, Palette& palette,
-                     RecordVerdict& verdict) {
-  if (!outputs.creates) {
-    NoSink sink;
-    return count(convert_source(view.source, palette, sink), verdict);
-  }
-  const auto output_size = static_cast<std::int32_t>(view.output_size);
-  FrFileWriter writer(outputs.fr.stream, fr_header_of(output_size, record.width, record.height, record.mode_letter),
-                      fr_data_block_length(output_size), palette);
-  count(convert_source(view.source, palette, writer), verdict);
-  writer.finish();
 }
 
 // Gathers a background record's cells into its tileset and map as the
@@ -138,6 +151,70 @@ std::optional<FailureReport> numbers_refusal(const JobRecord& record, const Back
     detail.length = static_cast<std::int64_t>(background.entry.palette.limit());
     return FailureReport{Failure::PaletteNumberBeyondField, record.source_path, 0, detail};
   }
+  return std::nullopt;
+}
+
+// A record whose tiles there are, and that asks for each once.
+bool writes_background(const BackgroundSettings& background, const Source& source) {
+  return background.tiles != TileChoice::Every && source.picture.converts && has_tiles(source.region);
+}
+
+// An FR record's tileset: an FR file of a grid kFrTilesetAcross tiles
+// across, its last row padded with zero tiles; its map a file of entries
+// beside it. A tileset its grid or its entry cannot hold turns the record
+// away before anything is written.
+std::optional<FailureReport> write_fr_background(const JobRecord& record, CheckedSource& view,
+                                                 const BackgroundSettings& background, RecordOutputs& outputs,
+                                                 Palette& palette, RecordVerdict& verdict) {
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  const auto tiles = static_cast<std::int64_t>(set.tiles.size());
+  verdict.tiles = tiles;
+  if (tiles > kFrTilesetMostTiles) {
+    FailureDetail detail;
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
+  }
+  if (std::optional<FailureReport> refusal = numbers_refusal(record, background, set.tiles.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
+                      fr_data_block_length(size), palette);
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.finish();
+  const MapEntryLayout& entry = background.entry;
+  const OrderedMap map = ordered_map(map_entries(entry, cells, background.tile_base, background.palette_base),
+                                     verdict.plan.region.width / 8, background.order);
+  unsigned char bytes[4];
+  for (const std::uint32_t value : map.entries) {
+    put_entry_bytes(entry, value, bytes);
+    put_bytes(outputs.map.stream, bytes, static_cast<std::size_t>(entry_bytes(entry)));
+  }
+  return std::nullopt;
+}
+
+std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSource& view,
+                                             const BackgroundSettings& background, RecordOutputs& outputs,
+                                             Palette& palette, RecordVerdict& verdict) {
+  if (writes_background(background, view.source)) {
+    return write_fr_background(record, view, background, outputs, palette, verdict);
+  }
+  if (!outputs.creates) {
+    NoSink sink;
+    count(convert_source(view.source, palette, sink), verdict);
+    return std::nullopt;
+  }
+  const auto output_size = static_cast<std::int32_t>(view.output_size);
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(output_size, record.width, record.height, record.mode_letter),
+                      fr_data_block_length(output_size), palette);
+  count(convert_source(view.source, palette, writer), verdict);
+  writer.finish();
   return std::nullopt;
 }
 
@@ -223,6 +300,7 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
   if (!outputs.creates) return;
   if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
   abandon_fr_output(outputs.fr);
+  abandon_fr_output(outputs.map);
 }
 
 // Puts the record's FR file in place, or, for a Listing record, its text into
@@ -230,7 +308,10 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
 void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdict& verdict) {
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
+    abandon_fr_output(outputs.map);
     ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
+  } else if (!finish_fr_output(outputs.map)) {
+    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, fr_map_path(record.target)}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -299,7 +380,8 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   verdict.converted = check.view.source.picture.converts;
   std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
-    write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
+    refusal = write_fr_record(record, check.view, context.settings.background, outputs, context.carried.palette,
+                              verdict);
   } else {
     refusal = write_listing_record(record, check.view, context, outputs, verdict);
   }
@@ -353,13 +435,16 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
-  if (fr_record && !make_fr_output(record, source_info, context, outputs)) {
-    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, record.target}, false);
+  const bool map = writes_fr_map(plan, context.settings);
+  if (fr_record) {
+    if (const std::optional<FailureReport> refusal = make_fr_outputs(record, source_info, context, outputs, map)) {
+      return ended(verdict, RecordEnd::CannotCreate, *refusal, false);
+    }
   }
   const std::int64_t listing_mark = outputs.creates ? stream_position(*outputs.listing) : 0;
   const Palette palette_before = context.carried.palette;
   if (!load_and_convert(record, source_info, context, outputs, verdict)) {
-    verdict.target_removed = abandon_target(context, outputs, fr_record);
+    verdict.target_removed = abandon_target(context, outputs, fr_record, map);
     return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
@@ -370,7 +455,7 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   }
   note_listing_record(record, context, outputs, verdict);
   if (context.settings.strict && verdict.suspect && fr_record && !outputs.fr.in_place) {
-    verdict.target_removed = remove_target(outputs);
+    verdict.target_removed = remove_target(outputs, map);
   }
   return verdict;
 }

@@ -60,6 +60,7 @@ struct RecordOutputs {
   OutStream* listing = nullptr;  // that listing, where `creates`
   std::string listing_path;      // as the messages name it
   FrOutput fr;                   // the current record's FR output
+  FrOutput map;                  // an FR record's map, where it writes each tile once
 };
 
 // How a record's way ended.

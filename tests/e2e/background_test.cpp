@@ -405,5 +405,123 @@ TEST(Background, TheHeaderCountsTheTilesetsTiles) {
       << to_string(in_const.read("bg.h"));
 }
 
+// The tiles of an FR tileset: after the 16-byte header and the palette, 32
+// bytes a tile, each row's four bytes two pixels each, the left one in the
+// upper half.
+std::vector<TilePixels> fr_tiles(const Bytes& file) {
+  std::vector<std::uint32_t> words;
+  for (std::size_t at = 48; at + 1 < file.size(); at += 2) words.push_back(file[at] | (file[at + 1] << 8));
+  return tiles_of(words);
+}
+
+std::vector<std::uint32_t> little_endian_16(const Bytes& file) {
+  std::vector<std::uint32_t> entries;
+  for (std::size_t at = 0; at + 1 < file.size(); at += 2) entries.push_back(file[at] | (file[at + 1] << 8));
+  return entries;
+}
+
+// An FR record writes its tileset as an FR file of a grid 16 tiles across,
+// padded with zero tiles, and its map beside it, TARGET.map, of the entry's
+// bytes in its order; the map drawn back from the tileset is the region.
+TEST(Background, AnFrRecordWritesItsTilesetAndABinaryMap) {
+  const Sheet sheet = sheet_of(kFlippedCells, 5, 16, 8);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet, "bg.bmp B " + sheet.region() + " bg.fr tiles=unique-hv blank=first\n",
+                               {"--depfile=out.d"});
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  const Bytes fr = dir.read("bg.fr");
+  // One row of 16 tiles, a region of 128 x 8 pixels: an FR buffer of
+  // (16 + 1) x 8 x 4 + 48 bytes, and the palette.
+  ASSERT_EQ(fr.size(), 624u);
+  EXPECT_EQ(fr[8], 16);
+  EXPECT_EQ(fr[9], 1);
+  EXPECT_EQ(fr[10], 7);
+  std::vector<TilePixels> tiles = fr_tiles(fr);
+  for (std::size_t i = 3; i < tiles.size(); ++i) EXPECT_EQ(tiles[i], TilePixels{}) << "padding " << i;
+  tiles.resize(3);
+  expect_no_tile_twice(tiles, "unique-hv");
+  const std::vector<std::uint32_t> map = little_endian_16(dir.read("bg.fr.map"));
+  expect_map_draws_region(sheet, tiles, map);
+  const std::string depfile = to_string(dir.read("out.d"));
+  EXPECT_NE(depfile.find(" bg.fr bg.fr.map:"), std::string::npos) << depfile;
+  EXPECT_TRUE(temporary_files(dir.path()).empty());
+
+  const RunResult listed = run_tileconv(dir, {"--list-outputs"});
+  EXPECT_EQ(listed.console, "output.txt\nbg.fr\nbg.fr.map\n");
+}
+
+TEST(Background, ABinaryMapTakesTheEntrysSizeAndByteOrder) {
+  const Sheet sheet = sheet_of({{0, false, false}, {0, true, false}, {1, false, false}, {0, false, false}}, 2);
+  struct Case {
+    std::string options;
+    std::string map_hex;
+  };
+  const Case cases[] = {
+      {"map-entry=8,tile:0-6,hflip:7", "00 80 01 00"},
+      {"map-entry=16be,tile:0-10,hflip:11 tile-base=258", "01 02 09 02 01 03 01 02"},
+      {"map-entry=32le,tile:0-15,hflip:31", "00 00 00 00 00 00 00 80 01 00 00 00 00 00 00 00"},
+      {"map-order=blocks:1x2", "00 00 01 00 00 08 00 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempDir dir;
+    const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg.fr tiles=unique-h " + c.options + "\n");
+    ASSERT_EQ(out.result.status, 0) << out.result.errors;
+    EXPECT_EQ(dir.read("bg.fr.map"), from_hex(c.map_hex));
+  }
+}
+
+// A record turned away writes neither file whole: both stay empty, no
+// temporary file is left, and --strict removes both.
+TEST(Background, AnFrRecordTurnedAwayRollsBackItsTilesetAndMap) {
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}, {2, false, false}}, 3);
+  const std::string records = "bg.bmp A " + sheet.region() + " bg.fr tiles=unique map-entry=8,tile:0-0\n";
+  TempDir dir;
+  dir.write("bg.fr", std::string("old"));
+  dir.write("bg.fr.map", std::string("old"));
+  const Listing out = run_list(dir, sheet, records);
+  EXPECT_EQ(out.result.status, 0);
+  EXPECT_NE(out.result.errors.find("bg.bmp makes tile numbers up to 2, more than the 1"), std::string::npos)
+      << out.result.errors;
+  EXPECT_TRUE(dir.read("bg.fr").empty());
+  EXPECT_TRUE(dir.read("bg.fr.map").empty());
+  EXPECT_TRUE(temporary_files(dir.path()).empty());
+
+  TempDir strict;
+  const Listing flagged = run_list(strict, sheet, records, {"--strict"});
+  EXPECT_EQ(flagged.result.status, 1);
+  EXPECT_FALSE(strict.exists("bg.fr"));
+  EXPECT_FALSE(strict.exists("bg.fr.map"));
+}
+
+// The FR grid holds 16 x 255 tiles: one more turns the record away.
+TEST(Background, AnFrTilesetHoldsAtMost4080Tiles) {
+  // 4081 distinct tiles: each cell's pixels spell its number.
+  Sheet sheet;
+  sheet.across = 53;
+  sheet.cells.resize(53 * 77);
+  sheet.width = 8 * 53;
+  sheet.height = 8 * 77;
+  BmpRecipe recipe;
+  recipe.width = sheet.width;
+  recipe.height = sheet.height;
+  recipe.colours = example_colours();
+  recipe.pixel = [](int k, int r) {
+    const int cell = (r / 8) * 53 + k / 8;
+    const int bit = (r % 8) * 8 + k % 8;
+    return static_cast<std::uint8_t>(bit < 13 ? ((cell >> bit) & 1) : 0);
+  };
+  TempDir dir;
+  dir.write("bg.bmp", build_bmp(recipe));
+  dir.write("format.txt", kMark + "bg.bmp A 0 0 424 616 big.fr tiles=unique map-entry=16le,tile:0-15\n" +
+                              "bg.bmp A 0 0 424 608 fits.fr tiles=unique map-entry=16le,tile:0-15\n");
+  const RunResult result = run_tileconv(dir, {"--messages=en"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("bg.bmp has 4081 tiles, more than the 4080 of an FR tileset"), std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(dir.read("big.fr").empty());
+  EXPECT_EQ(dir.read("fits.fr")[9], 252) << "53 x 76 = 4028 tiles: 252 rows of 16";
+}
+
 }  // namespace
 }  // namespace tileconv::test
