@@ -54,7 +54,9 @@ bool handle_record(RunState& state) {
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
     add_output(state, opened_target(record));
-    if (context.settings.background.tiles != TileChoice::Every) add_output(state, fr_map_path(opened_target(record)));
+    if (context.settings.background.tiles != TileChoice::Every) {
+      add_output(state, fr_map_opened(opened_target(record), context.settings.background));
+    }
   }
   return report_verdict(state, verdict);
 }
@@ -151,7 +153,7 @@ int list_outputs(RunState& state) {
     if (!is_fr_target(target)) continue;
     add(std::string(target));
     const RecordSettings settings = settings_of_record(run_settings(state), state.job_list, i, state.record_palettes);
-    if (settings.background.tiles != TileChoice::Every) add(fr_map_path(target));
+    if (settings.background.tiles != TileChoice::Every) add(fr_map_opened(target, settings.background));
   }
   add(state.paths.header);
   add(state.paths.depfile);

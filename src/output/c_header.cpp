@@ -10,9 +10,9 @@ std::string map_declaration(const HeaderRecord& record) {
   std::string text = "#define " + record.name + "_MAP_WIDTH " + std::to_string(record.map_width) + "\r\n";
   text += "#define " + record.name + "_MAP_HEIGHT " + std::to_string(record.map_height) + "\r\n";
   if (record.style == ListingStyle::Const) {
-    return text + "extern const " + record.map_type + " map_" + record.name + "[" + cells + "];\r\n";
+    return text + "extern const " + record.map_type + " " + record.map_name + "[" + cells + "];\r\n";
   }
-  return text + "extern " + record.map_type + " map_" + record.name + "[];\r\n";
+  return text + "extern " + record.map_type + " " + record.map_name + "[];\r\n";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct HeaderRecord {
   // A record that writes each tile once: its map array's C type (null for
   // none), and the map's width and height in cells.
   const char* map_type = nullptr;
+  std::string map_name;
   std::int64_t map_width = 0;
   std::int64_t map_height = 0;
 };

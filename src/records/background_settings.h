@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "convert/tile_set.h"
 #include "output/map_entry.h"
@@ -17,6 +18,10 @@ struct BackgroundSettings {
   std::uint32_t tile_base = 0;           // --tile-base, tile-base=
   std::uint32_t palette_base = 0;        // --palette-base, palette-base=
   MapOrder order;                        // --map-order, map-order=
+  // map=: the listing's map array, or an FR record's map file, as the list
+  // writes it and (a file) as the run opens it; empty for the default.
+  std::string map_name;
+  std::string map_opened;
 };
 
 }  // namespace tileconv

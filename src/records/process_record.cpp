@@ -71,9 +71,11 @@ std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const plat
   if (!make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
     return FailureReport{Failure::CannotCreate, record.target};
   }
-  if (map && !make_file_output(fr_map_path(opened_target(record)), source_info, context, outputs, outputs.map)) {
+  const BackgroundSettings& background = context.settings.background;
+  if (map && !make_file_output(fr_map_opened(opened_target(record), background), source_info, context, outputs,
+                               outputs.map)) {
     if (outputs.creates) abandon_fr_output(outputs.fr);
-    return FailureReport{Failure::CannotCreate, fr_map_path(record.target)};
+    return FailureReport{Failure::CannotCreate, fr_map_shown(record.target, background)};
   }
   return std::nullopt;
 }
@@ -245,7 +247,7 @@ std::optional<FailureReport> write_background_listing(const JobRecord& record, C
   const MapEntryLayout& entry = background.entry;
   const OrderedMap map = ordered_map(map_entries(entry, cells, background.tile_base, background.palette_base),
                                      verdict.plan.region.width / 8, background.order);
-  writer.put_map_array("map_" + record.target, c_type_of_entry(entry), entry_digits(entry), map.entries, map.lines);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(entry), entry_digits(entry), map.entries, map.lines);
   return std::nullopt;
 }
 
@@ -305,13 +307,15 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
 
 // Puts the record's FR file in place, or, for a Listing record, its text into
 // the file, whatever ends the run later.
-void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdict& verdict) {
+void finish_outputs(const JobRecord& record, const RecordSettings& settings, RecordOutputs& outputs,
+                    RecordVerdict& verdict) {
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
     abandon_fr_output(outputs.map);
     ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
   } else if (!finish_fr_output(outputs.map)) {
-    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, fr_map_path(record.target)}, true);
+    ended(verdict, RecordEnd::CannotWrite,
+          {Failure::CannotWrite, fr_map_shown(record.target, settings.background)}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -336,9 +340,13 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   context.carried.array_names.take(record.target);
   if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
-  HeaderRecord declared{record.target, tiles ? verdict.tiles : 0, settings.listing_style};
+  HeaderRecord declared;
+  declared.name = record.target;
+  declared.tiles = tiles ? verdict.tiles : 0;
+  declared.style = settings.listing_style;
   if (tiles && verdict.converted && settings.background.tiles != TileChoice::Every) {
     declared.map_type = c_type_of_entry(settings.background.entry);
+    declared.map_name = map_array_name(record.target, settings.background);
     declared.map_width = verdict.plan.region.width / 8;
     declared.map_height = verdict.plan.region.height / 8;
   }
@@ -391,6 +399,18 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   } else if (refusal) {
     ended(verdict, RecordEnd::TurnedAway, *refusal, true);
   }
+}
+
+std::string map_array_name(const std::string& target, const BackgroundSettings& background) {
+  return background.map_name.empty() ? "map_" + target : background.map_name;
+}
+
+std::string fr_map_shown(const std::string& target, const BackgroundSettings& background) {
+  return background.map_name.empty() ? fr_map_path(target) : background.map_name;
+}
+
+std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background) {
+  return background.map_opened.empty() ? fr_map_path(opened_target) : background.map_opened;
 }
 
 ColourRules rules_of(const RecordContext& context) {
@@ -448,7 +468,7 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
     return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
-  finish_outputs(record, outputs, verdict);
+  finish_outputs(record, context.settings, outputs, verdict);
   if (verdict.end == RecordEnd::Accepted) {
     verdict.suspect = suspect_as_accepted(verdict);
     if (context.settings.strict) add_strict_flags(record, context, verdict);

@@ -106,6 +106,13 @@ struct RecordVerdict {
   std::vector<RecordEvent> events;
 };
 
+// A background record's map: the listing's array (map=NAME, or
+// map_TARGET), an FR record's file as the messages name it and as the run
+// opens it (map=FILE, or the target's name with .map added).
+std::string map_array_name(const std::string& target, const BackgroundSettings& background);
+std::string fr_map_shown(const std::string& target, const BackgroundSettings& background);
+std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background);
+
 // The rules the record's colours are read by: the run's, with the
 // record's palette.
 ColourRules rules_of(const RecordContext& context);

@@ -33,7 +33,12 @@ std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalett
 namespace {
 
 // The list was read only when every value was checked: each reads here.
-void take_background_options(const RecordOptions& options, BackgroundSettings& background) {
+void take_background_options(const RecordOptions& options, const JobListText& text,
+                             BackgroundSettings& background) {
+  if (const RecordOption* map = find_option(options, RecordOptionKey::Map)) {
+    background.map_name = map->value;
+    background.map_opened = map->value.empty() ? std::string() : found_path(map->value, text);
+  }
   if (const RecordOption* tiles = find_option(options, RecordOptionKey::Tiles)) {
     tile_choice_of(tiles->value, background.tiles);
   }
@@ -72,7 +77,7 @@ RecordSettings settings_of_record(const RecordSettings& run, const JobList& list
     const auto file = palettes.by_path.find(palette->value);
     settings.palette = file == palettes.by_path.end() || file->second == nullptr ? nullptr : &file->second->palette;
   }
-  take_background_options(options, settings.background);
+  take_background_options(options, list.text, settings.background);
   return settings;
 }
 

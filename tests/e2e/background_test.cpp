@@ -523,5 +523,38 @@ TEST(Background, AnFrTilesetHoldsAtMost4080Tiles) {
   EXPECT_EQ(dir.read("fits.fr")[9], 252) << "53 x 76 = 4028 tiles: 252 rows of 16";
 }
 
+// map= names the listing's map array, or an FR record's map file, found
+// as the list's paths are; the depfile and --list-outputs name that file.
+TEST(Background, MapNamesTheArrayOrTheFile) {
+  const Sheet sheet = sheet_of({{0, false, false}, {0, true, false}}, 2);
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "maps");
+  const Listing out = run_list(dir, sheet,
+                               "bg.bmp A " + sheet.region() + " bg tiles=unique-h map=level_map\n" +
+                                   "bg.bmp A " + sheet.region() + " bg.fr tiles=unique-h map=maps/level.bin\n",
+                               {"--header=bg.h", "--depfile=out.d"});
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  EXPECT_EQ(array_numbers(out.text, "level_map"), (std::vector<std::uint32_t>{0x0000, 0x0800}));
+  EXPECT_EQ(out.text.find("map_bg"), std::string::npos);
+  EXPECT_NE(to_string(dir.read("bg.h")).find("extern unsigned short level_map[];"), std::string::npos);
+  EXPECT_EQ(dir.read("maps/level.bin"), from_hex("00 00 00 08"));
+  EXPECT_FALSE(dir.exists("bg.fr.map"));
+  EXPECT_NE(to_string(dir.read("out.d")).find(" bg.fr maps/level.bin"), std::string::npos)
+      << to_string(dir.read("out.d"));
+  EXPECT_EQ(run_tileconv(dir, {"--list-outputs"}).console, "output.txt\nbg.fr\nmaps/level.bin\n");
+}
+
+// A map file that cannot be created fails its record as its target would,
+// naming the map.
+TEST(Background, AMapThatCannotBeCreatedFailsItsRecord) {
+  const Sheet sheet = sheet_of({{0, false, false}}, 1);
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "bg.fr.map");
+  const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " bg.fr tiles=unique\n");
+  EXPECT_EQ(out.result.status, 255);
+  EXPECT_NE(out.result.errors.find("cannot create bg.fr.map"), std::string::npos) << out.result.errors;
+  EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace tileconv::test
