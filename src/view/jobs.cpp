@@ -266,21 +266,66 @@ bool next_arrays(ListingArrays& listing, const std::string& name, ReadResult& da
   return data.ok;
 }
 
+// A background record's map drawn from its tileset, as the region it came
+// from.
+void draw_background(RecordView& view, Drawer& drawer, const TileData& tileset,
+                     const std::vector<std::uint32_t>& entries, const BackgroundSettings& background,
+                     std::int64_t tileset_tiles) {
+  TileData drawn;
+  std::string error;
+  const std::int64_t width = view.record.width / 8;
+  if (entries.size() != static_cast<std::size_t>(width * (view.record.height / 8))) {
+    return add_status(view, "the map holds " + std::to_string(entries.size()) + " entries, not one per cell");
+  }
+  if (!draw_map(tileset, entries, width, background.entry, background.order, background.tile_base, drawn, error)) {
+    return add_status(view, error);
+  }
+  drawer.draw(view, drawn, "", view.drawing, view.drawn_width);
+  add_status(view, "tileset of " + std::to_string(tileset_tiles) + " tiles");
+}
+
 // `tiles`: the record's region has tiles; one that has none has no arrays
-// in the const style.
-void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles) {
+// in the const style. A background record has its map after them.
+void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles,
+                         const BackgroundSettings& background, std::int64_t tileset_tiles) {
   ReadResult data;
   if (!listing.error.empty()) {
     add_status(view, listing.error);
   } else if (!next_arrays(listing, view.record.target, data)) {
     if (!data.error.empty()) return add_status(view, data.error);
     add_status(view, tiles ? "the listing holds no arrays for this record" : kNoTilesToDraw);
+  } else if (tiles && background.tiles != TileChoice::Every) {
+    ListingArray map;
+    std::string error;
+    const std::string name = map_array_name(view.record.target, background);
+    if (!next_listing_array(listing.stream, map, error) || map.name != name) {
+      return add_status(view, error.empty() ? "the listing holds no array " + name : listing.path + ": " + error);
+    }
+    draw_background(view, drawer, data.data, entries_of(map), background, tileset_tiles);
   } else {
     drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   }
 }
 
-void draw_fr_record(RecordView& view, Drawer& drawer) {
+// A binary map's entries, `layout`'s bytes each; false where it cannot be read.
+bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
+                   std::string& error) {
+  Input input;
+  error = open_input(path, input);
+  if (input.file == nullptr) error = "no map " + path;
+  if (!error.empty()) return false;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(input.length));
+  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(entry_bytes(layout));
+  for (std::size_t at = 0; at + size <= bytes.size(); at += size) entries.push_back(entry_of_bytes(layout, &bytes[at]));
+  return true;
+}
+
+void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background, bool map,
+                    std::int64_t tileset_tiles) {
   const std::string& target = opened_target(view.record);
   Input input;
   const std::string error = open_input(target, input);
@@ -290,7 +335,13 @@ void draw_fr_record(RecordView& view, Drawer& drawer) {
   const ReadResult data = read_fr_file(input);
   input = Input{};
   if (!data.ok) return add_status(view, target + ": " + data.error);
-  drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+  if (!map) return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+  std::vector<std::uint32_t> entries;
+  std::string map_error;
+  if (!read_map_file(fr_map_opened(target, background), background.entry, entries, map_error)) {
+    return add_status(view, map_error);
+  }
+  draw_background(view, drawer, data.data, entries, background, tileset_tiles);
 }
 
 // The listing as the records read it, one pair of arrays after another.
@@ -363,14 +414,18 @@ struct RecordDrawer {
     view.converted = true;
     draw_source(view, verdict.plan, rules_of(context));
     const RecordPlan& plan = verdict.plan;
-    if (!writes_fr_file(plan.mode)) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
+    const BackgroundSettings& background = record_settings.background;
+    if (!writes_fr_file(plan.mode)) {
+      return draw_listing_record(view, listing, drawer, has_tiles(plan.region), background, verdict.tiles);
+    }
     const std::uint32_t last = records.last_writer[index];
     if (last != index) {
       view.status = "overwritten by record " + std::to_string(last + 1);
       return;
     }
     if (verdict.target_removed) return;
-    draw_fr_record(view, drawer);
+    draw_fr_record(view, drawer, background, background.tiles != TileChoice::Every && has_tiles(plan.region),
+                   verdict.tiles);
   }
 
   // The region of the record's source beside its drawing, read again as the

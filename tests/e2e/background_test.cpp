@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "png_builder.h"
 #include "run_tool.h"
 
 namespace tileconv::test {
@@ -554,6 +555,35 @@ TEST(Background, AMapThatCannotBeCreatedFailsItsRecord) {
   EXPECT_EQ(out.result.status, 255);
   EXPECT_NE(out.result.errors.find("cannot create bg.fr.map"), std::string::npos) << out.result.errors;
   EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+// tileview --jobs draws each background record's map back from its
+// tileset, in any layout and order: the picture equals the source's region,
+// index for index.
+TEST(Background, TileviewDrawsTheMapBackAsTheRegion) {
+  const Sheet sheet = sheet_of(kFlippedCells, 5, 8, 16);
+  const std::string region = "bg.bmp A " + sheet.region() + " ";
+  TempDir dir;
+  const Listing out = run_list(
+      dir, sheet,
+      region + "a tiles=unique-hv blank=first\n" + region +
+          "b.fr tiles=unique-h map-order=blocks:2x2 map-entry=16be,tile:4-13,hflip:0,vflip:1 tile-base=3\n" + region +
+          "c tiles=unique-v c-style=const map-entry=32le,tile:8-31,vflip:0\n" + region +
+          "d.fr tiles=unique map-entry=8,tile:0-7\n");
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  const RunResult drawn = run_tileview(dir, {"--jobs", "pages"});
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  const std::string page = to_string(dir.read("pages/index.html"));
+  for (const std::string name : {"0001-a", "0002-b.fr", "0003-c", "0004-d.fr"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(dir.exists("pages/" + name + ".png")) << page;
+    const DecodedPng map = decode_png(dir.read("pages/" + name + ".png"));
+    const DecodedPng source = decode_png(dir.read("pages/" + name + "-source.png"));
+    EXPECT_EQ(map.width, source.width);
+    EXPECT_EQ(map.height, source.height);
+    EXPECT_EQ(map.indices, source.indices);
+  }
+  EXPECT_NE(page.find("tileset of 3 tiles"), std::string::npos) << page;
 }
 
 }  // namespace
