@@ -2,14 +2,12 @@
 
 #include "command_line.h"
 #include "job_options.h"
+#include "records/record_options.h"
 
 namespace tileconv {
 namespace {
 
-enum OptionId {
-  kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs,
-  kTiles, kBlank, kMapEntry, kTileBase, kPaletteBase, kMapOrder
-};
+enum OptionId { kDepfile = kFirstProgramOption, kMessages, kCacheSize, kVerbose, kHelp, kVersion, kListOutputs };
 
 std::vector<KnownOption> known_options() {
   std::vector<KnownOption> known = kJobOptions;
@@ -21,12 +19,6 @@ std::vector<KnownOption> known_options() {
                                 {kHelp, 'h', "help", false},
                                 {kVersion, 0, "version", false},
                                 {kListOutputs, 0, "list-outputs", false},
-                                {kTiles, 0, "tiles", true},
-                                {kBlank, 0, "blank", true},
-                                {kMapEntry, 0, "map-entry", true},
-                                {kTileBase, 0, "tile-base", true},
-                                {kPaletteBase, 0, "palette-base", true},
-                                {kMapOrder, 0, "map-order", true},
                             });
   return known;
 }
@@ -66,49 +58,8 @@ bool set_cache_size(Options& options, const std::string& value, std::string& err
   return true;
 }
 
-// The options of a record that writes each tile once; false, with the
-// error, for a value the option does not take.
-bool set_background_option(BackgroundSettings& background, const ParsedOption& option, std::string& error) {
-  constexpr const char* kBaseValues = "needs a number from 0 to 4294967295";
-  std::string layout_error;
-  switch (option.id) {
-    case kTiles:
-      if (tile_choice_of(option.value, background.tiles)) return true;
-      error = "option '--tiles' needs every, unique, unique-h, unique-v or unique-hv";
-      return false;
-    case kBlank:
-      background.blank_first = option.value == "first";
-      if (option.value == "first" || option.value == "none") return true;
-      error = "option '--blank' needs first or none";
-      return false;
-    case kMapEntry:
-      if (parse_map_entry(option.value, background.entry, layout_error)) return true;
-      error = "option '--map-entry': " + layout_error;
-      return false;
-    case kMapOrder:
-      if (parse_map_order(option.value, background.order)) return true;
-      error = "option '--map-order' needs rows or blocks:WxH (1 to 1024 cells each way)";
-      return false;
-    case kTileBase:
-      if (parse_entry_base(option.value, background.tile_base)) return true;
-      error = std::string("option '--tile-base' ") + kBaseValues;
-      return false;
-    default:
-      if (parse_entry_base(option.value, background.palette_base)) return true;
-      error = std::string("option '--palette-base' ") + kBaseValues;
-      return false;
-  }
-}
-
 bool set_option(Options& options, const ParsedOption& option, std::string& error) {
   switch (option.id) {
-    case kTiles:
-    case kBlank:
-    case kMapEntry:
-    case kTileBase:
-    case kPaletteBase:
-    case kMapOrder:
-      return set_background_option(options.background, option, error);
     case kDepfile:
       options.depfile = option.value;
       if (option.value.empty()) error = value_error_text(no_file("--depfile"), Quoting::Quoted);
@@ -153,7 +104,9 @@ bool take_options(const ArgumentList& list, Options& options, std::string& error
   ValueError value_error;
   bool ok = true;
   for (const ParsedOption& option : list.options) {
-    if (is_job_option(option.id)) {
+    if (is_background_option(option.id)) {
+      ok = take_background_option(options.background, option, error);
+    } else if (is_job_option(option.id)) {
       ok = take_job_option(job_options, option, value_error);
       if (!ok) error = value_error_text(value_error, Quoting::Quoted);
     } else {

@@ -1,5 +1,6 @@
 #include "records/record_options.h"
 
+#include "job_options.h"
 #include "records/readings.h"
 
 namespace tileconv {
@@ -79,6 +80,38 @@ RecordSettings settings_of_record(const RecordSettings& run, const JobList& list
   }
   take_background_options(options, list.text, settings.background);
   return settings;
+}
+
+bool take_background_option(BackgroundSettings& background, const ParsedOption& option, std::string& error) {
+  constexpr const char* kBaseValues = "needs a number from 0 to 4294967295";
+  std::string layout_error;
+  switch (option.id) {
+    case kTilesOption:
+      if (tile_choice_of(option.value, background.tiles)) return true;
+      error = "option '--tiles' needs every, unique, unique-h, unique-v or unique-hv";
+      return false;
+    case kBlankOption:
+      background.blank_first = option.value == "first";
+      if (option.value == "first" || option.value == "none") return true;
+      error = "option '--blank' needs first or none";
+      return false;
+    case kMapEntryOption:
+      if (parse_map_entry(option.value, background.entry, layout_error)) return true;
+      error = "option '--map-entry': " + layout_error;
+      return false;
+    case kMapOrderOption:
+      if (parse_map_order(option.value, background.order)) return true;
+      error = "option '--map-order' needs rows or blocks:WxH (1 to 1024 cells each way)";
+      return false;
+    case kTileBaseOption:
+      if (parse_entry_base(option.value, background.tile_base)) return true;
+      error = std::string("option '--tile-base' ") + kBaseValues;
+      return false;
+    default:
+      if (parse_entry_base(option.value, background.palette_base)) return true;
+      error = std::string("option '--palette-base' ") + kBaseValues;
+      return false;
+  }
 }
 
 }  // namespace tileconv

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "records/background_settings.h"
 #include "records/job_list.h"
 #include "records/palette_file.h"
 #include "records/process_record.h"
@@ -36,6 +38,11 @@ struct PaletteFault {
 // the list's paths are; the faults of those that cannot be read, in the
 // order of the records that first name them.
 std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes);
+
+// One of the command line's background options (is_background_option)
+// into `background`; false, with the error ("option '--tiles' needs ..."),
+// for a value it does not take.
+bool take_background_option(BackgroundSettings& background, const ParsedOption& option, std::string& error);
 
 // The settings of record `index` of `list`: `run`'s (the command line's),
 // the record's options over them. `palette=` empty takes the command line's

@@ -581,7 +581,7 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
   const std::string out_dir = command_line_path(out_dir_named, records.list.text);
   const std::string header = command_line_path(settings.header, records.list.text);
   const RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty(),
-                                       palette != nullptr ? &palette->palette : nullptr, {}};
+                                       palette != nullptr ? &palette->palette : nullptr, settings.background};
   const Inputs inputs = run_inputs(records, listing, palette);
   Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
   if (palette != nullptr) {

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "encoding.h"
 #include "job_options.h"
+#include "records/record_options.h"
 #include "platform.h"
 #include "source/source_file.h"
 #include "view/jobs.h"
@@ -55,6 +56,10 @@ constexpr const char* kUsage =
     "      --c-style=STYLE      with --jobs: the run's tileconv --c-style, short\n"
     "                           (the default) or const\n"
     "      --header=FILE        with --jobs: the run's tileconv --header\n"
+    "      --tiles=WHICH, --blank=first|none, --map-entry=LAYOUT, --tile-base=N,\n"
+    "      --palette-base=N, --map-order=ORDER\n"
+    "                           with --jobs: the run's tileconv options of the\n"
+    "                           same names\n"
     "  -h, --help               show this text and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -88,6 +93,7 @@ struct Arguments {
   bool version = false;
   bool jobs = false;
   tileconv::JobOptions job_options;
+  tileconv::BackgroundSettings background;  // --tiles and the rest
   bool run_options_given = false;      // -C, -f, -o, --palette
   bool verdict_options_given = false;  // --strict, --c-style, --header
   std::string error;
@@ -112,6 +118,10 @@ bool is_verdict_option(int id) {
 }
 
 bool set_job_option(Arguments& args, const tileconv::ParsedOption& option) {
+  if (tileconv::is_background_option(option.id)) {
+    args.verdict_options_given = true;
+    return tileconv::take_background_option(args.background, option, args.error);
+  }
   if (is_verdict_option(option.id)) {
     args.verdict_options_given = true;
   } else {
@@ -246,6 +256,7 @@ int run(const std::vector<std::string>& arguments) {
   settings.strict = job_options.strict;
   settings.listing_style = job_options.listing_style;
   settings.header = job_options.header;
+  settings.background = args.background;
   if (!tileconv::view::draw_jobs(settings, error)) {
     // The faults of a refused job list come a line each.
     for (std::size_t end = error.find('\n'); end != std::string::npos; end = error.find('\n')) {

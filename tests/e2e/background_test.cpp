@@ -586,5 +586,30 @@ TEST(Background, TileviewDrawsTheMapBackAsTheRegion) {
   EXPECT_NE(page.find("tileset of 3 tiles"), std::string::npos) << page;
 }
 
+// The command line's background options are every record's defaults in
+// tileview --jobs too, given as the run had them; without --jobs they are
+// an error of its command line.
+TEST(Background, TileviewTakesTheRunsBackgroundOptions) {
+  const Sheet sheet = sheet_of(kFlippedCells, 5);
+  const std::vector<std::string> options = {"--tiles=unique-v", "--map-entry=8,tile:0-5,hflip:6,vflip:7",
+                                            "--map-order=blocks:2x1", "--tile-base=9"};
+  TempDir dir;
+  const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " a\n", options);
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  std::vector<std::string> words = {"--jobs"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back("pages");
+  const RunResult drawn = run_tileview(dir, words);
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_EQ(decode_png(dir.read("pages/0001-a.png")).indices, decode_png(dir.read("pages/0001-a-source.png")).indices);
+
+  const RunResult bad = run_tileview(dir, {"--jobs", "--map-entry=8,tile:0-8", "pages"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.errors.find("option '--map-entry': 'tile:0-8' does not lie inside an entry of 8 bits"),
+            std::string::npos)
+      << bad.errors;
+  EXPECT_EQ(run_tileview(dir, {"--tiles=unique", "bg.fr", "out.png"}).status, 2);
+}
+
 }  // namespace
 }  // namespace tileconv::test
