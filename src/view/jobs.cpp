@@ -307,23 +307,6 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
   }
 }
 
-// A binary map's entries, `layout`'s bytes each; false where it cannot be read.
-bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
-                   std::string& error) {
-  Input input;
-  error = open_input(path, input);
-  if (input.file == nullptr) error = "no map " + path;
-  if (!error.empty()) return false;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(input.length));
-  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(entry_bytes(layout));
-  for (std::size_t at = 0; at + size <= bytes.size(); at += size) entries.push_back(entry_of_bytes(layout, &bytes[at]));
-  return true;
-}
-
 void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background, bool map,
                     std::int64_t tileset_tiles) {
   const std::string& target = opened_target(view.record);

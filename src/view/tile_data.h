@@ -55,6 +55,11 @@ struct ListingArray {
   std::vector<std::uint32_t> entries;
 };
 
+// A binary map's entries, `layout`'s bytes each; false, with the reason,
+// where it cannot be read.
+bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
+                   std::string& error);
+
 // A map's entries from its array, whichever way it was read.
 std::vector<std::uint32_t> entries_of(const ListingArray& array);
 

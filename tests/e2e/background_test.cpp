@@ -611,5 +611,51 @@ TEST(Background, TileviewTakesTheRunsBackgroundOptions) {
   EXPECT_EQ(run_tileview(dir, {"--tiles=unique", "bg.fr", "out.png"}).status, 2);
 }
 
+// tileview's single-picture form draws a tileset and a binary map given as
+// files, with the map's layout and its width in cells.
+TEST(Background, TileviewDrawsAMapFileFromItsTileset) {
+  const Sheet sheet = sheet_of(kFlippedCells, 5);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet,
+                               "bg.bmp A " + sheet.region() + " a\n" + "bg.bmp A " + sheet.region() +
+                                   " bg.fr tiles=unique-hv map-entry=32be,tile:2-20,hflip:0,vflip:1 "
+                                   "map-order=blocks:3x2 tile-base=7\n");
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  const std::vector<std::string> layout = {"--map-entry=32be,tile:2-20,hflip:0,vflip:1", "--map-order=blocks:3x2",
+                                           "--tile-base=7", "--map-width=5"};
+  std::vector<std::string> words = layout;
+  words.insert(words.end(), {"--map=bg.fr.map", "bg.fr", "drawn.png"});
+  const RunResult drawn = run_tileview(dir, words);
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  // The same region as every cell's tile drawn in rows.
+  ASSERT_EQ(run_tileview(dir, {"output.txt", "a", "--across=5", "every.png"}).status, 0);
+  EXPECT_EQ(decode_png(dir.read("drawn.png")).indices, decode_png(dir.read("every.png")).indices);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--map=bg.fr.map", "bg.fr", "x.png"}, "--map needs --map-width"},
+      {{"--map-width=5", "bg.fr", "x.png"}, "the map options go with --jobs or --map"},
+      {{"--map-order=blocks:3x2", "bg.fr", "x.png"}, "the map options go with --jobs or --map"},
+      {{"--jobs", "--map=bg.fr.map", "--map-width=5", "pages"}, "--map and --map-width do not go with --jobs"},
+      {{"--map-width=0", "--map=bg.fr.map", "bg.fr", "x.png"}, "--map-width needs a whole number from 1 to 4096"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const RunResult bad = run_tileview(dir, c.arguments);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.errors.find(c.error), std::string::npos) << bad.errors;
+  }
+  // A width that the entries do not fill, and a tile the set lacks.
+  EXPECT_EQ(run_tileview(dir, {"--map=bg.fr.map", "--map-width=3", "--map-entry=32be,tile:2-20", "bg.fr", "x.png"}).status,
+            1);
+  const RunResult lacking = run_tileview(dir, {"--map=bg.fr.map", "--map-width=5", "--map-entry=32be,tile:0-20",
+                                               "bg.fr", "x.png"});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_NE(lacking.errors.find("which the tileset of"), std::string::npos) << lacking.errors;
+}
+
 }  // namespace
 }  // namespace tileconv::test
