@@ -9,12 +9,12 @@ const std::vector<KnownOption> kJobOptions = {
     {kHeaderOption, 0, "header", true},         {kTilesOption, 0, "tiles", true},
     {kBlankOption, 0, "blank", true},           {kMapEntryOption, 0, "map-entry", true},
     {kTileBaseOption, 0, "tile-base", true},    {kPaletteBaseOption, 0, "palette-base", true},
-    {kMapOrderOption, 0, "map-order", true},
+    {kMapOrderOption, 0, "map-order", true},    {kTilesetOption, 0, "tileset", true},
 };
 
 bool is_job_option(int id) { return id >= kDirectoryOption && id < kFirstProgramOption; }
 
-bool is_background_option(int id) { return id >= kTilesOption && id <= kMapOrderOption; }
+bool is_background_option(int id) { return id >= kTilesOption && id <= kTilesetOption; }
 
 ValueError no_file(const std::string& option) { return {ValueProblem::NoFile, option, ""}; }
 

@@ -53,6 +53,13 @@ void add_blank_tile(TileSet& set) {
   set.tiles.push_back(TileRows{});
 }
 
+void truncate_tile_set(TileSet& set, std::size_t size) {
+  while (set.tiles.size() > size) {
+    set.numbers.erase(set.tiles.back());
+    set.tiles.pop_back();
+  }
+}
+
 MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice) {
   const auto find = [&set](const TileRows& rows, bool h, bool v, MapCell& cell) {
     const auto found = set.numbers.find(rows);

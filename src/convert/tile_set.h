@@ -45,6 +45,10 @@ struct TileSet {
 // Starts a set with the all-zero tile as its tile 0 (blank=first).
 void add_blank_tile(TileSet& set);
 
+// Takes the set back to its first `size` tiles: those a record turned away
+// added are gone, and no later cell finds them.
+void truncate_tile_set(TileSet& set, std::size_t size);
+
 // The cell of `tile`: a tile of the set equal to it under the flips
 // `choice` allows (none first, then across, down, both), or else the tile
 // added, as it is. `choice` is not Every.

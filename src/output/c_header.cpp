@@ -23,6 +23,10 @@ std::string c_header(const std::string& header_path, const std::vector<HeaderRec
                      "#ifndef " + guard + "\r\n#define " + guard + "\r\n\r\n"
                      "#ifdef __cplusplus\r\nextern \"C\" {\r\n#endif\r\n";
   for (const HeaderRecord& record : records) {
+    if (record.map_only) {
+      text += "\r\n" + map_declaration(record);
+      continue;
+    }
     const std::string words = std::to_string(record.tiles * 16);
     text += "\r\n#define " + record.name + "_TILES " + std::to_string(record.tiles) + "\r\n";
     text += "#define " + record.name + "_WORDS " + words + "\r\n";

@@ -24,6 +24,9 @@ struct HeaderRecord {
   std::string map_name;
   std::int64_t map_width = 0;
   std::int64_t map_height = 0;
+  // A record of a shared tileset: its map alone, the tileset being a
+  // record of its own.
+  bool map_only = false;
 };
 
 std::string c_header(const std::string& header_path, const std::vector<HeaderRecord>& records);

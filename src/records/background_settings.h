@@ -22,6 +22,17 @@ struct BackgroundSettings {
   // writes it and (a file) as the run opens it; empty for the default.
   std::string map_name;
   std::string map_opened;
+  // tileset=: the tileset the record adds its tiles to, shared with the
+  // other records that name it (empty: the record's own). Its name as the
+  // list writes it (the listing's array, or an FR file where it contains
+  // .fr) and the file as the run opens it.
+  std::string tileset_name;
+  std::string tileset_opened;
 };
+
+// The record adds its tiles to a tileset that other records share.
+inline bool shares_tileset(const BackgroundSettings& background) {
+  return background.tiles != TileChoice::Every && !background.tileset_name.empty();
+}
 
 }  // namespace tileconv

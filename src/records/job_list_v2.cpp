@@ -37,6 +37,7 @@ constexpr OptionKeyInfo kOptionKeys[] = {
     {RecordOptionKey::PaletteBase, "palette-base", ValueKind::Number, "N", nullptr},
     {RecordOptionKey::MapOrder, "map-order", ValueKind::MapOrder, "rows|blocks:WxH", nullptr},
     {RecordOptionKey::Map, "map", ValueKind::Path, "NAME|FILE", nullptr},
+    {RecordOptionKey::Tileset, "tileset", ValueKind::Path, "NAME|FILE", nullptr},
 };
 
 const OptionKeyInfo* key_named(std::string_view name) {

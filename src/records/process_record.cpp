@@ -5,6 +5,9 @@
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
 #include "output/map_entry.h"
+#include "output/output_modes.h"
+
+#include <cstdint>
 
 namespace tileconv {
 namespace {
@@ -47,6 +50,43 @@ std::optional<FailureReport> name_refusal(const JobRecord& record, const ArrayNa
   return FailureReport{Failure::ArrayNameUnusable, record.target, 0, detail};
 }
 
+// Why a background record's map array cannot be named so: as any array
+// name, and never one of its own record's arrays.
+std::optional<FailureReport> map_name_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                              const ArrayNames& names) {
+  const std::string map = map_array_name(record.target, background);
+  FailureDetail detail;
+  std::optional<NameProblem> problem = names.check_name(map, detail.text);
+  if (!problem && !shares_tileset(background) && (map == record.target || map == "pal_" + record.target)) {
+    problem = NameProblem::Taken;
+    detail.text = map;
+  }
+  if (!problem) return std::nullopt;
+  detail.name_problem = *problem;
+  return FailureReport{Failure::ArrayNameUnusable, map, 0, detail};
+}
+
+// The names a listing record gives C: its arrays (a shared tileset's
+// record gives none of its own), and its map's.
+std::optional<FailureReport> listing_name_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                                  const ArrayNames& names) {
+  if (!shares_tileset(background)) {
+    if (std::optional<FailureReport> refusal = name_refusal(record, names)) return refusal;
+  }
+  if (background.tiles == TileChoice::Every) return std::nullopt;
+  return map_name_refusal(record, background, names);
+}
+
+// The names a listing tileset gives C, NAME and pal_NAME, checked until
+// its first accepted record takes them.
+std::optional<FailureReport> tileset_name_refusal(const BackgroundSettings& background, const CarriedState& carried) {
+  const SharedTileset* tileset = carried.tilesets.find(background.tileset_name);
+  if (tileset == nullptr || tileset->fr || tileset->names_taken) return std::nullopt;
+  JobRecord named;
+  named.target = tileset->name;
+  return name_refusal(named, carried.array_names);
+}
+
 // Takes the record's target, lets go of a kept source that it replaces (on
 // Windows a file held open may not be replaced), and replaces it; tileview's
 // look only finds out whether tileconv could.
@@ -64,18 +104,31 @@ bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
   return writes_fr_file(plan.mode) && settings.background.tiles != TileChoice::Every;
 }
 
-// The FR target, and for a background its map; the failure names the one
-// that cannot be created, and the other is let go.
+// The FR target (none for a record of a shared tileset), and for a
+// background its map; the failure names the one that cannot be created.
+// Both are looked at before either is touched, so that a map that cannot
+// be created leaves the target as it was; the map is never the target.
 std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const platform::PathInfo& source_info,
-                                             RecordContext& context, RecordOutputs& outputs, bool map) {
-  if (!make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
-    return FailureReport{Failure::CannotCreate, record.target};
-  }
+                                             RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
   const BackgroundSettings& background = context.settings.background;
-  if (map && !make_file_output(fr_map_opened(opened_target(record), background), source_info, context, outputs,
-                               outputs.map)) {
+  const FailureReport target_refused{Failure::CannotCreate, record.target};
+  const FailureReport map_refused{Failure::CannotCreate, fr_map_shown(record.target, background)};
+  const std::string map_path = fr_map_opened(opened_target(record), background);
+  if (fr_file) {
+    look_at_fr_target(opened_target(record), outputs.fr);
+    if (fr_target_refused(outputs.fr, source_info, *outputs.inputs)) return target_refused;
+  }
+  if (map) {
+    look_at_fr_target(map_path, outputs.map);
+    if (fr_target_refused(outputs.map, source_info, *outputs.inputs)) return map_refused;
+    if (fr_file && same_place(map_path, opened_target(record))) return map_refused;
+  }
+  if (fr_file && !make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
+    return target_refused;
+  }
+  if (map && !make_file_output(map_path, source_info, context, outputs, outputs.map)) {
     if (outputs.creates) abandon_fr_output(outputs.fr);
-    return FailureReport{Failure::CannotCreate, fr_map_shown(record.target, background)};
+    return map_refused;
   }
   return std::nullopt;
 }
@@ -87,8 +140,10 @@ bool remove_file_target(const RecordOutputs& outputs, const FrOutput& fr) {
   return platform::remove_file(fr.target);
 }
 
-// The record's map goes with its FR target.
-bool remove_target(const RecordOutputs& outputs, bool map) {
+// The record's map goes with its FR target; a record of a shared tileset
+// has only its map.
+bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
+  if (!fr_file) return !outputs.map.in_place && remove_file_target(outputs, outputs.map);
   const bool removed = remove_file_target(outputs, outputs.fr);
   if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
   return removed;
@@ -96,10 +151,11 @@ bool remove_target(const RecordOutputs& outputs, bool map) {
 
 // The FR file of a record that ends the run stays empty, or with --strict
 // goes; whether it went.
-bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_open, bool map) {
+bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
   if (outputs.creates) abandon_fr_output(outputs.fr);
   if (outputs.creates) abandon_fr_output(outputs.map);
-  return fr_open && context.settings.strict && !outputs.fr.in_place && remove_target(outputs, map);
+  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
+  return (fr_file || map) && context.settings.strict && !in_place && remove_target(outputs, fr_file, map);
 }
 
 void count(const ConversionStats& stats, RecordVerdict& verdict) {
@@ -161,6 +217,20 @@ bool writes_background(const BackgroundSettings& background, const Source& sourc
   return background.tiles != TileChoice::Every && source.picture.converts && has_tiles(source.region);
 }
 
+// The map's entries of a background record, in its order.
+OrderedMap map_of(const BackgroundSettings& background, const std::vector<MapCell>& cells, const Region& region) {
+  return ordered_map(map_entries(background.entry, cells, background.tile_base, background.palette_base),
+                     region.width / 8, background.order);
+}
+
+void put_map_file(const MapEntryLayout& entry, const OrderedMap& map, OutStream& stream) {
+  unsigned char bytes[4];
+  for (const std::uint32_t value : map.entries) {
+    put_entry_bytes(entry, value, bytes);
+    put_bytes(stream, bytes, static_cast<std::size_t>(entry_bytes(entry)));
+  }
+}
+
 // An FR record's tileset: an FR file of a grid kFrTilesetAcross tiles
 // across, its last row padded with zero tiles; its map a file of entries
 // beside it. A tileset its grid or its entry cannot hold turns the record
@@ -190,20 +260,103 @@ std::optional<FailureReport> write_fr_background(const JobRecord& record, Checke
   writer.begin_tiles();
   for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
   writer.finish();
-  const MapEntryLayout& entry = background.entry;
-  const OrderedMap map = ordered_map(map_entries(entry, cells, background.tile_base, background.palette_base),
-                                     verdict.plan.region.width / 8, background.order);
-  unsigned char bytes[4];
-  for (const std::uint32_t value : map.entries) {
-    put_entry_bytes(entry, value, bytes);
-    put_bytes(outputs.map.stream, bytes, static_cast<std::size_t>(entry_bytes(entry)));
-  }
+  put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
   return std::nullopt;
 }
 
+std::string word_text(std::uint16_t word) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 8; shift >= 0; shift -= 4) text += kDigits[(word >> shift) & 15];
+  return text;
+}
+
+// What turns a record of a shared tileset away once its tiles are in: a
+// palette other than the tileset's, a tileset beyond the FR grid, or tile
+// numbers beyond the record's field, all counted over the whole tileset.
+std::optional<FailureReport> shared_refusal(const JobRecord& record, const SharedTileset& tileset,
+                                            const Palette& palette, const BackgroundSettings& background) {
+  FailureDetail detail;
+  if (tileset.has_palette && tileset.palette.words != palette.words) {
+    std::size_t entry = 0;
+    while (tileset.palette.words[entry] == palette.words[entry]) ++entry;
+    detail.count = static_cast<std::int64_t>(entry);
+    detail.text = word_text(palette.words[entry]) + ", not " + word_text(tileset.palette.words[entry]);
+    detail.file = tileset.name;
+    return FailureReport{Failure::PaletteDiffersFromTileset, record.source_path, 0, detail};
+  }
+  const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+  if (tileset.fr && tiles > kFrTilesetMostTiles) {
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, tileset.name, 0, detail};
+  }
+  return numbers_refusal(record, background, tileset.set.tiles.size());
+}
+
+// A record of a shared tileset: its new tiles added to the tileset, its
+// palette the tileset's, and only its map written, into the listing as
+// map_TARGET or, for an FR target, into its map file.
+std::optional<FailureReport> write_shared_record(const JobRecord& record, CheckedSource& view,
+                                                 const RecordContext& context, RecordOutputs& outputs,
+                                                 RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  SharedTileset& tileset = *context.carried.tilesets.find(background.tileset_name);
+  Palette& palette = context.carried.palette;
+  if (!writes_background(background, view.source)) {
+    // Nothing to add: no map, but the palette still follows the record.
+    if (view.source.picture.converts) fill_palette(view.source.picture, palette);
+    return std::nullopt;
+  }
+  if (tileset.set.tiles.empty() && background.blank_first) add_blank_tile(tileset.set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(tileset.set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
+  if (std::optional<FailureReport> refusal = shared_refusal(record, tileset, palette, background)) return refusal;
+  tileset.has_palette = true;
+  tileset.palette = palette;
+  if (!outputs.creates) return std::nullopt;
+  const OrderedMap map = map_of(background, cells, verdict.plan.region);
+  if (writes_fr_file(verdict.plan.mode)) {
+    put_map_file(background.entry, map, outputs.map.stream);
+    return std::nullopt;
+  }
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(background.entry),
+                       entry_digits(background.entry), map.entries, map.lines);
+  return std::nullopt;
+}
+
+// Where a record of a shared tileset begins, to take it back; a tileset
+// the run did not plan is taken up here.
+void mark_tileset(RecordContext& context) {
+  const BackgroundSettings& background = context.settings.background;
+  if (!shares_tileset(background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(background.tileset_name);
+  if (tileset == nullptr) {
+    tileset = &context.carried.tilesets.add(background.tileset_name, background.tileset_opened);
+    tileset->last_record = SIZE_MAX;
+  }
+  tileset->record_mark = tileset->set.tiles.size();
+  tileset->palette_before = tileset->has_palette;
+}
+
+// A record of a shared tileset that is not accepted adds no tile to it.
+void roll_back_tileset(const RecordContext& context) {
+  if (!shares_tileset(context.settings.background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(context.settings.background.tileset_name);
+  if (tileset == nullptr) return;
+  truncate_tile_set(tileset->set, tileset->record_mark);
+  tileset->has_palette = tileset->palette_before;
+}
+
 std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSource& view,
-                                             const BackgroundSettings& background, RecordOutputs& outputs,
-                                             Palette& palette, RecordVerdict& verdict) {
+                                             const RecordContext& context, RecordOutputs& outputs,
+                                             RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  Palette& palette = context.carried.palette;
+  if (shares_tileset(background)) return write_shared_record(record, view, context, outputs, verdict);
   if (writes_background(background, view.source)) {
     return write_fr_background(record, view, background, outputs, palette, verdict);
   }
@@ -263,6 +416,7 @@ std::optional<FailureReport> write_listing_record(const JobRecord& record, Check
     if (view.source.picture.converts) fill_palette(view.source.picture, palette);
     return std::nullopt;
   }
+  if (shares_tileset(context.settings.background)) return write_shared_record(record, view, context, outputs, verdict);
   if (!no_tiles && context.settings.background.tiles != TileChoice::Every) {
     return write_background_listing(record, view, context, outputs, verdict);
   }
@@ -327,6 +481,19 @@ void finish_outputs(const JobRecord& record, const RecordSettings& settings, Rec
   }
 }
 
+// The header's lines of a shared tileset's record: its map alone.
+HeaderRecord map_only_record(const JobRecord& record, const RecordSettings& settings, const RecordVerdict& verdict) {
+  HeaderRecord declared;
+  declared.name = record.target;
+  declared.style = settings.listing_style;
+  declared.map_only = true;
+  declared.map_type = c_type_of_entry(settings.background.entry);
+  declared.map_name = map_array_name(record.target, settings.background);
+  declared.map_width = verdict.plan.region.width / 8;
+  declared.map_height = verdict.plan.region.height / 8;
+  return declared;
+}
+
 // A listing record whose arrays are whole in the listing: its names taken
 // (for --strict in the short style too, where a name given twice does not
 // compile), and its lengths for the header.
@@ -337,9 +504,18 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   if (writes_fr_file(verdict.plan.mode) || !accepted || !verdict.written || !outputs.has_listing) return;
   const RecordSettings& settings = context.settings;
   if ((outputs.creates && outputs.listing->failed) || !(names_must_be_c(settings) || settings.strict)) return;
-  context.carried.array_names.take(record.target);
-  if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
+  const BackgroundSettings& background = settings.background;
+  if (shares_tileset(background)) {
+    if (tiles) context.carried.array_names.take_name(map_array_name(record.target, background));
+    if (settings.header && tiles) context.carried.header_records.push_back(map_only_record(record, settings, verdict));
+    return;
+  }
+  context.carried.array_names.take(record.target);
+  if (background.tiles != TileChoice::Every && tiles) {
+    context.carried.array_names.take_name(map_array_name(record.target, background));
+  }
+  if (!settings.header) return;
   HeaderRecord declared;
   declared.name = record.target;
   declared.tiles = tiles ? verdict.tiles : 0;
@@ -351,6 +527,23 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
     declared.map_height = verdict.plan.region.height / 8;
   }
   context.carried.header_records.push_back(declared);
+}
+
+// What a shared tileset keeps of its record: a map it holds, the mode
+// letter of its FR file from its first, the names of a listing tileset
+// taken with its first, and whether --strict counted it.
+void note_shared_record(const JobRecord& record, const RecordContext& context, const RecordVerdict& verdict) {
+  const RecordSettings& settings = context.settings;
+  if (!shares_tileset(settings.background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(settings.background.tileset_name);
+  if (tileset == nullptr) return;
+  if (settings.strict && verdict.suspect) tileset->strict_removes = true;
+  if (verdict.end != RecordEnd::Accepted || !verdict.converted || !has_tiles(verdict.plan.region)) return;
+  if (tileset->maps++ == 0) tileset->mode_letter = record.mode_letter;
+  if (!tileset->fr && !tileset->names_taken && (names_must_be_c(settings) || settings.strict)) {
+    context.carried.array_names.take(tileset->name);
+    tileset->names_taken = true;
+  }
 }
 
 // What --strict flags of an accepted record: a mode letter of an FR record
@@ -365,7 +558,7 @@ void add_strict_flags(const JobRecord& record, const RecordContext& context, Rec
   flags.wide_region = writes_fr_file(plan.mode) && fr_tile_counts_wrap(plan.region.width, plan.region.height);
   flags.no_tiles = !has_tiles(plan.region);
   if (!writes_fr_file(plan.mode) && !names_must_be_c(context.settings) && verdict.written) {
-    flags.name = name_refusal(record, context.carried.array_names);
+    flags.name = listing_name_refusal(record, context.settings.background, context.carried.array_names);
     flags.fr_in_other_case = flags.name && names_fr_file_in_other_case(record.target);
   }
   if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
@@ -388,8 +581,7 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   verdict.converted = check.view.source.picture.converts;
   std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
-    refusal = write_fr_record(record, check.view, context.settings.background, outputs, context.carried.palette,
-                              verdict);
+    refusal = write_fr_record(record, check.view, context, outputs, verdict);
   } else {
     refusal = write_listing_record(record, check.view, context, outputs, verdict);
   }
@@ -399,6 +591,25 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   } else if (refusal) {
     ended(verdict, RecordEnd::TurnedAway, *refusal, true);
   }
+}
+
+SharedTileset* SharedTilesets::find(const std::string& name) {
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : &sets[found->second];
+}
+
+const SharedTileset* SharedTilesets::find(const std::string& name) const {
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : &sets[found->second];
+}
+
+SharedTileset& SharedTilesets::add(const std::string& name, const std::string& opened) {
+  by_name.emplace(name, sets.size());
+  SharedTileset& tileset = sets.emplace_back();
+  tileset.name = name;
+  tileset.opened = opened;
+  tileset.fr = is_fr_target(name);
+  return tileset;
 }
 
 std::string map_array_name(const std::string& target, const BackgroundSettings& background) {
@@ -442,29 +653,96 @@ std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags,
   return text;
 }
 
+namespace {
+
+std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset, ListingStyle style, bool header,
+                                                   RecordOutputs& outputs, CarriedState& carried) {
+  if (tileset.maps == 0 || !outputs.has_listing) return std::nullopt;
+  const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+  if (outputs.creates) {
+    ListingWriter writer(*outputs.listing, tileset.name, style, tiles * 16);
+    writer.begin_palette();
+    for (int i = 0; i < 16; ++i) writer.put_palette_word(i, tileset.palette.words[static_cast<std::size_t>(i)]);
+    writer.end_palette();
+    writer.begin_tiles();
+    for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
+    writer.close_tile_array();
+    flush_out_stream(*outputs.listing);
+    if (outputs.listing->failed) return std::nullopt;  // the run says so of the listing
+  }
+  if (!header) return std::nullopt;
+  HeaderRecord declared;
+  declared.name = tileset.name;
+  declared.tiles = tiles;
+  declared.style = style;
+  carried.header_records.push_back(declared);
+  return std::nullopt;
+}
+
+// An FR tileset is written as a record's FR file is: replaced by an empty
+// file, its data through a temporary file; it stays empty where no record
+// of it was accepted.
+std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, RecordOutputs& outputs) {
+  FrOutput output;
+  look_at_fr_target(tileset.opened, output);
+  const platform::PathInfo no_source;
+  if (!outputs.creates) {
+    if (fr_target_refused(output, no_source, *outputs.inputs)) return FailureReport{Failure::CannotCreate, tileset.name};
+    return std::nullopt;
+  }
+  if (!open_fr_output(no_source, *outputs.inputs, output)) return FailureReport{Failure::CannotCreate, tileset.name};
+  if (tileset.maps != 0) {
+    const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+    const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+    const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+    FrFileWriter writer(output.stream, fr_header_of(size, kFrTilesetAcross * 8, height, tileset.mode_letter),
+                        fr_data_block_length(size), tileset.palette);
+    writer.begin_tiles();
+    for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
+    writer.finish();
+  }
+  if (!finish_fr_output(output)) return FailureReport{Failure::CannotWrite, tileset.name};
+  if (tileset.strict_removes && !output.in_place) platform::remove_file(output.target);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FailureReport> write_shared_tileset(SharedTileset& tileset, ListingStyle style, bool header,
+                                                  RecordOutputs& outputs, CarriedState& carried) {
+  if (tileset.written) return std::nullopt;
+  tileset.written = true;
+  if (tileset.fr) return write_fr_tileset(tileset, outputs);
+  return write_listing_tileset(tileset, style, header, outputs, carried);
+}
+
 RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs) {
   RecordVerdict verdict;
   verdict.plan = plan_record(record);
   const RecordPlan& plan = verdict.plan;
   const bool fr_record = writes_fr_file(plan.mode);
-  if (!fr_record && names_must_be_c(context.settings)) {
-    if (const std::optional<FailureReport> refusal = name_refusal(record, context.carried.array_names)) {
-      return ended(verdict, RecordEnd::NameRefused, *refusal, true);
-    }
+  const BackgroundSettings& background = context.settings.background;
+  if (names_must_be_c(context.settings)) {
+    std::optional<FailureReport> refusal = tileset_name_refusal(background, context.carried);
+    if (!refusal && !fr_record) refusal = listing_name_refusal(record, background, context.carried.array_names);
+    if (refusal) return ended(verdict, RecordEnd::NameRefused, *refusal, true);
   }
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
   const bool map = writes_fr_map(plan, context.settings);
+  const bool fr_file = fr_record && !shares_tileset(background);
   if (fr_record) {
-    if (const std::optional<FailureReport> refusal = make_fr_outputs(record, source_info, context, outputs, map)) {
+    if (const std::optional<FailureReport> refusal =
+            make_fr_outputs(record, source_info, context, outputs, fr_file, map)) {
       return ended(verdict, RecordEnd::CannotCreate, *refusal, false);
     }
   }
   const std::int64_t listing_mark = outputs.creates ? stream_position(*outputs.listing) : 0;
   const Palette palette_before = context.carried.palette;
+  mark_tileset(context);
   if (!load_and_convert(record, source_info, context, outputs, verdict)) {
-    verdict.target_removed = abandon_target(context, outputs, fr_record, map);
+    verdict.target_removed = abandon_target(context, outputs, fr_file, map);
     return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
@@ -472,10 +750,14 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   if (verdict.end == RecordEnd::Accepted) {
     verdict.suspect = suspect_as_accepted(verdict);
     if (context.settings.strict) add_strict_flags(record, context, verdict);
+  } else {
+    roll_back_tileset(context);
   }
   note_listing_record(record, context, outputs, verdict);
-  if (context.settings.strict && verdict.suspect && fr_record && !outputs.fr.in_place) {
-    verdict.target_removed = remove_target(outputs, map);
+  note_shared_record(record, context, verdict);
+  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
+  if (context.settings.strict && verdict.suspect && fr_record && (fr_file || map) && !in_place) {
+    verdict.target_removed = remove_target(outputs, fr_file, map);
   }
   return verdict;
 }

@@ -50,4 +50,13 @@ bool take_background_option(BackgroundSettings& background, const ParsedOption& 
 RecordSettings settings_of_record(const RecordSettings& run, const JobList& list, std::size_t index,
                                   const RecordPalettes& palettes);
 
+// The tilesets that records share (tileset=NAME with a tiles= other than
+// every), each with its last record, into `tilesets`, before anything
+// runs; the faults of the list that refuse it: a record that names a
+// tileset but writes every cell's tile, records of one tileset that ask
+// for different tiles= or blank=, and a tileset whose FR file is a
+// record's FR target or map. `run` is the command line's settings.
+std::vector<PaletteFault> plan_shared_tilesets(const RecordSettings& run, const JobList& list,
+                                               const RecordPalettes& palettes, SharedTilesets& tilesets);
+
 }  // namespace tileconv
