@@ -558,7 +558,10 @@ void add_strict_flags(const JobRecord& record, const RecordContext& context, Rec
   flags.wide_region = writes_fr_file(plan.mode) && fr_tile_counts_wrap(plan.region.width, plan.region.height);
   flags.no_tiles = !has_tiles(plan.region);
   if (!writes_fr_file(plan.mode) && !names_must_be_c(context.settings) && verdict.written) {
-    flags.name = listing_name_refusal(record, context.settings.background, context.carried.array_names);
+    flags.name = tileset_name_refusal(context.settings.background, context.carried);
+    if (!flags.name) {
+      flags.name = listing_name_refusal(record, context.settings.background, context.carried.array_names);
+    }
     flags.fr_in_other_case = flags.name && names_fr_file_in_other_case(record.target);
   }
   if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
@@ -646,7 +649,8 @@ std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags,
   if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
   if (flags.name) {
     FailureReport failure = *flags.name;
-    failure.subject = shown_target;
+    // A map's or a tileset's name is its own subject.
+    if (failure.subject == record.target) failure.subject = shown_target;
     text += "; " + name_note_text(failure, form);
     if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
   }
