@@ -158,9 +158,12 @@ bool load_job_list(RunState& state) {
   }
   state.paths.job_list_name = "tileconv";
   command_line_job_list(options.record, state.job_list);
-  // One FR record never empties a listing it does not write to.
+  // One FR record never empties a listing it does not write to; one that
+  // adds its tiles to a listing's tileset writes to it.
+  const BackgroundSettings& background = options.background;
+  const bool listing_tileset = shares_tileset(background) && !is_fr_target(background.tileset_name);
   state.outputs.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
-                         !is_fr_target(state.job_list.records.opened_target(0));
+                                 !is_fr_target(state.job_list.records.opened_target(0)) || listing_tileset;
   return true;
 }
 

@@ -62,7 +62,7 @@ constexpr const char* kUsage =
     "      --map-width=N        with --map: the map's cells across, which the file\n"
     "                           does not hold\n"
     "      --tiles=WHICH, --blank=first|none, --map-entry=LAYOUT, --tile-base=N,\n"
-    "      --palette-base=N, --map-order=ORDER\n"
+    "      --palette-base=N, --map-order=ORDER, --tileset=NAME\n"
     "                           with --jobs: the run's tileconv options of the\n"
     "                           same names; with --map, the layout of its entries\n"
     "  -h, --help               show this text and exit\n"

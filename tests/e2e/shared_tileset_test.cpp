@@ -308,6 +308,15 @@ TEST(SharedTileset, TheCommandLinesTilesetIsEveryRecordsDefault) {
   EXPECT_FALSE(one.exists("row.fr"));
   EXPECT_EQ(map_file(one, "row.fr.map"), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(one.read("t.fr")[9], 1);
+  // One FR record on the command line leaves the listing alone, unless
+  // its tileset is the listing's.
+  TempDir listed;
+  listed.write("bg.bmp", kSheet.bmp());
+  const RunResult to_listing = run_tileconv(
+      listed, {"--tiles=unique", "--tileset=t", "bg.bmp", "A", "0", "0", "40", "8", "row.fr"});
+  ASSERT_EQ(to_listing.status, 0) << to_listing.errors;
+  EXPECT_EQ(tiles_of(array_numbers(to_string(listed.read("output.txt")), "t")).size(), 5u);
+  EXPECT_EQ(map_file(listed, "row.fr.map"), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
   // A record that writes every cell's tile takes no part in the tileset.
   TempDir every;
   every.write("bg.bmp", kSheet.bmp());

@@ -212,6 +212,30 @@ TEST(TileSet, TheBlankTileComesFirstAndIsFound) {
   EXPECT_EQ(set.tiles.size(), 2u);
 }
 
+// A record turned away takes its tiles back: none of them is found after,
+// and the next record adds its own from the same number on.
+TEST(TileSet, TruncatedLosesTheTilesAfterTheMark) {
+  const TileRows tile = lopsided_tile();
+  TileSet set;
+  add_blank_tile(set);
+  place_tile(set, tile, TileChoice::Unique);
+  const std::size_t mark = set.tiles.size();
+  place_tile(set, flipped_across(tile), TileChoice::Unique);
+  place_tile(set, flipped_down(tile), TileChoice::Unique);
+  ASSERT_EQ(set.tiles.size(), 4u);
+  truncate_tile_set(set, mark);
+  EXPECT_EQ(set.tiles.size(), 2u);
+  EXPECT_EQ(set.numbers.size(), 2u);
+  // The flipped tile is new again, numbered after the mark; the kept ones
+  // are found as before.
+  EXPECT_EQ(place_tile(set, flipped_down(tile), TileChoice::Unique).tile, 2u);
+  EXPECT_EQ(place_tile(set, tile, TileChoice::Unique).tile, 1u);
+  EXPECT_EQ(place_tile(set, TileRows{}, TileChoice::Unique).tile, 0u);
+  truncate_tile_set(set, 0);
+  EXPECT_TRUE(set.tiles.empty());
+  EXPECT_TRUE(set.numbers.empty());
+}
+
 TEST(TileSet, ReadsTheChoices) {
   const std::pair<const char*, TileChoice> cases[] = {{"every", TileChoice::Every},
                                                       {"unique", TileChoice::Unique},
