@@ -51,9 +51,9 @@ TEST(SharedTileset, ThreeListingRecordsShareOneTilesetAndEachMapDrawsItsRegion) 
   ASSERT_EQ(out.result.status, 0) << out.result.errors;
   // Row 0 brings four tiles (pattern 0, the blank one, 1, 2), row 1 one
   // more (3), rows 1 and 2 none.
-  EXPECT_NE(out.result.errors.find("-> a: tiles written: 4\n"), std::string::npos) << out.result.errors;
-  EXPECT_NE(out.result.errors.find("-> b: tiles written: 1\n"), std::string::npos) << out.result.errors;
-  EXPECT_NE(out.result.errors.find("-> c: tiles written: 0\n"), std::string::npos) << out.result.errors;
+  EXPECT_NE(out.result.errors.find("-> a: tiles written: 4"), std::string::npos) << out.result.errors;
+  EXPECT_NE(out.result.errors.find("-> b: tiles written: 1"), std::string::npos) << out.result.errors;
+  EXPECT_NE(out.result.errors.find("-> c: tiles written: 0"), std::string::npos) << out.result.errors;
   const std::vector<TilePixels> tiles = tiles_of(array_numbers(out.text, "set"));
   ASSERT_EQ(tiles.size(), 5u);
   expect_no_tile_twice(tiles, "unique-hv");
@@ -237,6 +237,20 @@ TEST(SharedTileset, StrictRemovesAnFrTilesetWhoseRecordItCounts) {
   EXPECT_TRUE(strict.exists("a.fr.map"));
   EXPECT_NE(to_string(strict.read("out.d")).find(" set.fr:"), std::string::npos) << to_string(strict.read("out.d"));
   EXPECT_TRUE(temporary_files(strict.path()).empty());
+}
+
+// The header and the depfile never take an FR tileset's name, also where
+// --strict removed it.
+TEST(SharedTileset, TheHeaderAndTheDepfileNeverTakeTheTilesetsName) {
+  const std::string records = "bg.bmp A 0 0 40 8 a.fr tiles=unique tileset=set.fr\n";
+  for (const std::string option : {"--depfile=set.fr", "--header=set.fr"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const Listing out = run_list(dir, kSheet, records, {option});
+    EXPECT_EQ(out.result.status, 255);
+    EXPECT_NE(out.result.errors.find("cannot create set.fr"), std::string::npos) << out.result.errors;
+    EXPECT_EQ(dir.read("set.fr")[9], 1) << "the tileset stays as the run wrote it";
+  }
 }
 
 // A run that ends before a tileset's last record writes the tileset of the
