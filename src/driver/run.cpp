@@ -47,7 +47,7 @@ void write_tileset(RunState& state, SharedTileset& tileset) {
   if (tileset.written) return;
   const RecordSettings& settings = state.current.settings;
   std::optional<FailureReport> failure = write_shared_tileset(tileset, settings.listing_style, settings.header,
-                                                              state.outputs.record, state.carried);
+                                                              state.outputs.record, state.carried.header_records);
   if (tileset.fr && !(failure && failure->failure == Failure::CannotCreate)) add_output(state, tileset.opened);
   if (!tileset.fr) check_listing(state);
   if (!failure) return;

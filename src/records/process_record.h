@@ -22,6 +22,7 @@
 #include "records/job_list.h"
 #include "records/outputs.h"
 #include "records/record.h"
+#include "records/shared_tileset.h"
 #include "records/source_cache.h"
 #include "source/colours.h"
 
@@ -34,38 +35,6 @@ struct RecordSettings {
   bool header = false;                               // --header: the listing's names must be C's
   const TargetPalette* palette = nullptr;            // --palette, or the record's own: null for none
   BackgroundSettings background;
-};
-
-// A tileset that records share (tileset=NAME): the tiles and the palette
-// its records have added so far, written under its name once its last
-// record is done.
-struct SharedTileset {
-  std::string name;           // as the list writes it: the listing's array, or the FR file
-  std::string opened;         // an FR file as the run opens it
-  bool fr = false;            // the name contains .fr
-  std::size_t last_record = 0;  // its last record's index in the job list
-  TileSet set;
-  bool has_palette = false;   // the first record that converted gave it
-  Palette palette;
-  unsigned char mode_letter = 'A';  // an FR tileset's: its first accepted record's
-  std::int64_t maps = 0;      // the maps of its accepted records
-  bool names_taken = false;   // the listing's names NAME and pal_NAME are its own
-  bool strict_removes = false;  // --strict counted one of its records: the FR file goes
-  bool written = false;
-  // Where the record at hand began, to take it back: the set's size and
-  // whether the palette was given yet.
-  std::size_t record_mark = 0;
-  bool palette_before = false;
-};
-
-// The tilesets of the run, by the name the list gives them.
-struct SharedTilesets {
-  std::vector<SharedTileset> sets;
-  std::unordered_map<std::string, std::size_t> by_name;  // into `sets`
-  SharedTileset* find(const std::string& name);
-  const SharedTileset* find(const std::string& name) const;
-  // A new tileset of `name` (the list's) and `opened` (the run's path).
-  SharedTileset& add(const std::string& name, const std::string& opened);
 };
 
 // What one record leaves to the next.
@@ -167,15 +136,6 @@ std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags,
 // or a pixel that could not be mapped turn the record away after all.
 void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& context, RecordOutputs& outputs,
                     RecordVerdict& verdict);
-
-// Writes a shared tileset under its name, once: the listing's arrays NAME
-// and pal_NAME in `style` (nothing where no record of it was accepted, or
-// the run has no listing), or its FR file through a temporary file, empty
-// where no record of it was accepted, and with --strict removed where a
-// record of it was counted. The failure where its FR file cannot be
-// created or written; tileview's look writes nothing.
-std::optional<FailureReport> write_shared_tileset(SharedTileset& tileset, ListingStyle style, bool header,
-                                                  RecordOutputs& outputs, CarriedState& carried);
 
 // Takes one record of the job list its whole way.
 RecordVerdict process_record(const JobRecord& record, RecordContext& context, RecordOutputs& outputs);
