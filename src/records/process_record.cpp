@@ -1,13 +1,13 @@
 #include "records/process_record.h"
 
+#include <cstdint>
+
 #include "encoding.h"
 #include "output/fr_file.h"
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
 #include "output/map_entry.h"
 #include "output/output_modes.h"
-
-#include <cstdint>
 
 namespace tileconv {
 namespace {
