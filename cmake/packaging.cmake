@@ -10,8 +10,9 @@ set(TILECONV_PICTURES
     docs/example/0002-slime.fr.png docs/example/0002-slime.fr-source.png
     docs/example/0003-items.png docs/example/0003-items-source.png
     docs/example/0004-tiles.fr.png docs/example/0004-tiles.fr-source.png
-    docs/example/0005-sheet.png docs/example/0005-sheet-source.png)
-set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt)
+    docs/example/0005-sheet.png docs/example/0005-sheet-source.png
+    docs/example/backgrounds-source.png docs/example/backgrounds-tileset.png docs/example/backgrounds-map.png)
+set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt examples/backgrounds-v2.txt)
 set(TILECONV_MAINTAINER "The tileconv developers <tileconv@localhost>")
 
 foreach(page tileconv tileview)

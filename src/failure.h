@@ -29,6 +29,10 @@ enum class Failure {
   ColourNotInPalette,      // a pixel's colour that the --palette file lacks
   ColourBeyondSixteen,     // a colour only an entry of index 16 or more holds
   IndexBeyondColourTable,  // under --palette, a pixel's index that its colour table does not hold
+  TileNumberBeyondField,     // a background's tile numbers beyond its map entry's field (`count` the highest, `length` the limit)
+  PaletteDiffersFromTileset, // a record's palette not its shared tileset's (`count` the first entry that differs, `text` the words, `file` the tileset)
+  PaletteNumberBeyondField,  // a palette number beyond its map entry's field (`count` the number, `length` the limit)
+  TilesBeyondFrGrid,         // a tileset beyond what an FR file's grid holds (`count` the tiles, `length` the most)
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),

@@ -6,10 +6,15 @@ const std::vector<KnownOption> kJobOptions = {
     {kDirectoryOption, 'C', "directory", true}, {kFileOption, 'f', "file", true},
     {kListingOption, 'o', "listing", true},     {kPaletteOption, 0, "palette", true},
     {kStrictOption, 0, "strict", false},        {kCStyleOption, 0, "c-style", true},
-    {kHeaderOption, 0, "header", true},
+    {kHeaderOption, 0, "header", true},         {kTilesOption, 0, "tiles", true},
+    {kBlankOption, 0, "blank", true},           {kMapEntryOption, 0, "map-entry", true},
+    {kTileBaseOption, 0, "tile-base", true},    {kPaletteBaseOption, 0, "palette-base", true},
+    {kMapOrderOption, 0, "map-order", true},    {kTilesetOption, 0, "tileset", true},
 };
 
 bool is_job_option(int id) { return id >= kDirectoryOption && id < kFirstProgramOption; }
+
+bool is_background_option(int id) { return id >= kTilesOption && id <= kTilesetOption; }
 
 ValueError no_file(const std::string& option) { return {ValueProblem::NoFile, option, ""}; }
 

@@ -16,14 +16,21 @@ namespace tileconv {
 // kFirstProgramOption on.
 enum JobOptionId {
   kDirectoryOption, kFileOption, kListingOption, kPaletteOption, kStrictOption, kCStyleOption, kHeaderOption,
+  kTilesOption, kBlankOption, kMapEntryOption, kTileBaseOption, kPaletteBaseOption, kMapOrderOption,
+  kTilesetOption,
   kFirstProgramOption
 };
 
 // -C/--directory, -f/--file, -o/--listing, --palette, --strict, --c-style,
-// --header.
+// --header, and a background's --tiles, --blank, --map-entry, --tile-base,
+// --palette-base, --map-order and --tileset.
 extern const std::vector<KnownOption> kJobOptions;
 
 bool is_job_option(int id);
+
+// The options of a background record, whose values the records' layer
+// reads (take_background_option).
+bool is_background_option(int id);
 
 struct JobOptions {
   std::vector<std::string> directories;  // -C, each relative to the one before

@@ -58,11 +58,11 @@ bool narrow_of(const std::wstring& wide, unsigned code_page, std::string& out) {
 std::wstring wide(const std::string& path) { return wide_of(path, path_code_page); }
 
 // The temporary files to remove on SIGINT or SIGTERM, as wide strings that
-// the signal handler can use as they are: at most two at a time (an FR
-// file's data, and the empty file that replaces its target). Windows runs
-// its console handler on a thread of its own; there is no signal mask to
-// hold while they change.
-wchar_t pending_temporaries[2][4096];
+// the signal handler can use as they are: at most three at a time (an FR
+// file's data, a background's map, and the empty file that replaces a
+// target). Windows runs its console handler on a thread of its own; there
+// is no signal mask to hold while they change.
+wchar_t pending_temporaries[3][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
   for (const wchar_t* pending : pending_temporaries) {
@@ -263,8 +263,11 @@ std::FILE* create_temporary(const std::string& directory, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = directory + kTemporaryPrefix + random_letters();
     const std::wstring wide_name = wide(name);
-    wchar_t* slot = pending_temporaries[pending_temporaries[0][0] == L'\0' ? 0 : 1];
-    if (wide_name.empty() || wide_name.size() >= std::size(pending_temporaries[0]) || slot[0] != L'\0') return nullptr;
+    wchar_t* slot = nullptr;
+    for (wchar_t* pending : pending_temporaries) {
+      if (slot == nullptr && pending[0] == L'\0') slot = pending;
+    }
+    if (wide_name.empty() || wide_name.size() >= std::size(pending_temporaries[0]) || slot == nullptr) return nullptr;
     // CREATE_NEW: never a file or link that is already there.
     const HANDLE handle = CreateFileW(wide_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "job_options.h"
+#include "records/record_options.h"
 
 namespace tileconv {
 namespace {
@@ -103,7 +104,9 @@ bool take_options(const ArgumentList& list, Options& options, std::string& error
   ValueError value_error;
   bool ok = true;
   for (const ParsedOption& option : list.options) {
-    if (is_job_option(option.id)) {
+    if (is_background_option(option.id)) {
+      ok = take_background_option(options.background, option, error);
+    } else if (is_job_option(option.id)) {
       ok = take_job_option(job_options, option, value_error);
       if (!ok) error = value_error_text(value_error, Quoting::Quoted);
     } else {
@@ -193,6 +196,18 @@ std::string usage_text() {
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
          "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
          "                       table, or an indexed picture), index for index\n"
+         "      --tiles=WHICH    the tiles a record writes: every cell's (every, the\n"
+         "                       default), or each once with a map of the cells:\n"
+         "                       unique, or also allowing flips: unique-h, unique-v,\n"
+         "                       unique-hv\n"
+         "      --blank=first    begin each tileset with an all-zero tile\n"
+         "      --map-entry=LAYOUT  a map entry's size, byte order and fields\n"
+         "                       (default 16le,tile:0-10,hflip:11,vflip:12,palette:13-15;\n"
+         "                       a constant is bits:LOW-HIGH=VALUE)\n"
+         "      --tile-base=N    added to every tile number of a map\n"
+         "      --palette-base=N added to every palette number of a map\n"
+         "      --map-order=ORDER  a map's entries in rows (the default), or in\n"
+         "                       blocks:WxH of W x H cells, each block's rows in turn\n"
          "      --cache-size=MIB keep decoded pictures of up to MIB MiB in all from\n"
          "                       one record to the next (default 256; 0 keeps none)\n"
          "      --list-outputs   write no file, but print the files that the run would\n"

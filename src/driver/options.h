@@ -9,6 +9,7 @@
 
 #include "messages.h"
 #include "output/output_modes.h"
+#include "records/background_settings.h"
 #include "records/cache_budget.h"
 
 namespace tileconv {
@@ -31,6 +32,7 @@ struct Options {
   bool form_chosen = false;  // by --messages; else the system's form is taken
   bool verbose = false;
   bool strict = false;
+  BackgroundSettings background;  // --tiles, --blank, --map-entry, --tile-base, --palette-base
   // --list-outputs: print the files the run would write, one a line, and
   // write none, so that a build tool can learn them before any run.
   bool list_outputs = false;

@@ -28,18 +28,43 @@ namespace {
 
 int end_run(RunState& state);
 
-// Writes out everything that is still buffered before the run ends early.
-int end_early(RunState& state) {
-  abandon_fr_output(state.outputs.record.fr);
-  end_run(state);
-  return kStatusFailed;
-}
-
 // The command line's options that change a verdict: every record's
 // defaults.
 RecordSettings run_settings(const RunState& state) {
   const Options& options = state.options;
-  return {options.strict, options.listing_style, !options.header.empty(), state.rules.palette};
+  RecordSettings settings{options.strict, options.listing_style, !options.header.empty(), state.rules.palette,
+                          options.background};
+  BackgroundSettings& background = settings.background;
+  if (!background.tileset_name.empty()) {
+    background.tileset_opened = command_line_path(background.tileset_name, state.job_list.text);
+  }
+  return settings;
+}
+
+// Writes a shared tileset once its last record is done, or the run ends
+// before it: the maps written so far find their tiles in it.
+void write_tileset(RunState& state, SharedTileset& tileset) {
+  if (tileset.written) return;
+  const RecordSettings& settings = state.current.settings;
+  std::optional<FailureReport> failure = write_shared_tileset(tileset, settings.listing_style, settings.header,
+                                                              state.outputs.record, state.carried.header_records);
+  if (tileset.fr && !(failure && failure->failure == Failure::CannotCreate)) add_output(state, tileset.opened);
+  if (!tileset.fr) check_listing(state);
+  if (!failure) return;
+  failure->subject = tileset.name;
+  say(state, *failure, About::Run);
+  state.status = kStatusFailed;
+}
+
+// Writes out everything that is still buffered before the run ends early;
+// the shared tilesets whose last record never ran hold the tiles of those
+// that did.
+int end_early(RunState& state) {
+  abandon_fr_output(state.outputs.record.fr);
+  abandon_fr_output(state.outputs.record.map);
+  for (SharedTileset& tileset : state.carried.tilesets.sets) write_tileset(state, tileset);
+  end_run(state);
+  return kStatusFailed;
 }
 
 // Handles the current record; false when the run must end at once.
@@ -52,8 +77,17 @@ bool handle_record(RunState& state) {
   const bool named_again = state.uses.named_again[index];
   RecordContext context{state.current.settings, state.rules, state.cache, named_again, state.carried};
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
-  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) add_output(state, opened_target(record));
-  return report_verdict(state, verdict);
+  const BackgroundSettings& background = context.settings.background;
+  if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
+    if (!shares_tileset(background)) add_output(state, opened_target(record));
+    if (background.tiles != TileChoice::Every) add_output(state, fr_map_opened(opened_target(record), background));
+  }
+  const bool go_on = report_verdict(state, verdict);
+  if (!go_on) return false;
+  for (SharedTileset& tileset : state.carried.tilesets.sets) {
+    if (tileset.last_record == index) write_tileset(state, tileset);
+  }
+  return true;
 }
 
 // Writes `text` to standard output for --help and --version.
@@ -124,9 +158,12 @@ bool load_job_list(RunState& state) {
   }
   state.paths.job_list_name = "tileconv";
   command_line_job_list(options.record, state.job_list);
-  // One FR record never empties a listing it does not write to.
+  // One FR record never empties a listing it does not write to; one that
+  // adds its tiles to a listing's tileset writes to it.
+  const BackgroundSettings& background = options.background;
+  const bool listing_tileset = shares_tileset(background) && !is_fr_target(background.tileset_name);
   state.outputs.listing_wanted = options.listing_chosen || state.job_list.records.empty() ||
-                         !is_fr_target(state.job_list.records.opened_target(0));
+                                 !is_fr_target(state.job_list.records.opened_target(0)) || listing_tileset;
   return true;
 }
 
@@ -145,7 +182,17 @@ int list_outputs(RunState& state) {
   const RecordStore& records = state.job_list.records;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::string_view target = records.opened_target(i);
-    if (is_fr_target(target)) add(std::string(target));
+    const bool tilesets = !state.carried.tilesets.sets.empty();
+    if (!is_fr_target(target) && !tilesets) continue;
+    const RecordSettings settings = settings_of_record(run_settings(state), state.job_list, i, state.record_palettes);
+    const BackgroundSettings& background = settings.background;
+    if (is_fr_target(target)) {
+      if (!shares_tileset(background)) add(std::string(target));
+      if (background.tiles != TileChoice::Every) add(fr_map_opened(target, background));
+    }
+    for (const SharedTileset& tileset : state.carried.tilesets.sets) {
+      if (tileset.fr && tileset.last_record == i) add(tileset.opened);
+    }
   }
   add(state.paths.header);
   add(state.paths.depfile);
@@ -185,6 +232,12 @@ int run(const Options& options, const PaletteFile* palette) {
   }
   state.outputs.inputs.job_list_known = state.job_list.identity_known;
   state.outputs.inputs.job_list = state.job_list.identity;
+  const std::vector<PaletteFault> tileset_faults =
+      plan_shared_tilesets(run_settings(state), state.job_list, state.record_palettes, state.carried.tilesets);
+  if (!tileset_faults.empty()) {
+    say_job_list_faults(state, tileset_faults);
+    return kStatusUsage;
+  }
   const RecordStore& records = state.job_list.records;
   state.uses = find_sources(state.job_list.records, state.job_list.text);
   take_command_line_paths(state);

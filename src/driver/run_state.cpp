@@ -26,6 +26,9 @@ bool replaces_an_output(const RunState& state, const std::string& path) {
     const std::string_view target = records.opened_target(i);
     if (is_fr_target(target) && same_place(path, std::string(target))) return true;
   }
+  for (const SharedTileset& tileset : state.carried.tilesets.sets) {
+    if (tileset.fr && same_place(path, tileset.opened)) return true;
+  }
   if (info.kind != platform::PathKind::Regular) return false;
   return std::any_of(state.outputs.written.begin(), state.outputs.written.end(), [&](const std::string& output) {
     const platform::PathInfo other = platform::path_info(output);

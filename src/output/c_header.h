@@ -1,8 +1,9 @@
 // The C header of --header: an include guard from the header's file name,
 // extern "C" for C++, and for each listing record written its lengths,
 // NAME_TILES and NAME_WORDS, and the extern declarations of its arrays in
-// the style its record was written in (none for a record of no tiles). Lines end in CR LF,
-// like the listing's.
+// the style its record was written in (none for a record of no tiles); a
+// record with a map also NAME_MAP_WIDTH, NAME_MAP_HEIGHT and map_NAME.
+// Lines end in CR LF, like the listing's.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ struct HeaderRecord {
   std::string name;
   std::int64_t tiles = 0;
   ListingStyle style = ListingStyle::Short;  // the run's, or the record's own in a job list of format 2
+  // A record that writes each tile once: its map array's C type (null for
+  // none), and the map's width and height in cells.
+  const char* map_type = nullptr;
+  std::string map_name;
+  std::int64_t map_width = 0;
+  std::int64_t map_height = 0;
+  // A record of a shared tileset: its map alone, the tileset being a
+  // record of its own.
+  bool map_only = false;
 };
 
 std::string c_header(const std::string& header_path, const std::vector<HeaderRecord>& records);

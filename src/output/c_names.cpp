@@ -136,6 +136,16 @@ std::optional<NameProblem> ArrayNames::check(const std::string& target, std::str
   return std::nullopt;
 }
 
+std::optional<NameProblem> ArrayNames::check_name(const std::string& array, std::string& name) const {
+  if (!is_c_identifier(array)) return NameProblem::NotIdentifier;
+  if (is_c_or_cpp_keyword(array)) return NameProblem::Keyword;
+  const std::optional<NameProblem> problem = problem_of(array);
+  if (problem == NameProblem::Taken) name = array;
+  return problem;
+}
+
+void ArrayNames::take_name(const std::string& array) { taken_.insert(array); }
+
 void ArrayNames::take(const std::string& target) {
   for (std::string& name : names_of(target)) taken_.insert(std::move(name));
 }

@@ -46,6 +46,11 @@ class ArrayNames {
   // Takes those names.
   void take(const std::string& target);
 
+  // The same of one array's name alone (a background's map), which gives
+  // no other names.
+  std::optional<NameProblem> check_name(const std::string& array, std::string& name) const;
+  void take_name(const std::string& array);
+
  private:
   std::vector<std::string> names_of(const std::string& target) const;
   std::optional<NameProblem> problem_of(const std::string& name) const;

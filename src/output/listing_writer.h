@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "convert/convert.h"
 #include "listing_style.h"
@@ -73,6 +74,12 @@ class ListingWriter final : public ConversionSink {
   // The closing line of the tile array, once the converter has returned (in
   // the const style, only of one that was begun).
   void close_tile_array();
+
+  // A background's map after its tile array: the array `name` of C's type
+  // `c_type`, each entry "0x" and `digits` hex digits, a line for each of
+  // `lines` (a map row, or a block's row) of that many entries.
+  void put_map_array(const std::string& name, const char* c_type, int digits,
+                     const std::vector<std::uint32_t>& entries, const std::vector<std::int64_t>& lines);
 
  private:
   static constexpr std::size_t kWordLength = 8;                          // "0x%04X, "

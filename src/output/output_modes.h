@@ -53,6 +53,19 @@ inline bool fr_tile_counts_wrap(std::int32_t width, std::int32_t height) {
   return width >= kFrWrappingSide || height >= kFrWrappingSide;
 }
 
+// An FR record that writes each tile once writes its tileset as an FR file
+// of a grid this many tiles across, as many rows down as the tiles need
+// (the last row padded with zero tiles, which no map entry names), and its
+// map beside it, the target's name with this added.
+constexpr std::int32_t kFrTilesetAcross = 16;
+constexpr std::int64_t kFrTilesetMostTiles = std::int64_t{kFrTilesetAcross} * 255;  // the header's byte of rows
+inline constexpr std::string_view kFrMapSuffix = ".map";
+
+inline std::string fr_map_path(std::string_view target) { return std::string(target) + std::string(kFrMapSuffix); }
+
+// The rows of the tileset's grid.
+inline std::int64_t fr_tileset_rows(std::int64_t tiles) { return (tiles + kFrTilesetAcross - 1) / kFrTilesetAcross; }
+
 // 7 for the mode letter 'B' (the byte 0x42), 5 for any other byte.
 std::uint8_t mode_byte_of(unsigned char mode_letter);
 

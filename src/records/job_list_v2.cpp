@@ -5,13 +5,16 @@
 #include <limits>
 
 #include "encoding.h"
+#include "output/map_entry.h"
 #include "records/job_list.h"
 
 namespace tileconv {
 namespace {
 
-// What a key's value may be: one of its forms, or any path (empty for none).
-enum class ValueKind { Choice, Path };
+// What a key's value may be: one of its forms, any path (empty for none), a
+// whole number that parse_entry_base reads, a map entry's layout, or a
+// map's order.
+enum class ValueKind { Choice, Path, Number, MapEntry, MapOrder };
 
 struct OptionKeyInfo {
   RecordOptionKey key;
@@ -27,6 +30,14 @@ constexpr OptionKeyInfo kOptionKeys[] = {
     {RecordOptionKey::CStyle, "c-style", ValueKind::Choice, "short|const", nullptr},
     {RecordOptionKey::Palette, "palette", ValueKind::Path, "FILE", nullptr},
     {RecordOptionKey::Strict, "strict", ValueKind::Choice, "yes|no", "yes"},
+    {RecordOptionKey::Tiles, "tiles", ValueKind::Choice, "every|unique|unique-h|unique-v|unique-hv", nullptr},
+    {RecordOptionKey::Blank, "blank", ValueKind::Choice, "first|none", "first"},
+    {RecordOptionKey::MapEntry, "map-entry", ValueKind::MapEntry, "SIZE,tile:LOW-HIGH,hflip:BIT,vflip:BIT,palette:LOW-HIGH,bits:LOW-HIGH=VALUE", nullptr},
+    {RecordOptionKey::TileBase, "tile-base", ValueKind::Number, "N", nullptr},
+    {RecordOptionKey::PaletteBase, "palette-base", ValueKind::Number, "N", nullptr},
+    {RecordOptionKey::MapOrder, "map-order", ValueKind::MapOrder, "rows|blocks:WxH", nullptr},
+    {RecordOptionKey::Map, "map", ValueKind::Path, "NAME|FILE", nullptr},
+    {RecordOptionKey::Tileset, "tileset", ValueKind::Path, "NAME|FILE", nullptr},
 };
 
 const OptionKeyInfo* key_named(std::string_view name) {
@@ -277,6 +288,23 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
   }
   if (info->kind == ValueKind::Choice && !is_choice(info->forms, option.value)) {
     return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  std::uint32_t base = 0;
+  if (info->kind == ValueKind::Number && !parse_entry_base(option.value, base)) {
+    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  MapOrder order;
+  if (info->kind == ValueKind::MapOrder && !parse_map_order(option.value, order)) {
+    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  MapEntryLayout layout;
+  std::string layout_error;
+  if (info->kind == ValueKind::MapEntry && !parse_map_entry(option.value, layout, layout_error)) {
+    // The word is shortened for the message, the reason never.
+    const std::size_t faults = r.list.faults.size();
+    add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+    if (r.list.faults.size() != faults) r.list.faults.back().detail += ": " + layout_error;
+    return;
   }
   put_option(options, option);
 }

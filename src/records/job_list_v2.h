@@ -21,14 +21,17 @@ constexpr std::string_view kFormat2Mark = "#tileconv format=2";
 
 // The keys a record may be given, each a line of the table in
 // job_list_v2.cpp.
-enum class RecordOptionKey : unsigned char { CStyle, Palette, Strict };
+enum class RecordOptionKey : unsigned char {
+  CStyle, Palette, Strict, Tiles, Blank, MapEntry, TileBase, PaletteBase, MapOrder, Map, Tileset
+};
 
 // One option of a record as its list gives it: a `set` line's or its own.
 struct RecordOption {
   RecordOptionKey key = RecordOptionKey::CStyle;
   // As written, quotes and escapes read: "short" or "const" for c-style, a
   // path (empty for none) for palette, "yes" or "no" for strict (a bare
-  // `strict` gives "yes").
+  // `strict` gives "yes"); a choice of tiles= and blank= (bare `blank` gives
+  // "first"), a layout that parse_map_entry reads, a number for the bases.
   std::string value;
   // Where the value stands (the key, for a bare `strict`), for the
   // messages: a line of the list and its column in characters.

@@ -1,9 +1,13 @@
 #include "records/process_record.h"
 
+#include <cstdint>
+
 #include "encoding.h"
 #include "output/fr_file.h"
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
+#include "output/map_entry.h"
+#include "output/output_modes.h"
 
 namespace tileconv {
 namespace {
@@ -46,31 +50,112 @@ std::optional<FailureReport> name_refusal(const JobRecord& record, const ArrayNa
   return FailureReport{Failure::ArrayNameUnusable, record.target, 0, detail};
 }
 
+// Why a background record's map array cannot be named so: as any array
+// name, and never one of its own record's arrays.
+std::optional<FailureReport> map_name_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                              const ArrayNames& names) {
+  const std::string map = map_array_name(record.target, background);
+  FailureDetail detail;
+  std::optional<NameProblem> problem = names.check_name(map, detail.text);
+  if (!problem && !shares_tileset(background) && (map == record.target || map == "pal_" + record.target)) {
+    problem = NameProblem::Taken;
+    detail.text = map;
+  }
+  if (!problem) return std::nullopt;
+  detail.name_problem = *problem;
+  return FailureReport{Failure::ArrayNameUnusable, map, 0, detail};
+}
+
+// The names a listing record gives C: its arrays (a shared tileset's
+// record gives none of its own), and its map's.
+std::optional<FailureReport> listing_name_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                                  const ArrayNames& names) {
+  if (!shares_tileset(background)) {
+    if (std::optional<FailureReport> refusal = name_refusal(record, names)) return refusal;
+  }
+  if (background.tiles == TileChoice::Every) return std::nullopt;
+  return map_name_refusal(record, background, names);
+}
+
+// The names a listing tileset gives C, NAME and pal_NAME, checked until
+// its first accepted record takes them.
+std::optional<FailureReport> tileset_name_refusal(const BackgroundSettings& background, const CarriedState& carried) {
+  const SharedTileset* tileset = carried.tilesets.find(background.tileset_name);
+  if (tileset == nullptr || tileset->fr || tileset->names_taken) return std::nullopt;
+  JobRecord named;
+  named.target = tileset->name;
+  return name_refusal(named, carried.array_names);
+}
+
 // Takes the record's target, lets go of a kept source that it replaces (on
 // Windows a file held open may not be replaced), and replaces it; tileview's
 // look only finds out whether tileconv could.
-bool make_fr_output(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
-                    RecordOutputs& outputs) {
-  FrOutput& fr = outputs.fr;
-  look_at_fr_target(opened_target(record), fr);
+bool make_file_output(const std::string& target, const platform::PathInfo& source_info, RecordContext& context,
+                      RecordOutputs& outputs, FrOutput& fr) {
+  look_at_fr_target(target, fr);
   if (fr.target_info.kind == platform::PathKind::Regular) context.cache.forget(fr.target_info.identity);
   if (outputs.creates) return open_fr_output(source_info, *outputs.inputs, fr);
   fr.in_place = fr.target_info.kind == platform::PathKind::NullDevice;
   return !fr_target_refused(fr, source_info, *outputs.inputs);
 }
 
+// An FR record that asks for each tile once writes a map beside its FR file.
+bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
+  return writes_fr_file(plan.mode) && settings.background.tiles != TileChoice::Every;
+}
+
+// The FR target (none for a record of a shared tileset), and for a
+// background its map; the failure names the one that cannot be created.
+// Both are looked at before either is touched, so that a map that cannot
+// be created leaves the target as it was; the map is never the target.
+std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const platform::PathInfo& source_info,
+                                             RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
+  const BackgroundSettings& background = context.settings.background;
+  const FailureReport target_refused{Failure::CannotCreate, record.target};
+  const FailureReport map_refused{Failure::CannotCreate, fr_map_shown(record.target, background)};
+  const std::string map_path = fr_map_opened(opened_target(record), background);
+  if (fr_file) {
+    look_at_fr_target(opened_target(record), outputs.fr);
+    if (fr_target_refused(outputs.fr, source_info, *outputs.inputs)) return target_refused;
+  }
+  if (map) {
+    look_at_fr_target(map_path, outputs.map);
+    if (fr_target_refused(outputs.map, source_info, *outputs.inputs)) return map_refused;
+    if (fr_file && same_place(map_path, opened_target(record))) return map_refused;
+  }
+  if (fr_file && !make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
+    return target_refused;
+  }
+  if (map && !make_file_output(map_path, source_info, context, outputs, outputs.map)) {
+    if (outputs.creates) abandon_fr_output(outputs.fr);
+    return map_refused;
+  }
+  return std::nullopt;
+}
+
 // The FR target that --strict takes away: gone (a symbolic link itself), so
 // that make builds it again; tileview's look finds it gone.
-bool remove_target(const RecordOutputs& outputs) {
-  if (!outputs.creates) return platform::path_info(outputs.fr.target).kind == platform::PathKind::Missing;
-  return platform::remove_file(outputs.fr.target);
+bool remove_file_target(const RecordOutputs& outputs, const FrOutput& fr) {
+  if (!outputs.creates) return platform::path_info(fr.target).kind == platform::PathKind::Missing;
+  return platform::remove_file(fr.target);
+}
+
+// The record's map goes with its FR target; a record of a shared tileset
+// has only its map.
+bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
+  if (!fr_file) return !outputs.map.in_place && remove_file_target(outputs, outputs.map);
+  const bool removed = remove_file_target(outputs, outputs.fr);
+  if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
+  return removed;
 }
 
 // The FR file of a record that ends the run stays empty, or with --strict
 // goes; whether it went.
-bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_open) {
+bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
   if (outputs.creates) abandon_fr_output(outputs.fr);
-  return fr_open && context.settings.strict && !outputs.fr.in_place && remove_target(outputs);
+  if (outputs.creates) abandon_fr_output(outputs.map);
+  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
+  return (fr_file || map) && context.settings.strict && !in_place && remove_target(outputs, fr_file, map);
 }
 
 void count(const ConversionStats& stats, RecordVerdict& verdict) {
@@ -79,21 +164,249 @@ void count(const ConversionStats& stats, RecordVerdict& verdict) {
   verdict.first_high = stats.first_high;
 }
 
-void write_fr_record(const JobRecord& record, CheckedSource& view, RecordOutputs& outputs, Palette& palette,
-                     RecordVerdict& verdict) {
+// Gathers a background record's cells into its tileset and map as the
+// converter hands out the tiles; the arrays are written once the tileset
+// is known, since the const style declares its length.
+struct CellGatherer final : ConversionSink {
+  CellGatherer(TileSet& set, TileChoice choice, std::vector<MapCell>& cells)
+      : set(set), choice(choice), cells(cells) {}
+  void begin_palette() override {}
+  void put_palette_word(int, std::uint16_t) override {}
+  void end_palette() override {}
+  void begin_tiles() override {}
+  void begin_tile() override { words = 0; }
+  void put_tile_word(std::uint16_t word) override {
+    std::uint32_t& row = rows[static_cast<std::size_t>(words / 2)];
+    row = words % 2 == 0 ? word : row | (std::uint32_t{word} << 16);
+    ++words;
+  }
+  void end_tile() override { cells.push_back(place_tile(set, rows, choice)); }
+  void put_tile_rows(const std::uint32_t* tile) {
+    TileRows taken;
+    for (std::size_t r = 0; r < 8; ++r) taken[r] = tile[r];
+    cells.push_back(place_tile(set, taken, choice));
+  }
+
+  TileSet& set;
+  TileChoice choice;
+  std::vector<MapCell>& cells;
+  TileRows rows{};
+  int words = 0;
+};
+
+// A tile or palette number that the map entry's field cannot hold.
+std::optional<FailureReport> numbers_refusal(const JobRecord& record, const BackgroundSettings& background,
+                                             std::size_t tiles) {
+  const std::uint64_t highest_tile = std::uint64_t{background.tile_base} + tiles - 1;
+  FailureDetail detail;
+  if (highest_tile > background.entry.tile.limit()) {
+    detail.count = static_cast<std::int64_t>(highest_tile);
+    detail.length = static_cast<std::int64_t>(background.entry.tile.limit());
+    return FailureReport{Failure::TileNumberBeyondField, record.source_path, 0, detail};
+  }
+  if (background.palette_base > background.entry.palette.limit()) {
+    detail.count = background.palette_base;
+    detail.length = static_cast<std::int64_t>(background.entry.palette.limit());
+    return FailureReport{Failure::PaletteNumberBeyondField, record.source_path, 0, detail};
+  }
+  return std::nullopt;
+}
+
+// A record whose tiles there are, and that asks for each once.
+bool writes_background(const BackgroundSettings& background, const Source& source) {
+  return background.tiles != TileChoice::Every && source.picture.converts && has_tiles(source.region);
+}
+
+// The map's entries of a background record, in its order.
+OrderedMap map_of(const BackgroundSettings& background, const std::vector<MapCell>& cells, const Region& region) {
+  return ordered_map(map_entries(background.entry, cells, background.tile_base, background.palette_base),
+                     region.width / 8, background.order);
+}
+
+void put_map_file(const MapEntryLayout& entry, const OrderedMap& map, OutStream& stream) {
+  unsigned char bytes[4];
+  for (const std::uint32_t value : map.entries) {
+    put_entry_bytes(entry, value, bytes);
+    put_bytes(stream, bytes, static_cast<std::size_t>(entry_bytes(entry)));
+  }
+}
+
+// An FR record's tileset: an FR file of a grid kFrTilesetAcross tiles
+// across, its last row padded with zero tiles; its map a file of entries
+// beside it. A tileset its grid or its entry cannot hold turns the record
+// away before anything is written.
+std::optional<FailureReport> write_fr_background(const JobRecord& record, CheckedSource& view,
+                                                 const BackgroundSettings& background, RecordOutputs& outputs,
+                                                 Palette& palette, RecordVerdict& verdict) {
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  const auto tiles = static_cast<std::int64_t>(set.tiles.size());
+  verdict.tiles = tiles;
+  if (tiles > kFrTilesetMostTiles) {
+    FailureDetail detail;
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
+  }
+  if (std::optional<FailureReport> refusal = numbers_refusal(record, background, set.tiles.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
+                      fr_data_block_length(size), palette);
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.finish();
+  put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
+  return std::nullopt;
+}
+
+std::string word_text(std::uint16_t word) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 8; shift >= 0; shift -= 4) text += kDigits[(word >> shift) & 15];
+  return text;
+}
+
+// What turns a record of a shared tileset away once its tiles are in: a
+// palette other than the tileset's, a tileset beyond the FR grid, or tile
+// numbers beyond the record's field, all counted over the whole tileset.
+std::optional<FailureReport> shared_refusal(const JobRecord& record, const SharedTileset& tileset,
+                                            const Palette& palette, const BackgroundSettings& background) {
+  FailureDetail detail;
+  if (tileset.has_palette && tileset.palette.words != palette.words) {
+    std::size_t entry = 0;
+    while (tileset.palette.words[entry] == palette.words[entry]) ++entry;
+    detail.count = static_cast<std::int64_t>(entry);
+    detail.text = word_text(palette.words[entry]) + ", not " + word_text(tileset.palette.words[entry]);
+    detail.file = tileset.name;
+    return FailureReport{Failure::PaletteDiffersFromTileset, record.source_path, 0, detail};
+  }
+  const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+  if (tileset.fr && tiles > kFrTilesetMostTiles) {
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, tileset.name, 0, detail};
+  }
+  return numbers_refusal(record, background, tileset.set.tiles.size());
+}
+
+// A record of a shared tileset: its new tiles added to the tileset, its
+// palette the tileset's, and only its map written, into the listing as
+// map_TARGET or, for an FR target, into its map file.
+std::optional<FailureReport> write_shared_record(const JobRecord& record, CheckedSource& view,
+                                                 const RecordContext& context, RecordOutputs& outputs,
+                                                 RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  SharedTileset& tileset = *context.carried.tilesets.find(background.tileset_name);
+  Palette& palette = context.carried.palette;
+  if (!writes_background(background, view.source)) {
+    // Nothing to add: no map, but the palette still follows the record.
+    if (view.source.picture.converts) fill_palette(view.source.picture, palette);
+    return std::nullopt;
+  }
+  if (tileset.set.tiles.empty() && background.blank_first) add_blank_tile(tileset.set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(tileset.set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
+  if (std::optional<FailureReport> refusal = shared_refusal(record, tileset, palette, background)) return refusal;
+  tileset.has_palette = true;
+  tileset.palette = palette;
+  if (!outputs.creates) return std::nullopt;
+  const OrderedMap map = map_of(background, cells, verdict.plan.region);
+  if (writes_fr_file(verdict.plan.mode)) {
+    put_map_file(background.entry, map, outputs.map.stream);
+    return std::nullopt;
+  }
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(background.entry),
+                       entry_digits(background.entry), map.entries, map.lines);
+  return std::nullopt;
+}
+
+// Where a record of a shared tileset begins, to take it back; a tileset
+// the run did not plan is taken up here.
+void mark_tileset(RecordContext& context) {
+  const BackgroundSettings& background = context.settings.background;
+  if (!shares_tileset(background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(background.tileset_name);
+  if (tileset == nullptr) {
+    tileset = &context.carried.tilesets.add(background.tileset_name, background.tileset_opened);
+    tileset->last_record = SIZE_MAX;
+  }
+  tileset->record_mark = tileset->set.tiles.size();
+  tileset->palette_before = tileset->has_palette;
+}
+
+// A record of a shared tileset that is not accepted adds no tile to it.
+void roll_back_tileset(const RecordContext& context) {
+  if (!shares_tileset(context.settings.background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(context.settings.background.tileset_name);
+  if (tileset == nullptr) return;
+  truncate_tile_set(tileset->set, tileset->record_mark);
+  tileset->has_palette = tileset->palette_before;
+}
+
+std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSource& view,
+                                             const RecordContext& context, RecordOutputs& outputs,
+                                             RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  Palette& palette = context.carried.palette;
+  if (shares_tileset(background)) return write_shared_record(record, view, context, outputs, verdict);
+  if (writes_background(background, view.source)) {
+    return write_fr_background(record, view, background, outputs, palette, verdict);
+  }
   if (!outputs.creates) {
     NoSink sink;
-    return count(convert_source(view.source, palette, sink), verdict);
+    count(convert_source(view.source, palette, sink), verdict);
+    return std::nullopt;
   }
   const auto output_size = static_cast<std::int32_t>(view.output_size);
   FrFileWriter writer(outputs.fr.stream, fr_header_of(output_size, record.width, record.height, record.mode_letter),
                       fr_data_block_length(output_size), palette);
   count(convert_source(view.source, palette, writer), verdict);
   writer.finish();
+  return std::nullopt;
 }
 
-void write_listing_record(const JobRecord& record, CheckedSource& view, const RecordContext& context,
-                          RecordOutputs& outputs, RecordVerdict& verdict) {
+// A listing record that writes each tile once: its palette, its tileset as
+// the tile array, and its map as a third array, map_TARGET. A number that
+// its entry cannot hold turns it away before anything is written.
+std::optional<FailureReport> write_background_listing(const JobRecord& record, CheckedSource& view,
+                                                      const RecordContext& context, RecordOutputs& outputs,
+                                                      RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  Palette& palette = context.carried.palette;
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  std::vector<MapCell> cells;
+  CellGatherer gatherer(set, background.tiles, cells);
+  count(convert_source(view.source, palette, gatherer), verdict);
+  verdict.tiles = static_cast<std::int64_t>(set.tiles.size());
+  if (std::optional<FailureReport> refusal = numbers_refusal(record, background, set.tiles.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const std::int64_t tile_words = static_cast<std::int64_t>(set.tiles.size()) * 16;
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style, tile_words);
+  writer.begin_palette();
+  for (int i = 0; i < 16; ++i) writer.put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
+  writer.end_palette();
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.close_tile_array();
+  const MapEntryLayout& entry = background.entry;
+  const OrderedMap map = ordered_map(map_entries(entry, cells, background.tile_base, background.palette_base),
+                                     verdict.plan.region.width / 8, background.order);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(entry), entry_digits(entry), map.entries, map.lines);
+  return std::nullopt;
+}
+
+std::optional<FailureReport> write_listing_record(const JobRecord& record, CheckedSource& view,
+                                                  const RecordContext& context, RecordOutputs& outputs,
+                                                  RecordVerdict& verdict) {
   Palette& palette = context.carried.palette;
   const Region& region = verdict.plan.region;
   const bool no_tiles = !view.source.picture.converts || !has_tiles(region);
@@ -101,16 +414,22 @@ void write_listing_record(const JobRecord& record, CheckedSource& view, const Re
   if (!outputs.has_listing || (no_tiles && !writes_arrays_of_no_tiles(context.settings.listing_style))) {
     // Nothing to write, but the palette still follows the record.
     if (view.source.picture.converts) fill_palette(view.source.picture, palette);
-    return;
+    return std::nullopt;
+  }
+  if (shares_tileset(context.settings.background)) return write_shared_record(record, view, context, outputs, verdict);
+  if (!no_tiles && context.settings.background.tiles != TileChoice::Every) {
+    return write_background_listing(record, view, context, outputs, verdict);
   }
   if (!outputs.creates) {
     NoSink sink;
-    return count(convert_source(view.source, palette, sink), verdict);
+    count(convert_source(view.source, palette, sink), verdict);
+    return std::nullopt;
   }
   const std::int64_t tile_words = std::int64_t{region.width / 8} * (region.height / 8) * 16;
   ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style, tile_words);
   count(convert_source(view.source, palette, writer), verdict);
   writer.close_tile_array();
+  return std::nullopt;
 }
 
 // Loads and checks the record's source and converts it; false when the
@@ -137,14 +456,20 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
   if (!outputs.creates) return;
   if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
   abandon_fr_output(outputs.fr);
+  abandon_fr_output(outputs.map);
 }
 
 // Puts the record's FR file in place, or, for a Listing record, its text into
 // the file, whatever ends the run later.
-void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdict& verdict) {
+void finish_outputs(const JobRecord& record, const RecordSettings& settings, RecordOutputs& outputs,
+                    RecordVerdict& verdict) {
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
+    abandon_fr_output(outputs.map);
     ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
+  } else if (!finish_fr_output(outputs.map)) {
+    ended(verdict, RecordEnd::CannotWrite,
+          {Failure::CannotWrite, fr_map_shown(record.target, settings.background)}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -154,6 +479,19 @@ void finish_outputs(const JobRecord& record, RecordOutputs& outputs, RecordVerdi
     verdict.failure = {Failure::CannotWrite, outputs.listing_path};
     verdict.suspect = true;
   }
+}
+
+// The header's lines of a shared tileset's record: its map alone.
+HeaderRecord map_only_record(const JobRecord& record, const RecordSettings& settings, const RecordVerdict& verdict) {
+  HeaderRecord declared;
+  declared.name = record.target;
+  declared.style = settings.listing_style;
+  declared.map_only = true;
+  declared.map_type = c_type_of_entry(settings.background.entry);
+  declared.map_name = map_array_name(record.target, settings.background);
+  declared.map_width = verdict.plan.region.width / 8;
+  declared.map_height = verdict.plan.region.height / 8;
+  return declared;
 }
 
 // A listing record whose arrays are whole in the listing: its names taken
@@ -166,10 +504,46 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   if (writes_fr_file(verdict.plan.mode) || !accepted || !verdict.written || !outputs.has_listing) return;
   const RecordSettings& settings = context.settings;
   if ((outputs.creates && outputs.listing->failed) || !(names_must_be_c(settings) || settings.strict)) return;
-  context.carried.array_names.take(record.target);
-  if (!settings.header) return;
   const bool tiles = verdict.converted && has_tiles(verdict.plan.region);
-  context.carried.header_records.push_back({record.target, tiles ? verdict.tiles : 0, settings.listing_style});
+  const BackgroundSettings& background = settings.background;
+  if (shares_tileset(background)) {
+    if (tiles) context.carried.array_names.take_name(map_array_name(record.target, background));
+    if (settings.header && tiles) context.carried.header_records.push_back(map_only_record(record, settings, verdict));
+    return;
+  }
+  context.carried.array_names.take(record.target);
+  if (background.tiles != TileChoice::Every && tiles) {
+    context.carried.array_names.take_name(map_array_name(record.target, background));
+  }
+  if (!settings.header) return;
+  HeaderRecord declared;
+  declared.name = record.target;
+  declared.tiles = tiles ? verdict.tiles : 0;
+  declared.style = settings.listing_style;
+  if (tiles && verdict.converted && settings.background.tiles != TileChoice::Every) {
+    declared.map_type = c_type_of_entry(settings.background.entry);
+    declared.map_name = map_array_name(record.target, settings.background);
+    declared.map_width = verdict.plan.region.width / 8;
+    declared.map_height = verdict.plan.region.height / 8;
+  }
+  context.carried.header_records.push_back(declared);
+}
+
+// What a shared tileset keeps of its record: a map it holds, the mode
+// letter of its FR file from its first, the names of a listing tileset
+// taken with its first, and whether --strict counted it.
+void note_shared_record(const JobRecord& record, const RecordContext& context, const RecordVerdict& verdict) {
+  const RecordSettings& settings = context.settings;
+  if (!shares_tileset(settings.background)) return;
+  SharedTileset* tileset = context.carried.tilesets.find(settings.background.tileset_name);
+  if (tileset == nullptr) return;
+  if (settings.strict && verdict.suspect) tileset->strict_removes = true;
+  if (verdict.end != RecordEnd::Accepted || !verdict.converted || !has_tiles(verdict.plan.region)) return;
+  if (tileset->maps++ == 0) tileset->mode_letter = record.mode_letter;
+  if (!tileset->fr && !tileset->names_taken && (names_must_be_c(settings) || settings.strict)) {
+    context.carried.array_names.take(tileset->name);
+    tileset->names_taken = true;
+  }
 }
 
 // What --strict flags of an accepted record: a mode letter of an FR record
@@ -184,7 +558,10 @@ void add_strict_flags(const JobRecord& record, const RecordContext& context, Rec
   flags.wide_region = writes_fr_file(plan.mode) && fr_tile_counts_wrap(plan.region.width, plan.region.height);
   flags.no_tiles = !has_tiles(plan.region);
   if (!writes_fr_file(plan.mode) && !names_must_be_c(context.settings) && verdict.written) {
-    flags.name = name_refusal(record, context.carried.array_names);
+    flags.name = tileset_name_refusal(context.settings.background, context.carried);
+    if (!flags.name) {
+      flags.name = listing_name_refusal(record, context.settings.background, context.carried.array_names);
+    }
     flags.fr_in_other_case = flags.name && names_fr_file_in_other_case(record.target);
   }
   if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
@@ -205,15 +582,30 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
     return;
   }
   verdict.converted = check.view.source.picture.converts;
+  std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
-    write_fr_record(record, check.view, outputs, context.carried.palette, verdict);
+    refusal = write_fr_record(record, check.view, context, outputs, verdict);
   } else {
-    write_listing_record(record, check.view, context, outputs, verdict);
+    refusal = write_listing_record(record, check.view, context, outputs, verdict);
   }
   FailureDetail detail;
   if (const std::optional<Failure> failure = finish_bands(check.view.source, detail)) {
     ended(verdict, RecordEnd::TurnedAway, {*failure, record.source_path, 0, detail}, true);
+  } else if (refusal) {
+    ended(verdict, RecordEnd::TurnedAway, *refusal, true);
   }
+}
+
+std::string map_array_name(const std::string& target, const BackgroundSettings& background) {
+  return background.map_name.empty() ? "map_" + target : background.map_name;
+}
+
+std::string fr_map_shown(const std::string& target, const BackgroundSettings& background) {
+  return background.map_name.empty() ? fr_map_path(target) : background.map_name;
+}
+
+std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background) {
+  return background.map_opened.empty() ? fr_map_path(opened_target) : background.map_opened;
 }
 
 ColourRules rules_of(const RecordContext& context) {
@@ -238,7 +630,8 @@ std::string strict_flags_text(const JobRecord& record, const StrictFlags& flags,
   if (flags.no_tiles) text += "; " + note_text(RecordNote::NoTiles, form);
   if (flags.name) {
     FailureReport failure = *flags.name;
-    failure.subject = shown_target;
+    // A map's or a tileset's name is its own subject.
+    if (failure.subject == record.target) failure.subject = shown_target;
     text += "; " + name_note_text(failure, form);
     if (flags.fr_in_other_case) text += "; " + note_text(RecordNote::FrNeedsLowerCase, form);
   }
@@ -250,32 +643,43 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   verdict.plan = plan_record(record);
   const RecordPlan& plan = verdict.plan;
   const bool fr_record = writes_fr_file(plan.mode);
-  if (!fr_record && names_must_be_c(context.settings)) {
-    if (const std::optional<FailureReport> refusal = name_refusal(record, context.carried.array_names)) {
-      return ended(verdict, RecordEnd::NameRefused, *refusal, true);
-    }
+  const BackgroundSettings& background = context.settings.background;
+  if (names_must_be_c(context.settings)) {
+    std::optional<FailureReport> refusal = tileset_name_refusal(background, context.carried);
+    if (!refusal && !fr_record) refusal = listing_name_refusal(record, background, context.carried.array_names);
+    if (refusal) return ended(verdict, RecordEnd::NameRefused, *refusal, true);
   }
   // The one look at the source's file this record takes, where its source
   // is in the cache already.
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
-  if (fr_record && !make_fr_output(record, source_info, context, outputs)) {
-    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, record.target}, false);
+  const bool map = writes_fr_map(plan, context.settings);
+  const bool fr_file = fr_record && !shares_tileset(background);
+  if (fr_record) {
+    if (const std::optional<FailureReport> refusal =
+            make_fr_outputs(record, source_info, context, outputs, fr_file, map)) {
+      return ended(verdict, RecordEnd::CannotCreate, *refusal, false);
+    }
   }
   const std::int64_t listing_mark = outputs.creates ? stream_position(*outputs.listing) : 0;
   const Palette palette_before = context.carried.palette;
+  mark_tileset(context);
   if (!load_and_convert(record, source_info, context, outputs, verdict)) {
-    verdict.target_removed = abandon_target(context, outputs, fr_record);
+    verdict.target_removed = abandon_target(context, outputs, fr_file, map);
     return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
-  finish_outputs(record, outputs, verdict);
+  finish_outputs(record, context.settings, outputs, verdict);
   if (verdict.end == RecordEnd::Accepted) {
     verdict.suspect = suspect_as_accepted(verdict);
     if (context.settings.strict) add_strict_flags(record, context, verdict);
+  } else {
+    roll_back_tileset(context);
   }
   note_listing_record(record, context, outputs, verdict);
-  if (context.settings.strict && verdict.suspect && fr_record && !outputs.fr.in_place) {
-    verdict.target_removed = remove_target(outputs);
+  note_shared_record(record, context, verdict);
+  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
+  if (context.settings.strict && verdict.suspect && fr_record && (fr_file || map) && !in_place) {
+    verdict.target_removed = remove_target(outputs, fr_file, map);
   }
   return verdict;
 }

@@ -7,18 +7,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert/tile_set.h"
 #include "failure.h"
 #include "messages.h"
 #include "output/c_header.h"
 #include "output/c_names.h"
 #include "output/out_stream.h"
 #include "output/output_modes.h"
+#include "records/background_settings.h"
 #include "records/job_list.h"
 #include "records/outputs.h"
 #include "records/record.h"
+#include "records/shared_tileset.h"
 #include "records/source_cache.h"
 #include "source/colours.h"
 
@@ -30,6 +34,7 @@ struct RecordSettings {
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   bool header = false;                               // --header: the listing's names must be C's
   const TargetPalette* palette = nullptr;            // --palette, or the record's own: null for none
+  BackgroundSettings background;
 };
 
 // What one record leaves to the next.
@@ -37,6 +42,7 @@ struct CarriedState {
   ArrayNames array_names;  // the names the listing has given C, and the header's guard
   std::vector<HeaderRecord> header_records;  // with --header, the arrays it declares
   Palette palette;         // the last converted record's
+  SharedTilesets tilesets;
 };
 
 // The run a record is part of.
@@ -58,6 +64,7 @@ struct RecordOutputs {
   OutStream* listing = nullptr;  // that listing, where `creates`
   std::string listing_path;      // as the messages name it
   FrOutput fr;                   // the current record's FR output
+  FrOutput map;                  // an FR record's map, where it writes each tile once
 };
 
 // How a record's way ended.
@@ -102,6 +109,13 @@ struct RecordVerdict {
   bool target_removed = false;  // --strict took its FR target away
   std::vector<RecordEvent> events;
 };
+
+// A background record's map: the listing's array (map=NAME, or
+// map_TARGET), an FR record's file as the messages name it and as the run
+// opens it (map=FILE, or the target's name with .map added).
+std::string map_array_name(const std::string& target, const BackgroundSettings& background);
+std::string fr_map_shown(const std::string& target, const BackgroundSettings& background);
+std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background);
 
 // The rules the record's colours are read by: the run's, with the
 // record's palette.

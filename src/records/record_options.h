@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "records/background_settings.h"
 #include "records/job_list.h"
 #include "records/palette_file.h"
 #include "records/process_record.h"
@@ -37,10 +39,24 @@ struct PaletteFault {
 // order of the records that first name them.
 std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes);
 
+// One of the command line's background options (is_background_option)
+// into `background`; false, with the error ("option '--tiles' needs ..."),
+// for a value it does not take.
+bool take_background_option(BackgroundSettings& background, const ParsedOption& option, std::string& error);
+
 // The settings of record `index` of `list`: `run`'s (the command line's),
 // the record's options over them. `palette=` empty takes the command line's
 // palette away; `strict=no` never turns off the command line's --strict.
 RecordSettings settings_of_record(const RecordSettings& run, const JobList& list, std::size_t index,
                                   const RecordPalettes& palettes);
+
+// The tilesets that records share (tileset=NAME with a tiles= other than
+// every), each with its last record, into `tilesets`, before anything
+// runs; the faults of the list that refuse it: a record that names a
+// tileset but writes every cell's tile, records of one tileset that ask
+// for different tiles= or blank=, and a tileset whose FR file is a
+// record's FR target or map. `run` is the command line's settings.
+std::vector<PaletteFault> plan_shared_tilesets(const RecordSettings& run, const JobList& list,
+                                               const RecordPalettes& palettes, SharedTilesets& tilesets);
 
 }  // namespace tileconv

@@ -1,5 +1,7 @@
 #include "view/tile_data.h"
 
+#include <algorithm>
+
 namespace tileconv::view {
 namespace {
 
@@ -9,7 +11,53 @@ std::uint8_t pixel_of(const TileData& data, std::int64_t tile, int row, int colu
   return pixels_of_tile_word(word)[static_cast<std::size_t>(column % 4)];
 }
 
+// The 16 words of tile `tile` of `set`, flipped.
+void put_flipped_tile(const TileData& set, std::size_t tile, bool hflip, bool vflip, std::vector<std::uint16_t>& out) {
+  for (int row = 0; row < 8; ++row) {
+    const int from_row = vflip ? 7 - row : row;
+    std::uint8_t pixels[8];
+    for (int k = 0; k < 2; ++k) {
+      const auto four = pixels_of_tile_word(set.tile_words[tile * 16 + static_cast<std::size_t>(from_row * 2 + k)]);
+      for (int i = 0; i < 4; ++i) pixels[4 * k + i] = four[static_cast<std::size_t>(i)];
+    }
+    if (hflip) std::reverse(pixels, pixels + 8);
+    out.push_back(tile_word_of(pixels[0], pixels[1], pixels[2], pixels[3]));
+    out.push_back(tile_word_of(pixels[4], pixels[5], pixels[6], pixels[7]));
+  }
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> entries_of(const ListingArray& array) {
+  if (array.entries_array) return array.entries;
+  return {array.words.begin(), array.words.end()};
+}
+
+bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries, std::int64_t width,
+              const MapEntryLayout& layout, const MapOrder& order, std::uint32_t tile_base, TileData& drawn,
+              std::string& error) {
+  // Where each cell of the map's rows stands among the entries.
+  std::vector<std::uint32_t> cells(entries.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint32_t>(i);
+  const std::vector<std::uint32_t> placed = ordered_map(cells, width, order).entries;
+  std::vector<std::uint32_t> rows(entries.size());
+  for (std::size_t k = 0; k < placed.size(); ++k) rows[placed[k]] = entries[k];
+  const std::size_t tiles = tileset.tile_words.size() / 16;
+  drawn = TileData{};
+  drawn.palette = tileset.palette;
+  drawn.tile_words.reserve(rows.size() * 16);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const UnpackedEntry entry = unpack_map_entry(layout, rows[i]);
+    if (entry.tile < tile_base || entry.tile - tile_base >= tiles) {
+      error = "map entry " + std::to_string(i) + " names tile " + std::to_string(entry.tile) + ", which the tileset of " +
+              std::to_string(tiles) + " tiles lacks";
+      return false;
+    }
+    put_flipped_tile(tileset, static_cast<std::size_t>(entry.tile - tile_base), entry.hflip, entry.vflip,
+                     drawn.tile_words);
+  }
+  return true;
+}
 
 DrawResult draw_tiles(const TileData& data, int across, int scale) {
   DrawResult result;

@@ -30,6 +30,8 @@ struct RecordView {
   std::string source;
   std::int64_t drawn_width = 0;  // of the drawing and of the source picture, in pixels
   std::int64_t source_width = 0;
+  std::string tileset;  // a background record's tileset drawn as a sheet, 16 tiles a row
+  std::int64_t tileset_width = 0;
   bool converted = false;  // the run converted it: there is something to draw
 };
 
@@ -199,9 +201,19 @@ struct Drawer {
   void draw(RecordView& view, const TileData& data, const std::string& suffix, std::string& file,
             std::int64_t& width) {
     const int across = view.record.width >= 8 ? view.record.width / 8 : 16;
+    draw_across(view, data, across, suffix, file, width);
+  }
+
+  void draw_across(RecordView& view, const TileData& data, int across, const std::string& suffix,
+                   std::string& file, std::int64_t& width) {
     const DrawResult drawn = draw_tiles(data, across, scale);
     if (!drawn.ok) return add_status(view, drawn.error);
     write(view, drawn.picture, suffix, file, width);
+  }
+
+  // A tileset as a sheet of 16 tiles a row, as an FR tileset's grid lies.
+  void draw_sheet(RecordView& view, const TileData& tileset) {
+    draw_across(view, tileset, 16, "-tileset", view.tileset, view.tileset_width);
   }
 
   void draw_region(RecordView& view, Source& source, const Region& region) {
@@ -266,21 +278,52 @@ bool next_arrays(ListingArrays& listing, const std::string& name, ReadResult& da
   return data.ok;
 }
 
+// A background record's map drawn from its tileset, as the region it came
+// from.
+void draw_background(RecordView& view, Drawer& drawer, const TileData& tileset,
+                     const std::vector<std::uint32_t>& entries, const BackgroundSettings& background,
+                     const std::string& tileset_text, bool sheet = true) {
+  TileData drawn;
+  std::string error;
+  const std::int64_t width = view.record.width / 8;
+  if (entries.size() != static_cast<std::size_t>(width * (view.record.height / 8))) {
+    return add_status(view, "the map holds " + std::to_string(entries.size()) + " entries, not one per cell");
+  }
+  if (!draw_map(tileset, entries, width, background.entry, background.order, background.tile_base, drawn, error)) {
+    return add_status(view, error);
+  }
+  drawer.draw(view, drawn, "", view.drawing, view.drawn_width);
+  if (sheet) drawer.draw_sheet(view, tileset);
+  add_status(view, tileset_text);
+}
+
+std::string own_tileset_text(std::int64_t tiles) { return "tileset of " + std::to_string(tiles) + " tiles"; }
+
 // `tiles`: the record's region has tiles; one that has none has no arrays
-// in the const style.
-void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles) {
+// in the const style. A background record has its map after them.
+void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles,
+                         const BackgroundSettings& background, std::int64_t tileset_tiles) {
   ReadResult data;
   if (!listing.error.empty()) {
     add_status(view, listing.error);
   } else if (!next_arrays(listing, view.record.target, data)) {
     if (!data.error.empty()) return add_status(view, data.error);
     add_status(view, tiles ? "the listing holds no arrays for this record" : kNoTilesToDraw);
+  } else if (tiles && background.tiles != TileChoice::Every) {
+    ListingArray map;
+    std::string error;
+    const std::string name = map_array_name(view.record.target, background);
+    if (!next_listing_array(listing.stream, map, error) || map.name != name) {
+      return add_status(view, error.empty() ? "the listing holds no array " + name : listing.path + ": " + error);
+    }
+    draw_background(view, drawer, data.data, entries_of(map), background, own_tileset_text(tileset_tiles));
   } else {
     drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   }
 }
 
-void draw_fr_record(RecordView& view, Drawer& drawer) {
+void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background, bool map,
+                    std::int64_t tileset_tiles) {
   const std::string& target = opened_target(view.record);
   Input input;
   const std::string error = open_input(target, input);
@@ -290,7 +333,49 @@ void draw_fr_record(RecordView& view, Drawer& drawer) {
   const ReadResult data = read_fr_file(input);
   input = Input{};
   if (!data.ok) return add_status(view, target + ": " + data.error);
-  drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+  if (!map) return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+  std::vector<std::uint32_t> entries;
+  std::string map_error;
+  if (!read_map_file(fr_map_opened(target, background), background.entry, entries, map_error)) {
+    return add_status(view, map_error);
+  }
+  draw_background(view, drawer, data.data, entries, background, own_tileset_text(tileset_tiles));
+}
+
+// A shared tileset's tiles as the run wrote them: its FR file, or the
+// listing's arrays pal_NAME and NAME, found by a look of their own through
+// the listing, since they follow the tileset's last map.
+ReadResult read_shared_tileset(const SharedTileset& tileset, const std::string& listing_path) {
+  ReadResult data;
+  if (tileset.fr) {
+    Input input;
+    const std::string error = open_input(tileset.opened, input);
+    if (input.file == nullptr) data.error = "no FR file " + tileset.opened;
+    else if (!error.empty()) data.error = error;
+    else if (input.length == 0) data.error = "the tileset " + tileset.opened + " is empty";
+    else data = read_fr_file(input);
+    return data;
+  }
+  ListingStream stream;
+  open_listing_stream(listing_path, stream);
+  ListingArray palette, tiles;
+  std::string error;
+  while (next_listing_array(stream, tiles, error)) {
+    if (palette.name == "pal_" + tileset.name && tiles.name == tileset.name) return tile_data_of(palette, tiles);
+    palette = std::move(tiles);
+    tiles = ListingArray{};
+  }
+  data.error = "the listing holds no tileset " + tileset.name;
+  return data;
+}
+
+// What the page says of a shared tileset at one of its records: the sheet
+// is drawn beside its last.
+std::string shared_tileset_text(const SharedTileset& tileset, std::size_t index) {
+  const std::string tiles = std::to_string(tileset.set.tiles.size()) + " tiles";
+  if (tileset.last_record == index) return "the shared tileset " + tileset.name + " of " + tiles;
+  return "the shared tileset " + tileset.name + ", " + tiles + " with this record's, drawn beside record " +
+         std::to_string(tileset.last_record + 1);
 }
 
 // The listing as the records read it, one pair of arrays after another.
@@ -344,6 +429,52 @@ struct RecordDrawer {
   CarriedState carried;   // what each record left to the next in the run
   RecordOutputs outputs;  // tileview's look at the run's outputs, which creates nothing
   std::size_t ended;  // the record where the run ended (the number of records while it has not)
+  std::map<std::string, ReadResult> shared_tilesets;  // each read once, by the list's name
+
+  const ReadResult& shared_tileset_data(const SharedTileset& tileset) {
+    const auto found = shared_tilesets.find(tileset.name);
+    if (found != shared_tilesets.end()) return found->second;
+    return shared_tilesets.emplace(tileset.name, read_shared_tileset(tileset, listing.path)).first->second;
+  }
+
+  // A record of a shared tileset: its map (the listing's next array, or its
+  // map file) drawn from the tileset the run wrote after its last record.
+  void draw_shared_record(RecordView& view, const RecordPlan& plan, const BackgroundSettings& background,
+                          const RecordVerdict& verdict) {
+    const std::size_t index = static_cast<std::size_t>(view.number - 1);
+    const SharedTileset& tileset = *carried.tilesets.find(background.tileset_name);
+    std::vector<std::uint32_t> entries;
+    if (!writes_fr_file(plan.mode)) {
+      if (!listing.error.empty()) return add_status(view, listing.error);
+      ListingArray map;
+      std::string error;
+      const std::string name = map_array_name(view.record.target, background);
+      if (!next_listing_array(listing.stream, map, error) || map.name != name) {
+        return add_status(view, error.empty() ? "the listing holds no array " + name : listing.path + ": " + error);
+      }
+      entries = entries_of(map);
+    } else {
+      if (verdict.target_removed) return;
+      std::string error;
+      if (!read_map_file(fr_map_opened(opened_target(view.record), background), background.entry, entries, error)) {
+        return add_status(view, error);
+      }
+    }
+    const ReadResult& data = shared_tileset_data(tileset);
+    if (!data.ok) return add_status(view, data.error);
+    draw_background(view, drawer, data.data, entries, background, shared_tileset_text(tileset, index),
+                    tileset.last_record == index);
+  }
+
+  // A listing tileset's arrays follow its last map: the next record's
+  // arrays come after them.
+  void pass_listing_tileset(std::size_t index) {
+    for (const SharedTileset& tileset : carried.tilesets.sets) {
+      if (tileset.fr || tileset.last_record != index || tileset.maps == 0 || !listing.error.empty()) continue;
+      ReadResult skipped;
+      next_arrays(listing, tileset.name, skipped);
+    }
+  }
 
   // Takes the record the way the run took it, and draws what it wrote.
   void draw(RecordView& view) {
@@ -356,21 +487,37 @@ struct RecordDrawer {
     const RecordSettings record_settings = settings_of_record(settings, records.list, index, records.palettes);
     RecordContext context{record_settings, drawer.rules, cache, records.uses.named_again[index], carried};
     const RecordVerdict verdict = process_record(record, context, outputs);
+    draw_verdict(view, record_settings, rules_of(context), verdict);
+    pass_listing_tileset(index);
+  }
+
+  void draw_verdict(RecordView& view, const RecordSettings& record_settings, const ColourRules& rules,
+                    const RecordVerdict& verdict) {
+    const JobRecord& record = view.record;
+    const std::size_t index = static_cast<std::size_t>(view.number - 1);
     view.status = verdict_status(record, verdict);
     add_strict_status(view, verdict);
     if (verdict.end == RecordEnd::SourceMissing) ended = index;
     if (verdict.end != RecordEnd::Accepted || !verdict.converted) return;
     view.converted = true;
-    draw_source(view, verdict.plan, rules_of(context));
+    draw_source(view, verdict.plan, rules);
     const RecordPlan& plan = verdict.plan;
-    if (!writes_fr_file(plan.mode)) return draw_listing_record(view, listing, drawer, has_tiles(plan.region));
+    const BackgroundSettings& background = record_settings.background;
+    if (shares_tileset(background)) {
+      if (has_tiles(plan.region)) draw_shared_record(view, plan, background, verdict);
+      return;
+    }
+    if (!writes_fr_file(plan.mode)) {
+      return draw_listing_record(view, listing, drawer, has_tiles(plan.region), background, verdict.tiles);
+    }
     const std::uint32_t last = records.last_writer[index];
     if (last != index) {
       view.status = "overwritten by record " + std::to_string(last + 1);
       return;
     }
     if (verdict.target_removed) return;
-    draw_fr_record(view, drawer);
+    draw_fr_record(view, drawer, background, background.tiles != TileChoice::Every && has_tiles(plan.region),
+                   verdict.tiles);
   }
 
   // The region of the record's source beside its drawing, read again as the
@@ -427,6 +574,7 @@ std::string page_row(const RecordView& view, const JobListText& text) {
          std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
          std::to_string(r.height) + "</td><td>" + page_text(r.target, text) + "</td><td class=\"pictures\">" +
          image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
+         image(view.tileset, view.tileset_width, "record " + std::to_string(view.number) + " tileset") +
          image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
          (view.status.empty() ? "" : "<p>" + page_text(view.status, text) + "</p>") + "</td></tr>\n";
 }
@@ -460,10 +608,11 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
   const JobList& list = records.list;
   if (!put_text(out, page_head(job_list, list.text))) return false;
   RecordDrawer record_drawer{records, drawer, settings, ListingArrays{}, SourceCache{}, CarriedState{}, RecordOutputs{},
-                             list.records.size()};
+                             list.records.size(), {}};
   record_drawer.outputs.creates = false;
   record_drawer.outputs.inputs = &inputs;
   if (!header_path.empty()) record_drawer.carried.array_names = ArrayNames(include_guard_of(header_path));
+  plan_shared_tilesets(settings, list, records.palettes, record_drawer.carried.tilesets);
   open_listing_arrays(listing_path, record_drawer.listing);
   record_drawer.outputs.has_listing = record_drawer.listing.stream.input.file != nullptr;
   for (std::size_t i = 0; i < list.records.size(); ++i) {
@@ -481,7 +630,8 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
 // A list that its faults refuse, or a palette file its records name that
 // cannot be read, draws nothing, as tileconv runs nothing: false, with
 // every fault as tileconv's English messages say it, a line each.
-bool refused_by_faults(const std::string& job_list, JobListRecords& records, std::string& error) {
+bool refused_by_faults(const std::string& job_list, JobListRecords& records, const RecordSettings& settings,
+                       std::string& error) {
   std::string faults;
   const auto add = [&](std::uint32_t line, std::uint32_t column, const std::string& text) {
     faults += (faults.empty() ? "" : "\n") + job_list + ":";
@@ -496,6 +646,12 @@ bool refused_by_faults(const std::string& job_list, JobListRecords& records, std
   }
   if (faults.empty()) {
     for (const PaletteFault& fault : read_record_palettes(records.list, records.palettes)) {
+      add(fault.line, fault.column, fault.error);
+    }
+  }
+  if (faults.empty()) {
+    SharedTilesets tilesets;
+    for (const PaletteFault& fault : plan_shared_tilesets(settings, records.list, records.palettes, tilesets)) {
       add(fault.line, fault.column, fault.error);
     }
   }
@@ -521,12 +677,16 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
                                    : "not enough memory for the records of " + job_list;
     return false;
   }
-  if (!refused_by_faults(job_list, records, error)) return false;
   const std::string listing = command_line_path(listing_named, records.list.text);
   const std::string out_dir = command_line_path(out_dir_named, records.list.text);
   const std::string header = command_line_path(settings.header, records.list.text);
-  const RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty(),
-                                       palette != nullptr ? &palette->palette : nullptr};
+  RecordSettings record_settings{settings.strict, settings.listing_style, !settings.header.empty(),
+                                 palette != nullptr ? &palette->palette : nullptr, settings.background};
+  BackgroundSettings& background = record_settings.background;
+  if (!background.tileset_name.empty()) {
+    background.tileset_opened = command_line_path(background.tileset_name, records.list.text);
+  }
+  if (!refused_by_faults(job_list, records, record_settings, error)) return false;
   const Inputs inputs = run_inputs(records, listing, palette);
   Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
   if (palette != nullptr) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/output_modes.h"
+#include "records/background_settings.h"
 #include "records/palette_file.h"
 
 namespace tileconv::view {
@@ -29,6 +30,7 @@ struct JobsSettings {
   bool strict = false;                    // --strict
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   std::string header;                     // --header: empty for none
+  BackgroundSettings background;          // --tiles, --blank, --map-entry, ...
 };
 
 bool draw_jobs(const JobsSettings& settings, std::string& error);

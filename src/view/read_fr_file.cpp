@@ -90,4 +90,20 @@ ReadResult read_fr_file(Input& input) {
   });
 }
 
+bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
+                   std::string& error) {
+  Input input;
+  error = open_input(path, input);
+  if (input.file == nullptr) error = "no map " + path;
+  if (!error.empty()) return false;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(input.length));
+  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(entry_bytes(layout));
+  for (std::size_t at = 0; at + size <= bytes.size(); at += size) entries.push_back(entry_of_bytes(layout, &bytes[at]));
+  return true;
+}
+
 }  // namespace tileconv::view

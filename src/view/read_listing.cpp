@@ -26,6 +26,39 @@ bool parse_word(const std::string& token, std::uint16_t& word) {
   return true;
 }
 
+// "0x" and one to eight hex digits, as the listing writes a map's entries.
+bool parse_entry(const std::string& token, std::uint32_t& entry) {
+  if (token.size() < 3 || token.size() > 10 || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) return false;
+  std::uint32_t value = 0;
+  for (std::size_t i = 2; i < token.size(); ++i) {
+    const char c = token[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  entry = value;
+  return true;
+}
+
+bool parse_entries(const std::string& line, std::vector<std::uint32_t>& entries, std::string& bad) {
+  std::string token;
+  std::istringstream tokens(line);
+  while (std::getline(tokens, token, ',')) {
+    token = trimmed(token);
+    if (token.empty()) continue;
+    std::uint32_t entry = 0;
+    if (!parse_entry(token, entry)) {
+      bad = token;
+      return false;
+    }
+    entries.push_back(entry);
+  }
+  return true;
+}
+
 // Adds the words of one line inside an array; false on a malformed number.
 bool parse_words(const std::string& line, std::vector<std::uint16_t>& words, std::string& bad) {
   std::string token;
@@ -47,6 +80,33 @@ bool starts_with(const std::string& text, const std::string& head) { return text
 
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A map array: "unsigned char|short|long NAME[]={", or in the const style
+// "const unsigned char|long NAME[N] = {" (its 16-bit one reads as a tile
+// array does).
+bool map_array_start(const std::string& line, std::string& name, std::int64_t& declared) {
+  declared = -1;
+  for (const char* type : {"unsigned char ", "unsigned short ", "unsigned long "}) {
+    const std::string head = type, tail = "[]={";
+    if (line.size() > head.size() + tail.size() && starts_with(line, head) && ends_with(line, tail)) {
+      name = line.substr(head.size(), line.size() - head.size() - tail.size());
+      return true;
+    }
+  }
+  for (const char* type : {"const unsigned char ", "const unsigned long "}) {
+    const std::string head = type, tail = "] = {";
+    if (!starts_with(line, head) || !ends_with(line, tail)) continue;
+    const std::string declaration = line.substr(head.size(), line.size() - head.size() - tail.size());
+    const std::size_t open = declaration.find('[');
+    if (open == 0 || open == std::string::npos) return false;
+    const std::string count = declaration.substr(open + 1);
+    if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
+    name = declaration.substr(0, open);
+    declared = std::stoll(count);
+    return true;
+  }
+  return false;
 }
 
 // "short NAME[]={" gives NAME; so does "const unsigned short NAME[N] = {",
@@ -140,22 +200,30 @@ bool parse_listing_line(ListingParser& parser, const std::string& text, std::vec
   const std::string line = trimmed(text);
   const std::string where = "line " + std::to_string(++parser.line_number) + ": ";
   if (line == "};") {
-    if (parser.inside && parser.declared >= 0 && static_cast<std::int64_t>(parser.array.words.size()) != parser.declared) {
-      parser.error = where + "array " + parser.array.name + " holds " + std::to_string(parser.array.words.size()) +
-                     " words, not the " + std::to_string(parser.declared) + " it declares";
+    const std::size_t held = parser.array.entries_array ? parser.array.entries.size() : parser.array.words.size();
+    if (parser.inside && parser.declared >= 0 && static_cast<std::int64_t>(held) != parser.declared) {
+      parser.error = where + "array " + parser.array.name + " holds " + std::to_string(held) + " words, not the " +
+                     std::to_string(parser.declared) + " it declares";
       return false;
     }
     if (parser.inside) done.push_back(std::move(parser.array));  // outside an array: the closing line of a 1-bit record
     parser.inside = false;
   } else if (parser.inside) {
     std::string bad;
-    if (!parse_words(line, parser.array.words, bad)) {
+    const bool parsed = parser.array.entries_array ? parse_entries(line, parser.array.entries, bad)
+                                                   : parse_words(line, parser.array.words, bad);
+    if (!parsed) {
       parser.error = where + "malformed number \"" + bad + "\"";
       return false;
     }
   } else if (array_start(line, parser.array.name, parser.declared)) {
     parser.inside = true;
     parser.array.words.clear();
+    parser.array.entries_array = false;
+  } else if (map_array_start(line, parser.array.name, parser.declared)) {
+    parser.inside = true;
+    parser.array.entries.clear();
+    parser.array.entries_array = true;
   } else if (!line.empty()) {
     parser.error = where + "expected \"short NAME[]={\", \"const unsigned short NAME[N] = {\" or \"};\", found \"" +
                    line.substr(0, 40) + "\"";

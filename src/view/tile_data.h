@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "output/map_entry.h"
 #include "platform.h"
 #include "view/picture.h"
 
@@ -47,7 +48,28 @@ ReadResult read_fr_file(Input& input);
 struct ListingArray {
   std::string name;
   std::vector<std::uint16_t> words;
+  // A map array of "unsigned char", "unsigned short" or "unsigned long"
+  // (in the short style; the const style's 16-bit map reads as `words`):
+  // its entries, of up to 8 hex digits.
+  bool entries_array = false;
+  std::vector<std::uint32_t> entries;
 };
+
+// A binary map's entries, `layout`'s bytes each; false, with the reason,
+// where it cannot be read.
+bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
+                   std::string& error);
+
+// A map's entries from its array, whichever way it was read.
+std::vector<std::uint32_t> entries_of(const ListingArray& array);
+
+// The picture a background's map draws: each cell's tile of `tileset`
+// (its number less `tile_base`) flipped as its entry says, as tiles in the
+// map's rows, which `width` cells across the region has. `entries` are in
+// `order`. False, with the reason, for an entry naming no tile of the set.
+bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries, std::int64_t width,
+              const MapEntryLayout& layout, const MapOrder& order, std::uint32_t tile_base, TileData& drawn,
+              std::string& error);
 
 // A listing read line by line: the array being read, and where.
 struct ListingParser {

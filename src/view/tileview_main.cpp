@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "encoding.h"
 #include "job_options.h"
+#include "records/record_options.h"
 #include "platform.h"
 #include "source/source_file.h"
 #include "view/jobs.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tileview [options] IN.fr OUT\n"
     "       tileview [options] output.txt NAME OUT\n"
+    "       tileview [options] --map=FILE --map-width=N IN.fr|output.txt [NAME] OUT\n"
     "       tileview --jobs [-C DIR] [-f FILE] [-o FILE] [--palette=FILE] [--strict]\n"
     "                [--c-style=STYLE] [--header=FILE] [--scale K] OUT_DIR\n"
     "\n"
@@ -55,6 +57,14 @@ constexpr const char* kUsage =
     "      --c-style=STYLE      with --jobs: the run's tileconv --c-style, short\n"
     "                           (the default) or const\n"
     "      --header=FILE        with --jobs: the run's tileconv --header\n"
+    "      --map=FILE           draw the binary map FILE (an FR record's TARGET.map)\n"
+    "                           from the tiles read, instead of the tiles in rows\n"
+    "      --map-width=N        with --map: the map's cells across, which the file\n"
+    "                           does not hold\n"
+    "      --tiles=WHICH, --blank=first|none, --map-entry=LAYOUT, --tile-base=N,\n"
+    "      --palette-base=N, --map-order=ORDER, --tileset=NAME\n"
+    "                           with --jobs: the run's tileconv options of the\n"
+    "                           same names; with --map, the layout of its entries\n"
     "  -h, --help               show this text and exit\n"
     "      --version            show the version and exit\n"
     "\n"
@@ -88,12 +98,16 @@ struct Arguments {
   bool version = false;
   bool jobs = false;
   tileconv::JobOptions job_options;
+  tileconv::BackgroundSettings background;  // --tiles and the rest
+  bool background_given = false;
+  std::string map;      // --map: a binary map drawn from the tiles
+  int map_width = 0;    // --map-width: its cells across
   bool run_options_given = false;      // -C, -f, -o, --palette
   bool verdict_options_given = false;  // --strict, --c-style, --header
   std::string error;
 };
 
-enum OptionId { kAcross = tileconv::kFirstProgramOption, kScale, kJobs, kHelp, kVersion };
+enum OptionId { kAcross = tileconv::kFirstProgramOption, kScale, kJobs, kHelp, kVersion, kMap, kMapWidth };
 
 std::vector<tileconv::KnownOption> known_options() {
   std::vector<tileconv::KnownOption> known = tileconv::kJobOptions;
@@ -103,6 +117,8 @@ std::vector<tileconv::KnownOption> known_options() {
                                 {kJobs, 0, "jobs", false},
                                 {kHelp, 'h', "help", false},
                                 {kVersion, 0, "version", false},
+                                {kMap, 0, "map", true},
+                                {kMapWidth, 0, "map-width", true},
                             });
   return known;
 }
@@ -112,6 +128,10 @@ bool is_verdict_option(int id) {
 }
 
 bool set_job_option(Arguments& args, const tileconv::ParsedOption& option) {
+  if (tileconv::is_background_option(option.id)) {
+    args.background_given = true;
+    return tileconv::take_background_option(args.background, option, args.error);
+  }
   if (is_verdict_option(option.id)) {
     args.verdict_options_given = true;
   } else {
@@ -136,6 +156,19 @@ bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
     case kJobs:
       args.jobs = true;
       break;
+    case kMap:
+      args.map = option.value;
+      if (option.value.empty()) {
+        args.error = "--map needs a file";
+        return false;
+      }
+      break;
+    case kMapWidth:
+      if (!parse_count(option.value, args.map_width)) {
+        args.error = "--map-width needs a whole number from 1 to 4096";
+        return false;
+      }
+      break;
     case kHelp:
       args.help = true;
       break;
@@ -156,9 +189,14 @@ std::string error_text(const tileconv::ArgumentList& list) {
 // What the positional arguments must be for the form chosen.
 std::string form_error(const Arguments& args) {
   if (args.jobs && args.files.size() != 1) return "expected --jobs [-C DIR] [-f FILE] [--scale K] OUT_DIR (see --help)";
+  if (args.jobs && (!args.map.empty() || args.map_width != 0)) return "--map and --map-width do not go with --jobs";
   if (args.jobs) return "";
   if (args.run_options_given) return "-C, -f, -o and --palette go with --jobs (see --help)";
   if (args.verdict_options_given) return "--strict, --c-style and --header go with --jobs (see --help)";
+  if (!args.map.empty() && args.map_width == 0) return "--map needs --map-width, the map's cells across";
+  if (args.map.empty() && (args.background_given || args.map_width != 0)) {
+    return "the map options go with --jobs or --map (see --help)";
+  }
   if (args.files.size() != 2 && args.files.size() != 3) {
     return "expected IN.fr OUT.bmp or output.txt NAME OUT.bmp (see --help)";
   }
@@ -190,6 +228,27 @@ bool replaces_the_input(const std::string& picture, const std::string& input) {
   return picture_info.kind == tileconv::platform::PathKind::Regular && picture_info.identity == input_info.identity;
 }
 
+// The picture a map file draws from the tiles read, as tileconv's record
+// had its region.
+int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) {
+  std::vector<std::uint32_t> entries;
+  std::string error;
+  if (!tileconv::view::read_map_file(args.map, args.background.entry, entries, error)) return fail(error);
+  if (entries.empty() || entries.size() % static_cast<std::size_t>(args.map_width) != 0) {
+    return fail(args.map + ": " + std::to_string(entries.size()) + " entries are no whole rows of " +
+                std::to_string(args.map_width) + " cells");
+  }
+  tileconv::view::TileData drawn;
+  const tileconv::BackgroundSettings& map = args.background;
+  if (!tileconv::view::draw_map(tiles, entries, args.map_width, map.entry, map.order, map.tile_base, drawn, error)) {
+    return fail(args.map + ": " + error);
+  }
+  const tileconv::view::DrawResult picture = tileconv::view::draw_tiles(drawn, args.map_width, args.scale);
+  if (!picture.ok) return fail(args.map + ": " + picture.error);
+  if (!tileconv::view::write_picture(args.files.back(), picture.picture, error)) return fail(error);
+  return 0;
+}
+
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
   const std::string& out = args.files.back();
@@ -206,6 +265,7 @@ int draw_one(const Arguments& args) {
   if (!read.data.warning.empty()) {
     std::fprintf(stderr, "tileview: warning: %s\n", tileconv::escaped_control_bytes(in + ": " + read.data.warning).c_str());
   }
+  if (!args.map.empty()) return draw_map_file(args, read.data);
   const int across = args.across != 0 ? args.across : read.data.tiles_across != 0 ? read.data.tiles_across : 16;
   const tileconv::view::DrawResult drawn = tileconv::view::draw_tiles(read.data, across, args.scale);
   if (!drawn.ok) return fail(in + ": " + drawn.error);
@@ -246,6 +306,7 @@ int run(const std::vector<std::string>& arguments) {
   settings.strict = job_options.strict;
   settings.listing_style = job_options.listing_style;
   settings.header = job_options.header;
+  settings.background = args.background;
   if (!tileconv::view::draw_jobs(settings, error)) {
     // The faults of a refused job list come a line each.
     for (std::size_t end = error.find('\n'); end != std::string::npos; end = error.find('\n')) {

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -132,6 +134,64 @@ TEST(JobsPage, ShowsJapanesePathsInHeadlessChromium) {
   EXPECT_NE(dom.console.find("<td>ステージ</td>"), std::string::npos) << dom.console.substr(0, 3000);
   EXPECT_NE(dom.console.find("<td>スプライト.bmp</td>"), std::string::npos);
   EXPECT_NE(dom.console.find("スプライト.bmp not found"), std::string::npos);
+}
+
+std::string source_file(const std::string& path) {
+  std::ifstream in(fs::path(TILECONV_SOURCE_DIR) / path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The README's background example, its job list as the project ships it,
+// drawn by tileview --jobs: every picture of the page loads, the maps
+// drawn back, the tileset sheets and the sources.
+TEST(JobsPage, TheBackgroundExampleLoadsInHeadlessChromium) {
+  CHROMIUM_OR_SKIP(chromium);
+  TempDir dir;
+  dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
+  const std::string list = source_file("examples/backgrounds-v2.txt");
+  ASSERT_FALSE(list.empty());
+  dir.write("backgrounds-v2.txt", list);
+  ASSERT_EQ(run_tileconv(dir, {"-f", "backgrounds-v2.txt", "-o", "backgrounds.txt"}).status, 0);
+  ASSERT_EQ(run_tileview(dir, {"--jobs", "-f", "backgrounds-v2.txt", "-o", "backgrounds.txt", "--scale", "4", "page"})
+                .status,
+            0);
+  const std::string page = to_string(dir.read("page/index.html"));
+  std::size_t pictures = 0;
+  for (std::size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) ++pictures;
+  EXPECT_GE(pictures, 6u) << page;
+  const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "page" / "index.html").string());
+  ASSERT_EQ(dom.status, 0) << dom.errors;
+  EXPECT_NE(dom.console.find("data-loaded=\"" + std::to_string(pictures) + "\""), std::string::npos)
+      << dom.console.substr(0, 3000);
+  EXPECT_NE(dom.console.find("data-broken=\"0\""), std::string::npos);
+}
+
+// Every background picture the README shows loads in the browser, at the
+// size the file holds.
+TEST(ReadmePictures, TheBackgroundPicturesLoadInHeadlessChromium) {
+  CHROMIUM_OR_SKIP(chromium);
+  const std::string readme = source_file("README.md");
+  const std::regex link(R"(\]\((docs/example/backgrounds-[^)]*\.png)\))");
+  std::string images;
+  std::size_t pictures = 0;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator(); ++it) {
+    images += "<img src=\"file://" + (fs::path(TILECONV_SOURCE_DIR) / (*it)[1].str()).string() + "\">\n";
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 3u) << "the source, the tileset and the map drawn back";
+  TempDir dir;
+  dir.write("check.html",
+            "<!DOCTYPE html>\n<html><body>\n" + images +
+                "<script>\nwindow.addEventListener('load', function () {\n  var loaded = 0, broken = 0;\n"
+                "  for (var i = 0; i < document.images.length; ++i) {\n"
+                "    if (document.images[i].complete && document.images[i].naturalWidth > 0) ++loaded; else ++broken;\n"
+                "  }\n  document.body.setAttribute('data-loaded', loaded);\n"
+                "  document.body.setAttribute('data-broken', broken);\n});\n</script>\n</body></html>\n");
+  const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "check.html").string());
+  ASSERT_EQ(dom.status, 0) << dom.errors;
+  EXPECT_NE(dom.console.find("data-loaded=\"" + std::to_string(pictures) + "\""), std::string::npos)
+      << dom.console.substr(0, 3000);
+  EXPECT_NE(dom.console.find("data-broken=\"0\""), std::string::npos);
 }
 
 }  // namespace

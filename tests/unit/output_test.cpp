@@ -351,5 +351,37 @@ TEST(CNames, EveryNameATargetGivesIsChecked) {
   }
 }
 
+// A map array's name alone: it gives no pal_ or _TILES names of its own,
+// and clashes with any name taken before, a record's or another map's.
+TEST(ArrayNames, ChecksAMapsNameAlone) {
+  struct Case {
+    std::string map;
+    std::optional<NameProblem> problem;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"map_a", std::nullopt, ""},
+      {"_x", std::nullopt, ""},  // gives no pal__x
+      {"x_", std::nullopt, ""},  // gives no x__TILES
+      {"my-map", NameProblem::NotIdentifier, ""},
+      {"int", NameProblem::Keyword, ""},
+      {"S_H", NameProblem::IncludeGuard, ""},
+      {"__LINE__", NameProblem::PredefinedMacro, ""},
+      {"a__b", NameProblem::Reserved, ""},
+      {"pal_hero", NameProblem::Taken, "pal_hero"},
+      {"hero_TILES", NameProblem::Taken, "hero_TILES"},
+      {"map_hero", NameProblem::Taken, "map_hero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    ArrayNames names("S_H");
+    names.take("hero");
+    names.take_name("map_hero");
+    std::string name;
+    EXPECT_EQ(names.check_name(c.map, name), c.problem);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
 }  // namespace
 }  // namespace tileconv

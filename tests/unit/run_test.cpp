@@ -85,7 +85,7 @@ TEST(ProcessRecord, TheLookCarriesTheNamesAndRefusesAnInputAsTarget) {
   };
   for (std::size_t i = 0; i < list.records.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    RecordContext context{{false, ListingStyle::Const, false}, rules, cache, uses.named_again[i], carried};
+    RecordContext context{{false, ListingStyle::Const, false, nullptr, {}}, rules, cache, uses.named_again[i], carried};
     const RecordVerdict verdict = process_record(list.records[i], context, outputs);
     EXPECT_EQ(verdict.end, expected[i].end);
     EXPECT_EQ(verdict.suspect, expected[i].suspect);

@@ -1,0 +1,64 @@
+// Each tile once: the tiles of a region kept in order of first appearance,
+// every cell found among them as it is or (where the record allows) flipped,
+// and the map of which tile and which flip each cell takes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tileconv {
+
+// Which tiles a record writes: every cell's (as ever), or each distinct
+// tile once, allowing for horizontal flips, vertical ones, or either and
+// both at once.
+enum class TileChoice { Every, Unique, UniqueH, UniqueV, UniqueHV };
+
+// "every", "unique", "unique-h", "unique-v", "unique-hv"; false for another.
+bool tile_choice_of(std::string_view text, TileChoice& choice);
+
+// One tile as it is stored: its eight rows, each row's four bytes as one
+// little-endian value (the converter's tile rows).
+using TileRows = std::array<std::uint32_t, 8>;
+
+TileRows flipped_across(const TileRows& tile);  // left and right change places
+TileRows flipped_down(const TileRows& tile);    // top and bottom change places
+
+// A cell of the map: the tile's number in the set, and how it is flipped.
+struct MapCell {
+  std::uint32_t tile = 0;
+  bool hflip = false;
+  bool vflip = false;
+};
+
+struct TileRowsHash {
+  std::size_t operator()(const TileRows& tile) const;
+};
+
+struct TileSet {
+  std::vector<TileRows> tiles;
+  std::unordered_map<TileRows, std::uint32_t, TileRowsHash> numbers;
+};
+
+// Starts a set with the all-zero tile as its tile 0 (blank=first).
+void add_blank_tile(TileSet& set);
+
+// Takes the set back to its first `size` tiles: those a record turned away
+// added are gone, and no later cell finds them.
+void truncate_tile_set(TileSet& set, std::size_t size);
+
+// The cell of `tile`: a tile of the set equal to it under the flips
+// `choice` allows (none first, then across, down, both), or else the tile
+// added, as it is. `choice` is not Every.
+MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice);
+
+// The map of one region: its cells rows from the top, `width` cells across.
+struct TileMap {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<MapCell> cells;
+};
+
+}  // namespace tileconv

@@ -1,0 +1,38 @@
+// How a record that writes each tile once writes its tileset and map: the
+// command line's --tiles and the rest, or the record's own options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/tile_set.h"
+#include "output/map_entry.h"
+
+namespace tileconv {
+
+// How a record that writes each tile once writes its tileset and map.
+struct BackgroundSettings {
+  TileChoice tiles = TileChoice::Every;  // --tiles, tiles=
+  bool blank_first = false;              // --blank=first, blank=first
+  MapEntryLayout entry;                  // --map-entry, map-entry=
+  std::uint32_t tile_base = 0;           // --tile-base, tile-base=
+  std::uint32_t palette_base = 0;        // --palette-base, palette-base=
+  MapOrder order;                        // --map-order, map-order=
+  // map=: the listing's map array, or an FR record's map file, as the list
+  // writes it and (a file) as the run opens it; empty for the default.
+  std::string map_name;
+  std::string map_opened;
+  // tileset=: the tileset the record adds its tiles to, shared with the
+  // other records that name it (empty: the record's own). Its name as the
+  // list writes it (the listing's array, or an FR file where it contains
+  // .fr) and the file as the run opens it.
+  std::string tileset_name;
+  std::string tileset_opened;
+};
+
+// The record adds its tiles to a tileset that other records share.
+inline bool shares_tileset(const BackgroundSettings& background) {
+  return background.tiles != TileChoice::Every && !background.tileset_name.empty();
+}
+
+}  // namespace tileconv

@@ -1,0 +1,93 @@
+#include "records/shared_tileset.h"
+
+#include "output/fr_file.h"
+#include "output/fr_layout.h"
+#include "output/listing_writer.h"
+#include "output/output_modes.h"
+#include "records/process_record.h"
+
+namespace tileconv {
+
+SharedTileset* SharedTilesets::find(const std::string& name) {
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : &sets[found->second];
+}
+
+const SharedTileset* SharedTilesets::find(const std::string& name) const {
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : &sets[found->second];
+}
+
+SharedTileset& SharedTilesets::add(const std::string& name, const std::string& opened) {
+  by_name.emplace(name, sets.size());
+  SharedTileset& tileset = sets.emplace_back();
+  tileset.name = name;
+  tileset.opened = opened;
+  tileset.fr = is_fr_target(name);
+  return tileset;
+}
+
+namespace {
+
+std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset, ListingStyle style, bool header,
+                                                   RecordOutputs& outputs, std::vector<HeaderRecord>& header_records) {
+  if (tileset.maps == 0 || !outputs.has_listing) return std::nullopt;
+  const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+  if (outputs.creates) {
+    ListingWriter writer(*outputs.listing, tileset.name, style, tiles * 16);
+    writer.begin_palette();
+    for (int i = 0; i < 16; ++i) writer.put_palette_word(i, tileset.palette.words[static_cast<std::size_t>(i)]);
+    writer.end_palette();
+    writer.begin_tiles();
+    for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
+    writer.close_tile_array();
+    flush_out_stream(*outputs.listing);
+    if (outputs.listing->failed) return std::nullopt;  // the run says so of the listing
+  }
+  if (!header) return std::nullopt;
+  HeaderRecord declared;
+  declared.name = tileset.name;
+  declared.tiles = tiles;
+  declared.style = style;
+  header_records.push_back(declared);
+  return std::nullopt;
+}
+
+// An FR tileset is written as a record's FR file is: replaced by an empty
+// file, its data through a temporary file; it stays empty where no record
+// of it was accepted.
+std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, RecordOutputs& outputs) {
+  FrOutput output;
+  look_at_fr_target(tileset.opened, output);
+  const platform::PathInfo no_source;
+  if (!outputs.creates) {
+    if (fr_target_refused(output, no_source, *outputs.inputs)) return FailureReport{Failure::CannotCreate, tileset.name};
+    return std::nullopt;
+  }
+  if (!open_fr_output(no_source, *outputs.inputs, output)) return FailureReport{Failure::CannotCreate, tileset.name};
+  if (tileset.maps != 0) {
+    const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
+    const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+    const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+    FrFileWriter writer(output.stream, fr_header_of(size, kFrTilesetAcross * 8, height, tileset.mode_letter),
+                        fr_data_block_length(size), tileset.palette);
+    writer.begin_tiles();
+    for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
+    writer.finish();
+  }
+  if (!finish_fr_output(output)) return FailureReport{Failure::CannotWrite, tileset.name};
+  if (tileset.strict_removes && !output.in_place) platform::remove_file(output.target);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FailureReport> write_shared_tileset(SharedTileset& tileset, ListingStyle style, bool header,
+                                                  RecordOutputs& outputs, std::vector<HeaderRecord>& header_records) {
+  if (tileset.written) return std::nullopt;
+  tileset.written = true;
+  if (tileset.fr) return write_fr_tileset(tileset, outputs);
+  return write_listing_tileset(tileset, style, header, outputs, header_records);
+}
+
+}  // namespace tileconv

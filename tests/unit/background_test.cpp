@@ -1,0 +1,255 @@
+// The map entry's layouts against the bytes of known cells, the layouts
+// refused and why, and the tileset's search for a tile under its flips.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/tile_set.h"
+#include "output/map_entry.h"
+
+namespace tileconv {
+namespace {
+
+struct LayoutCase {
+  std::string layout;
+  std::uint64_t tile;
+  bool hflip;
+  bool vflip;
+  std::uint64_t palette;
+  std::vector<unsigned char> bytes;  // the entry as a binary map holds it
+};
+
+TEST(MapEntryLayout, PacksKnownCellsIntoTheirBytes) {
+  const LayoutCase cases[] = {
+      {std::string(kDefaultMapEntry), 0x123, false, false, 0, {0x23, 0x01}},
+      {std::string(kDefaultMapEntry), 0x7FF, true, false, 0, {0xFF, 0x0F}},
+      {std::string(kDefaultMapEntry), 1, false, true, 0, {0x01, 0x10}},
+      {std::string(kDefaultMapEntry), 2, true, true, 7, {0x02, 0xF8}},
+      {"16be,tile:0-10,hflip:11,vflip:12,palette:13-15", 0x123, true, false, 1, {0x29, 0x23}},
+      {"8,tile:0-7", 0xAB, false, false, 0, {0xAB}},
+      {"8,tile:0-5,hflip:6,vflip:7", 5, true, true, 0, {0xC5}},
+      {"32le,tile:0-15,palette:16-19,hflip:30,vflip:31", 0x1234, true, false, 3, {0x34, 0x12, 0x03, 0x40}},
+      {"32be,tile:8-23,bits:0-7=165", 0xBEEF, false, false, 0, {0x00, 0xBE, 0xEF, 0xA5}},
+      {"16le,tile:0-9,palette:12-15,vflip:10,bits:11-11=1", 0x3FF, false, false, 2, {0xFF, 0x2B}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.layout);
+    MapEntryLayout layout;
+    std::string error;
+    ASSERT_TRUE(parse_map_entry(c.layout, layout, error)) << error;
+    const std::uint32_t entry = pack_map_entry(layout, c.tile, c.hflip, c.vflip, c.palette);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(entry_bytes(layout)));
+    put_entry_bytes(layout, entry, bytes.data());
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(entry_of_bytes(layout, bytes.data()), entry);
+    const UnpackedEntry back = unpack_map_entry(layout, entry);
+    EXPECT_EQ(back.tile, c.tile);
+    EXPECT_EQ(back.hflip, c.hflip && layout.hflip.present());
+    EXPECT_EQ(back.vflip, c.vflip && layout.vflip.present());
+    EXPECT_EQ(back.palette, layout.palette.present() ? c.palette : 0);
+  }
+}
+
+TEST(MapEntryLayout, TheDefaultIsTheLayoutWithoutTheOption) {
+  MapEntryLayout parsed;
+  std::string error;
+  ASSERT_TRUE(parse_map_entry(kDefaultMapEntry, parsed, error));
+  const MapEntryLayout given;
+  EXPECT_EQ(pack_map_entry(parsed, 0x555, true, false, 5), pack_map_entry(given, 0x555, true, false, 5));
+  EXPECT_EQ(given.tile.limit(), 2047u);
+  EXPECT_EQ(given.palette.limit(), 7u);
+  EXPECT_STREQ(c_type_of_entry(given), "unsigned short");
+}
+
+TEST(MapEntryLayout, NamesTheCTypeOfEachSize) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"8,tile:0-7", "unsigned char"}, {"16be,tile:0-7", "unsigned short"}, {"32le,tile:0-7", "unsigned long"}};
+  for (const auto& [text, type] : cases) {
+    MapEntryLayout layout;
+    std::string error;
+    ASSERT_TRUE(parse_map_entry(text, layout, error)) << text;
+    EXPECT_STREQ(c_type_of_entry(layout), type);
+    EXPECT_EQ(entry_digits(layout), layout.bits / 4);
+  }
+}
+
+TEST(MapEntryLayout, RefusesLayoutsThatOverlapOrDoNotFit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "begins with its size"},
+      {"16", "begins with its size"},
+      {"8le,tile:0-7", "begins with its size"},
+      {"24le,tile:0-7", "begins with its size"},
+      {"16le", "needs a tile field"},
+      {"16le,hflip:11", "needs a tile field"},
+      {"16le,tile:0-16", "does not lie inside an entry of 16 bits"},
+      {"8,tile:0-8", "does not lie inside an entry of 8 bits"},
+      {"16le,tile:5-2", "does not lie inside"},
+      {"16le,tile:a-b", "does not lie inside"},
+      {"16le,tile", "does not lie inside"},
+      {"16le,tile:0-10,hflip:10", "overlaps an earlier field"},
+      {"16le,tile:0-10,palette:8-12", "overlaps an earlier field"},
+      {"16le,tile:0-10,bits:10-11=1", "overlaps an earlier field"},
+      {"16le,tile:0-10,hflip:11-12", "is one bit"},
+      {"16le,tile:0-10,tile:11-12", "given twice"},
+      {"16le,tile:0-10,bits:14-15=4", "does not fit its 2 bits"},
+      {"16le,tile:0-10,bits:14-15", "needs bits:LOW-HIGH=VALUE"},
+      {"16le,tile:0-10,priority:13", "is no field of a map entry"},
+      {"16le,tile:0-10,", "is no field of a map entry"},
+  };
+  for (const auto& [text, why] : cases) {
+    SCOPED_TRACE(text);
+    MapEntryLayout layout;
+    std::string error;
+    EXPECT_FALSE(parse_map_entry(text, layout, error));
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+  }
+}
+
+TEST(MapEntryLayout, ReadsBasesUpTo32Bits) {
+  std::uint32_t base = 7;
+  EXPECT_TRUE(parse_entry_base("0", base));
+  EXPECT_EQ(base, 0u);
+  EXPECT_TRUE(parse_entry_base("4294967295", base));
+  EXPECT_EQ(base, 4294967295u);
+  for (const char* bad : {"", "-1", "+1", "4294967296", "12345678901", "1x", " 1"}) {
+    EXPECT_FALSE(parse_entry_base(bad, base)) << bad;
+  }
+}
+
+TEST(MapOrder, CutsTheMapIntoBlocksEachBlocksRowsInTurn) {
+  // A map of 5 x 3 cells whose entries are their own numbers.
+  std::vector<std::uint32_t> rows(15);
+  for (std::uint32_t i = 0; i < 15; ++i) rows[i] = i;
+  struct Case {
+    const char* order;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::int64_t> lines;
+  };
+  const Case cases[] = {
+      {"rows", rows, {5, 5, 5}},
+      {"blocks:5x3", rows, {5, 5, 5}},
+      {"blocks:2x2", {0, 1, 5, 6, 2, 3, 7, 8, 4, 9, 10, 11, 12, 13, 14}, {2, 2, 2, 2, 1, 1, 2, 2, 1}},
+      {"blocks:3x1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {3, 2, 3, 2, 3, 2}},
+      {"blocks:1x3", {0, 5, 10, 1, 6, 11, 2, 7, 12, 3, 8, 13, 4, 9, 14}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"blocks:32x32", rows, {5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    MapOrder order;
+    ASSERT_TRUE(parse_map_order(c.order, order));
+    const OrderedMap map = ordered_map(rows, 5, order);
+    EXPECT_EQ(map.entries, c.entries);
+    EXPECT_EQ(map.lines, c.lines);
+  }
+  MapOrder order;
+  for (const char* bad : {"", "row", "blocks", "blocks:", "blocks:32", "blocks:0x4", "blocks:4x0", "blocks:1025x1",
+                          "blocks:2x2x2", "blocks:-1x2", "columns"}) {
+    EXPECT_FALSE(parse_map_order(bad, order)) << bad;
+  }
+}
+
+// A tile of distinct rows and columns, so that no flip leaves it the same.
+TileRows lopsided_tile() {
+  TileRows tile;
+  for (std::size_t r = 0; r < 8; ++r) tile[r] = 0x01234567u * static_cast<std::uint32_t>(r + 1) + 0x89u;
+  return tile;
+}
+
+TEST(TileSet, FlipsTurnPixelsAround) {
+  TileRows tile{};
+  tile[0] = 0x00000012;  // pixels 1 and 2 at the left of the top row
+  const TileRows across = flipped_across(tile);
+  EXPECT_EQ(across[0], 0x21000000u);  // 2 and 1 at its right
+  const TileRows down = flipped_down(tile);
+  EXPECT_EQ(down[7], 0x00000012u);
+  EXPECT_EQ(down[0], 0u);
+  EXPECT_EQ(flipped_across(across), tile);
+  EXPECT_EQ(flipped_down(down), tile);
+}
+
+TEST(TileSet, FindsATileUnderTheFlipsItsChoiceAllows) {
+  const TileRows tile = lopsided_tile();
+  const TileRows variants[4] = {tile, flipped_across(tile), flipped_down(tile),
+                                flipped_down(flipped_across(tile))};
+  struct Case {
+    TileChoice choice;
+    std::size_t tiles;  // after the four variants
+    MapCell cells[4];
+  };
+  const Case cases[] = {
+      {TileChoice::Unique, 4, {{0, false, false}, {1, false, false}, {2, false, false}, {3, false, false}}},
+      {TileChoice::UniqueH, 2, {{0, false, false}, {0, true, false}, {1, false, false}, {1, true, false}}},
+      {TileChoice::UniqueV, 2, {{0, false, false}, {1, false, false}, {0, false, true}, {1, false, true}}},
+      {TileChoice::UniqueHV, 1, {{0, false, false}, {0, true, false}, {0, false, true}, {0, true, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    TileSet set;
+    for (int i = 0; i < 4; ++i) {
+      const MapCell cell = place_tile(set, variants[i], c.choice);
+      EXPECT_EQ(cell.tile, c.cells[i].tile) << i;
+      EXPECT_EQ(cell.hflip, c.cells[i].hflip) << i;
+      EXPECT_EQ(cell.vflip, c.cells[i].vflip) << i;
+      // The stored tile flipped as the cell says is the cell's tile.
+      TileRows drawn = set.tiles[cell.tile];
+      if (cell.hflip) drawn = flipped_across(drawn);
+      if (cell.vflip) drawn = flipped_down(drawn);
+      EXPECT_EQ(drawn, variants[i]) << i;
+    }
+    EXPECT_EQ(set.tiles.size(), c.tiles);
+  }
+}
+
+TEST(TileSet, TheBlankTileComesFirstAndIsFound) {
+  TileSet set;
+  add_blank_tile(set);
+  const MapCell lopsided = place_tile(set, lopsided_tile(), TileChoice::Unique);
+  const MapCell blank = place_tile(set, TileRows{}, TileChoice::UniqueHV);
+  EXPECT_EQ(lopsided.tile, 1u);
+  EXPECT_EQ(blank.tile, 0u);
+  EXPECT_FALSE(blank.hflip || blank.vflip);
+  EXPECT_EQ(set.tiles.size(), 2u);
+}
+
+// A record turned away takes its tiles back: none of them is found after,
+// and the next record adds its own from the same number on.
+TEST(TileSet, TruncatedLosesTheTilesAfterTheMark) {
+  const TileRows tile = lopsided_tile();
+  TileSet set;
+  add_blank_tile(set);
+  place_tile(set, tile, TileChoice::Unique);
+  const std::size_t mark = set.tiles.size();
+  place_tile(set, flipped_across(tile), TileChoice::Unique);
+  place_tile(set, flipped_down(tile), TileChoice::Unique);
+  ASSERT_EQ(set.tiles.size(), 4u);
+  truncate_tile_set(set, mark);
+  EXPECT_EQ(set.tiles.size(), 2u);
+  EXPECT_EQ(set.numbers.size(), 2u);
+  // The flipped tile is new again, numbered after the mark; the kept ones
+  // are found as before.
+  EXPECT_EQ(place_tile(set, flipped_down(tile), TileChoice::Unique).tile, 2u);
+  EXPECT_EQ(place_tile(set, tile, TileChoice::Unique).tile, 1u);
+  EXPECT_EQ(place_tile(set, TileRows{}, TileChoice::Unique).tile, 0u);
+  truncate_tile_set(set, 0);
+  EXPECT_TRUE(set.tiles.empty());
+  EXPECT_TRUE(set.numbers.empty());
+}
+
+TEST(TileSet, ReadsTheChoices) {
+  const std::pair<const char*, TileChoice> cases[] = {{"every", TileChoice::Every},
+                                                      {"unique", TileChoice::Unique},
+                                                      {"unique-h", TileChoice::UniqueH},
+                                                      {"unique-v", TileChoice::UniqueV},
+                                                      {"unique-hv", TileChoice::UniqueHV}};
+  for (const auto& [text, choice] : cases) {
+    TileChoice read = TileChoice::Every;
+    EXPECT_TRUE(tile_choice_of(text, read));
+    EXPECT_EQ(read, choice);
+  }
+  TileChoice read = TileChoice::Every;
+  for (const char* bad : {"", "Unique", "unique-vh", "all"}) EXPECT_FALSE(tile_choice_of(bad, read)) << bad;
+}
+
+}  // namespace
+}  // namespace tileconv
