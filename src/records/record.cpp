@@ -71,17 +71,18 @@ std::optional<Failure> run_checks(const Opening& from, const Region& region, std
   return std::nullopt;
 }
 
-SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_output_size,
-                    const ColourRules& rules) {
-  SourceCheck check;
+// The checks made into `check`, which the record's way then holds, so that
+// its source (some kilobytes of facts, colours and reader) is made once and
+// never copied.
+void check_into(const Opening& from, const Region& region, std::int64_t max_output_size, const ColourRules& rules,
+                SourceCheck& check) {
   if (const std::optional<Failure> failure = run_checks(from, region, max_output_size, rules, check.view)) {
-    SourceCheck rejected;
-    rejected.failure = *failure;
-    rejected.detail = check.view.source.detail;
-    return rejected;
+    check.failure = *failure;
+    check.detail = check.view.source.detail;
+    check.view = CheckedSource{};
+    return;
   }
   check.accepted = true;
-  return check;
 }
 
 // Brings the record's source in: from the run's cache, or opened for the
@@ -109,7 +110,9 @@ std::string command_line_path(const std::string& path, const JobListText& text) 
 
 SourceCheck check_source(SourceFile& file, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules) {
-  return checked({&file, nullptr, nullptr}, region, max_output_size, rules);
+  SourceCheck check;
+  check_into({&file, nullptr, nullptr}, region, max_output_size, rules, check);
+  return check;
 }
 
 bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height) {
@@ -137,7 +140,7 @@ RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan
   } else if (const std::optional<Failure> failure = load_failure(loaded)) {
     result.check.failure = *failure;
   } else {
-    result.check = checked({&file, entry, cache}, plan.region, plan.max_output_size, rules);
+    check_into({&file, entry, cache}, plan.region, plan.max_output_size, rules, result.check);
   }
   return result;
 }

@@ -1,6 +1,8 @@
 #include "records/source_cache.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "records/readings.h"
@@ -29,13 +31,29 @@ struct SourceKey {
   bool file = false;
 };
 
+// The look taken at each path that names a file as written, for the records
+// after the first that name it: a sheet's records name one path again and
+// again. Bounded, so that a list of as many paths as records costs no more
+// memory than the records themselves.
+struct PathLooks {
+  static constexpr std::size_t kMostPaths = 4096;
+  std::unordered_map<std::string_view, platform::PathInfo> seen;
+};
+
 // Finds the record's source by a reading where it names no file as
 // written; what it then names.
-platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text) {
+platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text, PathLooks& looks) {
+  // Before a reading is found the path opened is the one written.
+  const std::string_view written = records.opened_source(index);
+  if (const auto seen = looks.seen.find(written); seen != looks.seen.end()) return seen->second;
   JobRecord record = records[index];
   platform::PathInfo info = platform::path_info(record.source_path);
-  find_record_files(record, text, info.kind != platform::PathKind::Missing);
-  if (record.reading == Reading::AsWritten) return info;
+  const bool named = info.kind != platform::PathKind::Missing;
+  find_record_files(record, text, named);
+  if (record.reading == Reading::AsWritten) {
+    if (named && looks.seen.size() < PathLooks::kMostPaths) looks.seen.emplace(written, info);
+    return info;
+  }
   records.set_found(index, record.reading, record.found_source, record.found_target);
   return platform::path_info(record.found_source);
 }
@@ -47,8 +65,9 @@ SourceUses find_sources(RecordStore& records, const JobListText& text) {
   SourceUses uses;
   uses.first_missing = records.size();
   std::vector<SourceKey> keys(records.size());
+  PathLooks looks;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const platform::PathInfo info = find_source(records, i, text);
+    const platform::PathInfo info = find_source(records, i, text, looks);
     keys[i] = {info.identity, info.kind == platform::PathKind::Regular};
     if (!keys[i].file && uses.first_missing == records.size()) uses.first_missing = i;
   }
