@@ -48,7 +48,10 @@ std::optional<Failure> start_step(const Opening& from, const Region& region, con
     return start_bands(source, entry.file, region, rules);
   }
   if (const std::optional<Failure> failure = open_source(entry.file, source)) return failure;
-  return start_bands(source, entry.file, region, rules);
+  const KnownFacts known{entry.own ? &*entry.own : nullptr, entry.own.has_value()};
+  const std::optional<Failure> failure = start_bands(source, entry.file, region, rules, known);
+  if (!entry.own) entry.own = collected_palette(source);
+  return failure;
 }
 
 std::optional<Failure> layout_step(const Opening& from, const Source& source) {

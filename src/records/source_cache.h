@@ -40,6 +40,11 @@ struct CachedSource {
   bool in_place = false;  // its reader reads the rows where they lie, in `file`'s open file
   std::shared_ptr<const DecodedPicture> decoded;
   bool decodable = true;  // false: decoded per record, from the bytes kept
+  // Of a true-colour picture read per record: its own palette, which the
+  // first record's pass over all of it made and found the file whole in, so
+  // that later records neither collect its colours nor look for damage past
+  // their region.
+  std::optional<OwnPalette> own;
   std::uint64_t last_use = 0;
 };
 

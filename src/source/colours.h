@@ -158,6 +158,9 @@ struct StartNeeds {
   ColourCollector* collector = nullptr;
   int table_entries = 256;
   FailureDetail* detail = nullptr;
+  // An earlier pass over this file found all of it whole: what lies after
+  // the region need not be decoded to find damage.
+  bool file_whole = false;
 };
 
 // The mapping of one record's pixels to the indices of its palette, and the
@@ -190,6 +193,7 @@ std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t 
 // One record's colours on their way from its picture to its palette.
 struct RecordColours {
   std::optional<ColourCollector> collector;  // a true-colour picture's pixels, for its own palette
+  std::optional<OwnPalette> own;             // what they made, once start_mapping has made it
   ColourMapping mapping;
   std::vector<std::uint8_t> mapped;    // one mapped band piece
   std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit indices, unpacked to be mapped

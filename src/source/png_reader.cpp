@@ -239,7 +239,7 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Re
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.
     if (const int error = start_rows(ctx, reader.true_colour); error != 0) return png_damage(needs.detail, error);
-    start_band_rows(reader.rows, true);
+    start_band_rows(reader.rows, !needs.file_whole);
   }
   if (!reader.true_colour) read_colours(ctx, plte, picture);
   return std::nullopt;
