@@ -130,8 +130,28 @@ void each_pixel_of_pass(const PngReader& reader, const spng_row_info& info, Take
 std::function<bool(const std::uint8_t*, const spng_row_info&)> collecting(const PngReader& reader,
                                                                           ColourCollector* collector) {
   if (collector == nullptr) return {};
-  return [&reader, collector](const std::uint8_t* rgba, const spng_row_info& info) {
-    each_pixel_of_pass(reader, info, [&](std::int64_t x) { collector->add(rgba + 4 * x, x, info.row_num); });
+  // A pixel the same as the one before it in its pass, or a row the same as
+  // the one before it, adds nothing: each of its colours was met earlier in
+  // reading order. Large pictures are mostly such runs.
+  return [&reader, collector, previous = std::vector<std::uint8_t>(), previous_pass = -1](
+             const std::uint8_t* rgba, const spng_row_info& info) mutable {
+    const auto bytes = static_cast<std::size_t>(4 * reader.width);
+    const int pass = static_cast<int>(info.pass);
+    if (pass == previous_pass && previous.size() == bytes && std::memcmp(previous.data(), rgba, bytes) == 0) {
+      return true;
+    }
+    std::uint32_t last = 0;
+    bool any = false;
+    each_pixel_of_pass(reader, info, [&](std::int64_t x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, rgba + 4 * x, 4);
+      if (any && pixel == last) return;
+      collector->add(rgba + 4 * x, x, info.row_num);
+      last = pixel;
+      any = true;
+    });
+    previous.assign(rgba, rgba + bytes);
+    previous_pass = pass;
     return true;
   };
 }
