@@ -334,7 +334,7 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
 bool may_replace(const std::string& to, const PathInfo& to_info) {
   if (!is_file_name(to)) return false;
   if (to_info.kind != PathKind::Regular) return true;
-  const uid_t user = geteuid();
+  static const uid_t user = geteuid();
   if (user == 0 || to_info.owner == user) return true;
   // Only a sticky directory asks whose file is replaced; its own owner may
   // still replace anyone's.
