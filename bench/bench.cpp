@@ -53,6 +53,7 @@ struct Source {
   std::string kind;
   double decoded_mib = 0;
   bool interlaced = false;
+  bool true_colour = false;  // its own palette comes from all of it, whatever the record reads
 };
 
 std::uint8_t index_at(int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); }
@@ -140,7 +141,7 @@ Source write_true_colour_png(const fs::path& dir, const std::string& name, int s
   const std::vector<Colour> colours = table(12);
   recipe.colour = [colours](int k, int r) { return colours[static_cast<std::size_t>((k / 64 + r / 64) % 12)]; };
   save(dir / name, tileconv::test::build_png(recipe));
-  return {name, "png", 0};
+  return {name, "png", 0, false, true};
 }
 
 Source write_gif(const fs::path& dir, const std::string& name, int side) {
@@ -186,13 +187,15 @@ struct Job {
     return held;
   }
 
-  // A PNG or GIF that one record reads, not interlaced, is decoded as its
-  // bands are converted, as the program reads it.
+  // A PNG or GIF that one record reads, not interlaced nor true colour, is
+  // decoded as its bands are converted, as the program reads it.
   std::string floor_manifest() const {
     std::string manifest = floor;
     for (const auto& [name, count] : uses) {
       const Source& source = sources.at(name);
-      if (count > 1 || source.interlaced || (source.kind != "png" && source.kind != "gif")) continue;
+      if (count > 1 || source.interlaced || source.true_colour || (source.kind != "png" && source.kind != "gif")) {
+        continue;
+      }
       const std::string line = "source " + name + " " + source.kind + " ";
       manifest.replace(manifest.find(line), line.size(), "source " + name + " " + source.kind + "rows ");
     }
