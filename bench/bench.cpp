@@ -263,7 +263,8 @@ Workload sprite_sheet(const fs::path& root, const std::string& name, int side, i
 // Records of 256 x 256 in the top quarter of a 12,000 x 12,000 true-colour
 // PNG that the cache cannot hold (--cache-size=64): one alone, or three,
 // which should cost little more than one, the picture's colours and the
-// verdict of its pass over them kept for the run.
+// verdict of its pass over them kept for the run, and the whole rows of the
+// later records' regions (red, green, blue and alpha) that the pass kept.
 Workload top_quarter_records(const fs::path& root, int records) {
   const std::string name = records == 1 ? "13: 1 x 256x256 of a 12000x12000 RGB PNG, --cache-size=64"
                                         : "13: 3 x 256x256 of a 12000x12000 RGB PNG, --cache-size=64";
@@ -271,7 +272,9 @@ Workload top_quarter_records(const fs::path& root, int records) {
   const Source picture = write_true_colour_png(dir, "big.png", 12000);
   Job job;
   for (int i = 0; i < records; ++i) job.add(picture, i * 1024, i * 1000, 256, 256, numbered("q", i));
-  return job.save(name, dir, {"--cache-size=64"});
+  Workload workload = job.save(name, dir, {"--cache-size=64"});
+  workload.held_mib = mib(4LL * 12000 * 256 * (records - 1));
+  return workload;
 }
 
 struct Sample {

@@ -36,6 +36,15 @@ Failure region_failure(Failure failure, const Region& region, Source& source) {
   return failure;
 }
 
+// Room, within what the cache may still hold, for the rows that the later
+// records of a true-colour PNG want, kept from the pass over all of it that
+// takes its colours; none for another picture.
+KeptRows rows_for_later_records(const SourceCache& cache, const Source& source) {
+  const auto* png = std::get_if<PngReader>(&source.reader);
+  if (png == nullptr || !png->true_colour || png->interlaced || !cache.later_regions) return {};
+  return rows_to_keep(cache.later_regions(), png->row_bytes, cache.room_left());
+}
+
 // The data the region needs: a picture decoded once, else the file the cache
 // holds (rows read where they lie in it), or a file read for this record
 // alone.
@@ -48,9 +57,12 @@ std::optional<Failure> start_step(const Opening& from, const Region& region, con
     return start_bands(source, entry.file, region, rules);
   }
   if (const std::optional<Failure> failure = open_source(entry.file, source)) return failure;
-  const KnownFacts known{entry.own ? &*entry.own : nullptr, entry.own.has_value()};
+  KeptRows keep;
+  if (!entry.own && rules.palette == nullptr) keep = rows_for_later_records(*from.cache, source);
+  const KnownFacts known{entry.own ? &*entry.own : nullptr, entry.own.has_value(), &keep, &entry.kept};
   const std::optional<Failure> failure = start_bands(source, entry.file, region, rules, known);
   if (!entry.own) entry.own = collected_palette(source);
+  if (entry.own && keep.filled) entry.kept = std::move(keep);
   return failure;
 }
 

@@ -15,7 +15,7 @@ bool keeps_open_file(const CachedSource& entry) { return entry.file.handle != nu
 // The bytes an entry holds: its decoded picture, or the whole file while it
 // is not decoded.
 std::int64_t bytes_of(const CachedSource& entry) {
-  std::int64_t bytes = entry.decoded ? entry.decoded->bytes() : 0;
+  std::int64_t bytes = (entry.decoded ? entry.decoded->bytes() : 0) + bytes_of(entry.kept);
   if (entry.file.handle == nullptr) bytes += entry.file.length;
   return bytes;
 }
@@ -106,9 +106,12 @@ SourceUses find_sources(RecordStore& records, const JobListText& text) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::sort(order.begin(), order.end(), before);
   uses.named_again.assign(records.size(), false);
+  uses.next_use.assign(records.size(), SourceUses::kNoLaterUse);
   for (std::size_t at = 0; at < order.size();) {
     std::size_t end = at + 1;
     while (end < order.size() && same(order[at], order[end])) ++end;
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(at), order.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t k = at; k + 1 < end; ++k) uses.next_use[order[k]] = order[k + 1];
     if (keys.of(order[at]).file) uses.identities.push_back(keys.of(order[at]).identity);
     for (std::size_t k = at; end - at > 1 && k < end; ++k) uses.named_again[order[k]] = true;
     at = end;

@@ -18,6 +18,7 @@
 namespace tileconv {
 
 struct Band;
+struct KeptRows;
 struct PictureFacts;
 
 // A colour table entry, in the order a BMP stores it.
@@ -161,6 +162,11 @@ struct StartNeeds {
   // An earlier pass over this file found all of it whole: what lies after
   // the region need not be decoded to find damage.
   bool file_whole = false;
+  // Rows that a pass over the whole picture keeps for later records, and
+  // rows an earlier record's pass kept, which this record's region may lie
+  // in (then nothing is decoded).
+  KeptRows* keep = nullptr;
+  const KeptRows* kept = nullptr;
 };
 
 // The mapping of one record's pixels to the indices of its palette, and the

@@ -251,10 +251,21 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Re
   } else if (needs.collector != nullptr) {
     // The picture's own palette comes from all of it: its colours first,
     // then its rows again for the bands.
+    // That pass keeps the rows later records of the picture want.
     bool stopped = false;
-    const int error = decode_whole(reader, reader.header, {{}, collecting(reader, needs.collector)}, stopped);
+    const auto collect = collecting(reader, needs.collector);
+    const RowsOfPass pass{{}, [&](const std::uint8_t* row, const spng_row_info& info) {
+                            std::uint8_t* place = needs.keep != nullptr ? kept_place(*needs.keep, info.row_num) : nullptr;
+                            if (place != nullptr) std::memcpy(place, row, static_cast<std::size_t>(reader.row_bytes));
+                            return collect(row, info);
+                          }};
+    const int error = decode_whole(reader, reader.header, pass, stopped);
     if (error != 0) return png_damage(needs.detail, error);
+    if (needs.keep != nullptr) needs.keep->filled = true;
     if (const std::optional<Failure> failure = stream_rows(file, reader)) return failure;
+  } else if (needs.file_whole && needs.kept != nullptr && take_kept_rows(*needs.kept, reader.rows)) {
+    // Every row of the region was kept by an earlier record's pass over the
+    // whole file, which found it whole: nothing is decoded.
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.

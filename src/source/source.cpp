@@ -98,7 +98,8 @@ std::optional<Failure> start_bands(Source& source, SourceFile& file, const Regio
   source.cursor = cursor_of(region);
   const bool own_known = known.own != nullptr && rules.palette == nullptr;
   const StartNeeds needs{own_known ? nullptr : colour_collector(source.colours, picture, rules),
-                         rules.palette != nullptr ? 256 : rules.table_entries, &source.detail, known.file_whole};
+                         rules.palette != nullptr ? 256 : rules.table_entries, &source.detail, known.file_whole,
+                         known.keep, known.kept};
   const std::optional<Failure> failure =
       std::visit([&](auto& reader) { return start_bands(reader, file, region, picture, needs); }, source.reader);
   if (failure || !picture.converts) return failure;

@@ -61,9 +61,14 @@ std::optional<Failure> layout_failure(const Source& source);
 // `known` is what an earlier record's checks found of the same file: its
 // own palette, so that its colours are not collected again, and whether all
 // of it was found whole, so that nothing after the region is decoded.
+// `keep` takes the rows that later records want from the pass over all of
+// the picture, where there is one; `kept` holds those an earlier record's
+// pass took, from which a region that lies in them is read.
 struct KnownFacts {
   const OwnPalette* own = nullptr;
   bool file_whole = false;
+  KeptRows* keep = nullptr;
+  const KeptRows* kept = nullptr;
 };
 std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
                                    const ColourRules& rules = {}, const KnownFacts& known = {});

@@ -291,11 +291,26 @@ Bytes flat_true_colour_png(int colours) {
   return build_png(recipe);
 }
 
+// The run of `records` on `picture` as big.png with --cache-size=1 gives
+// what its records give run alone, `lines` lines on the console.
+void expect_kept_facts_give_the_same(const Bytes& picture, const std::vector<std::string>& records,
+                                     std::size_t lines) {
+  const std::map<std::string, Bytes> files = {{"big.png", picture}};
+  ASSERT_LT(picture.size(), std::size_t{1} << 20) << "the file itself stays in the cache";
+  const Outcome expected = record_by_record(files, records);
+  const Outcome run = whole_run(files, records, {"--cache-size=1"});
+  expect_same(run, expected);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.console.begin(), run.console.end(), '\n')), lines)
+      << run.console;
+}
+
 // A true-colour picture too large for the cache is read for each record,
 // but its palette and the verdict of the pass that made it are kept for the
-// run: later records collect no colours and decode nothing past their
-// region, and give the bytes and messages of records run alone. A picture
-// of too many colours, or one damaged, keeps nothing and fails every record.
+// run, and the rows that later records want where they fit the cache (not
+// those of a region 1000 rows high): later records collect no colours and
+// decode nothing past their region, or nothing at all, and give the bytes
+// and messages of records run alone. A picture of too many colours, or one
+// damaged, fails every record.
 TEST(SourceCache, ATrueColourPictureTooLargeForTheCacheKeepsItsPalette) {
   const Bytes flat = flat_true_colour_png(12);
   Bytes damaged = flat;
@@ -312,18 +327,16 @@ TEST(SourceCache, ATrueColourPictureTooLargeForTheCacheKeepsItsPalette) {
       {"of 17 colours", flat_true_colour_png(17), 5},
       {"damaged near its end", damaged, 5},
   };
-  const std::vector<std::string> records = {"big.png A 0 0 64 64 top", "big.png B 512 936 64 64 bottom.fr",
-                                            "big.png A 1032 0 64 1000 right", "big.png B 0 0 1096 8 row.fr",
-                                            "big.png A 0 200 16 16 last"};
+  const std::vector<std::vector<std::string>> lists = {
+      {"big.png A 0 0 64 64 top", "big.png B 512 936 64 64 bottom.fr", "big.png A 1032 0 64 1000 right",
+       "big.png B 0 0 1096 8 row.fr", "big.png A 0 200 16 16 last"},
+      {"big.png A 0 0 64 64 top", "big.png B 512 936 64 64 bottom.fr", "big.png A 64 0 64 64 beside",
+       "big.png B 0 936 1096 64 wide.fr", "big.png A 8 8 16 16 inside"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::map<std::string, Bytes> files = {{"big.png", c.picture}};
-    ASSERT_LT(c.picture.size(), std::size_t{1} << 20) << "the file itself stays in the cache";
-    const Outcome expected = record_by_record(files, records);
-    const Outcome run = whole_run(files, records, {"--cache-size=1"});
-    expect_same(run, expected);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(run.console.begin(), run.console.end(), '\n')), c.lines)
-        << run.console;
+    for (const std::vector<std::string>& records : lists) {
+      SCOPED_TRACE(c.name + ", " + records[2]);
+      expect_kept_facts_give_the_same(c.picture, records, c.lines);
+    }
   }
 }
 
