@@ -1,7 +1,6 @@
 #include "source/streamed_rows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace tileconv {
@@ -52,7 +51,10 @@ void start_band_rows(StreamedRows& rows, bool one_pass) {
 
 const std::uint8_t* band_rows_at(StreamedRows& rows, std::int64_t band_row, bool first_piece,
                                  const DecodeNextRow& decode) {
-  if (rows.all_kept) return rows.region_rows.get() + band_row * rows.row_bytes;
+  if (rows.all_kept) {
+    const std::uint8_t* kept = rows.borrowed_rows != nullptr ? rows.borrowed_rows : rows.region_rows.get();
+    return kept + band_row * rows.row_bytes;
+  }
   if (first_piece) decode_band_rows(rows, rows.region.y + band_row, decode);
   return rows.band_rows.data();
 }
@@ -103,11 +105,7 @@ bool take_kept_rows(const KeptRows& kept, StreamedRows& rows) {
   const std::int64_t top = rows.region.y, bottom = std::int64_t{rows.region.y} + rows.region.height;
   for (const KeptRows::Stretch& stretch : kept.stretches) {
     if (top < stretch.first || bottom > stretch.first + stretch.count) continue;
-    const std::int64_t bytes = rows.region.height * rows.row_bytes;
-    rows.region_rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1))]);
-    if (rows.region_rows == nullptr) return false;
-    std::memcpy(rows.region_rows.get(), stretch.rows.get() + (top - stretch.first) * kept.row_bytes,
-                static_cast<std::size_t>(bytes));
+    rows.borrowed_rows = stretch.rows.get() + (top - stretch.first) * kept.row_bytes;
     rows.all_kept = true;
     return true;
   }

@@ -34,6 +34,7 @@ struct StreamedRows {
   // picture's pass over all of it, or rows an earlier record's pass kept).
   bool all_kept = false;
   std::unique_ptr<std::uint8_t[]> region_rows;  // then every row of the region, top row first
+  const std::uint8_t* borrowed_rows = nullptr;  // or those rows where others keep them for the run
   bool one_pass = false;     // not interlaced: decoded as the bands are handed out
   std::int64_t next_row = 0;  // the picture row the next decode gives
   bool rows_done = false;     // the picture's last row has been decoded
@@ -70,8 +71,8 @@ std::int64_t bytes_of(const KeptRows& kept);
 // a stretch, or null.
 std::uint8_t* kept_place(KeptRows& kept, std::int64_t row);
 
-// Every row of the region from the rows kept, where all of them are; false
-// where some are not.
+// Every row of the region from the rows kept, where all of them are, read
+// where they lie (`kept` must outlive the bands); false where some are not.
 bool take_kept_rows(const KeptRows& kept, StreamedRows& rows);
 
 // Room for the region's rows, zeroed, for a pass that fills them (rows of
