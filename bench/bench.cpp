@@ -43,6 +43,7 @@ struct Workload {
   fs::path dir;
   long long tiles = 0;
   double held_mib = 0;  // decoded pictures the program keeps (cache, interlaced rows)
+  std::vector<std::string> arguments;  // the program's, besides the job list
 };
 
 // A source as the benchmark writes it: its name, the floor's kind of it
@@ -52,6 +53,7 @@ struct Source {
   std::string kind;
   double decoded_mib = 0;
   bool interlaced = false;
+  bool true_colour = false;  // its own palette comes from all of it, whatever the record reads
 };
 
 std::uint8_t index_at(int k, int r) { return static_cast<std::uint8_t>((k * 7 + r * 13 + (k >> 3) * (r >> 3)) & 0xFF); }
@@ -129,6 +131,19 @@ Source write_png(const fs::path& dir, const std::string& name, int side, int bit
   return {name, "png", mib(bytes), interlaced};
 }
 
+// A true-colour RGB PNG of twelve flat colours in blocks of 64 pixels, too
+// large for a cache of 64 MiB: its records read it one by one.
+Source write_true_colour_png(const fs::path& dir, const std::string& name, int side) {
+  tileconv::test::PngRecipe recipe;
+  recipe.width = static_cast<std::uint32_t>(side);
+  recipe.height = static_cast<std::uint32_t>(side);
+  recipe.colour_type = 2;
+  const std::vector<Colour> colours = table(12);
+  recipe.colour = [colours](int k, int r) { return colours[static_cast<std::size_t>((k / 64 + r / 64) % 12)]; };
+  save(dir / name, tileconv::test::build_png(recipe));
+  return {name, "png", 0, false, true};
+}
+
 Source write_gif(const fs::path& dir, const std::string& name, int side) {
   tileconv::test::GifRecipe recipe;
   recipe.screen_width = side;
@@ -172,23 +187,25 @@ struct Job {
     return held;
   }
 
-  // A PNG or GIF that one record reads, not interlaced, is decoded as its
-  // bands are converted, as the program reads it.
+  // A PNG or GIF that one record reads, not interlaced nor true colour, is
+  // decoded as its bands are converted, as the program reads it.
   std::string floor_manifest() const {
     std::string manifest = floor;
     for (const auto& [name, count] : uses) {
       const Source& source = sources.at(name);
-      if (count > 1 || source.interlaced || (source.kind != "png" && source.kind != "gif")) continue;
+      if (count > 1 || source.interlaced || source.true_colour || (source.kind != "png" && source.kind != "gif")) {
+        continue;
+      }
       const std::string line = "source " + name + " " + source.kind + " ";
       manifest.replace(manifest.find(line), line.size(), "source " + name + " " + source.kind + "rows ");
     }
     return manifest;
   }
 
-  Workload save(const std::string& name, const fs::path& dir) const {
+  Workload save(const std::string& name, const fs::path& dir, const std::vector<std::string>& arguments = {}) const {
     std::ofstream(dir / "format.txt", std::ios::binary) << job_list;
     std::ofstream(dir / "floor.txt", std::ios::binary) << floor_manifest();
-    return {name, dir, tiles, held_mib()};
+    return {name, dir, tiles, held_mib(), arguments};
   }
 };
 
@@ -241,6 +258,23 @@ Workload sprite_sheet(const fs::path& root, const std::string& name, int side, i
     job.add(sheet, x, y, size, size, fr ? numbered("s", i, ".fr") : numbered("s", i));
   }
   return job.save(name + mode, dir);
+}
+
+// Records of 256 x 256 in the top quarter of a 12,000 x 12,000 true-colour
+// PNG that the cache cannot hold (--cache-size=64): one alone, or three,
+// which should cost little more than one, the picture's colours and the
+// verdict of its pass over them kept for the run, and the whole rows of the
+// later records' regions (red, green, blue and alpha) that the pass kept.
+Workload top_quarter_records(const fs::path& root, int records) {
+  const std::string name = records == 1 ? "13: 1 x 256x256 of a 12000x12000 RGB PNG, --cache-size=64"
+                                        : "13: 3 x 256x256 of a 12000x12000 RGB PNG, --cache-size=64";
+  const fs::path dir = make_dir(root, records == 1 ? "top quarter 1" : "top quarter 3");
+  const Source picture = write_true_colour_png(dir, "big.png", 12000);
+  Job job;
+  for (int i = 0; i < records; ++i) job.add(picture, i * 1024, i * 1000, 256, 256, numbered("q", i));
+  Workload workload = job.save(name, dir, {"--cache-size=64"});
+  workload.held_mib = mib(4LL * 12000 * 256 * (records - 1));
+  return workload;
 }
 
 struct Sample {
@@ -318,14 +352,16 @@ Result measure(const Workload& w, const std::string& exe, const std::string& flo
   // A forked run starts with the memory the benchmark holds: what it has
   // freed goes back to the system first.
   malloc_trim(0);
+  std::vector<std::string> program_words = {exe};
+  program_words.insert(program_words.end(), w.arguments.begin(), w.arguments.end());
   Result result;
-  result.ok = run_in(w.dir, {exe}).status == 0;
+  result.ok = run_in(w.dir, program_words).status == 0;
   const std::uint64_t program_output = fingerprint(w.dir);
   result.ok = run_in(w.dir, {floor_exe, "floor.txt"}).status == 0 && result.ok;
   result.same_output = fingerprint(w.dir) == program_output;
   std::vector<double> program, floor;
   for (int i = 0; i < runs; ++i) {
-    const Sample p = run_in(w.dir, {exe});
+    const Sample p = run_in(w.dir, program_words);
     const Sample f = run_in(w.dir, {floor_exe, "floor.txt"});
     program.push_back(p.seconds);
     floor.push_back(f.seconds);
@@ -373,6 +409,8 @@ std::vector<Workload> workloads(const fs::path& root) {
   for (const auto& [name, write] : whole) {
     for (const bool listing : {false, true}) all.push_back(whole_picture(root, name, 4096, listing, write));
   }
+  all.push_back(top_quarter_records(root, 1));
+  all.push_back(top_quarter_records(root, 3));
   return all;
 }
 

@@ -135,6 +135,7 @@ struct PathInfo {
   FileIdentity identity;   // for Regular
   bool link = false;       // the path itself is a symbolic link
   std::uint32_t mode = 0;  // for Regular on POSIX: the permission bits
+  std::uint32_t owner = 0;  // for Regular on POSIX: the owning user
   std::int64_t size = 0;   // for Regular
   std::int64_t modified = 0;  // for Regular: the last change, to the file system's precision
 };
@@ -185,6 +186,14 @@ constexpr const char* kTemporaryPrefix = ".tileconv-";
 // sticky directory that belongs to another user; on Windows also a read-only
 // file, or one that another program holds open).
 bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info);
+
+// Whether replace_file may put a file of this process in place of `to`
+// (`to_info` as path_info described it), as far as can be told without
+// trying: false for a name that the system cannot take (a zero byte in
+// it), or another user's file in a sticky directory that is not
+// this user's either. The directory is taken to be one the process can
+// create files in.
+bool may_replace(const std::string& to, const PathInfo& to_info);
 
 bool remove_file(const std::string& path);
 

@@ -25,7 +25,8 @@ bool is_file_name(const std::string& path) { return path.find('\0') == std::stri
 
 // The temporary files to remove on SIGINT, SIGTERM or SIGHUP, as C strings
 // that the signal handler can use as they are: at most three at a time (an FR
-// file's data, a background's map, and the empty file that replaces a target).
+// file's data, a background's map, and the empty file that takes a target's
+// place).
 char pending_temporaries[3][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
@@ -240,6 +241,7 @@ PathInfo path_info(const std::string& path) {
     info.kind = PathKind::Regular;
     info.identity = identity_of_status(status);
     info.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+    info.owner = static_cast<std::uint32_t>(status.st_uid);
     info.size = static_cast<std::int64_t>(status.st_size);
     info.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   } else {
@@ -327,6 +329,19 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
   }();
   if (to_info.kind == PathKind::Regular && to_info.mode != new_file_mode) chmod(from.c_str(), to_info.mode);
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool may_replace(const std::string& to, const PathInfo& to_info) {
+  if (!is_file_name(to)) return false;
+  if (to_info.kind != PathKind::Regular) return true;
+  static const uid_t user = geteuid();
+  if (user == 0 || to_info.owner == user) return true;
+  // Only a sticky directory asks whose file is replaced; its own owner may
+  // still replace anyone's.
+  const std::string directory = directory_part(to);
+  struct stat status {};
+  if (stat(directory.empty() ? "." : directory.c_str(), &status) != 0) return false;
+  return (status.st_mode & S_ISVTX) == 0 || status.st_uid == user;
 }
 
 bool remove_file(const std::string& path) { return is_file_name(path) && std::remove(path.c_str()) == 0; }

@@ -300,6 +300,10 @@ bool replace_file(const std::string& from, const std::string& to, const PathInfo
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+// A file that another program holds open is found only by trying; a
+// read-only one is refused before this is asked.
+bool may_replace(const std::string& to, const PathInfo&) { return is_file_name(to); }
+
 bool remove_file(const std::string& path) { return is_file_name(path) && DeleteFileW(wide(path).c_str()) != 0; }
 
 std::uint8_t* allocate_block(std::size_t size, bool zeroed) {

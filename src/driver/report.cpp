@@ -83,16 +83,26 @@ void say_record_failure(RunState& state, const FailureReport& failure) {
   }
 }
 
+// The record's line says what became of it, not only its warning.
+bool detailed_line(const RunState& state, bool suspect) {
+  return state.messages.record_failed || state.options.verbose || (state.current.settings.strict && suspect);
+}
+
+// Notes a record that --strict counts, and tells whether the record gets a
+// line: most records of a run say nothing, and their text is never made.
+bool wants_line(RunState& state, bool suspect, bool warns) {
+  state.messages.suspect_record = state.messages.suspect_record || (state.current.settings.strict && suspect);
+  return !state.messages.record_said && (detailed_line(state, suspect) || warns);
+}
+
 // The per-record line: of a record that failed, outside the Shift_JIS form;
 // of a record with a warning, there too; of --verbose; and of --strict for a
 // record it counts: "JOBLIST:N: SOURCE -> TARGET: what happened", unless the
 // record has said so already. A warning leads the line, so that it reads the
 // same with or without the options; they add what happened after it.
 void log_record(RunState& state, const std::string& what, bool suspect, const std::string& warning = "") {
-  const bool strict = state.current.settings.strict;
-  state.messages.suspect_record = state.messages.suspect_record || (strict && suspect);
-  const bool detailed = state.messages.record_failed || state.options.verbose || (strict && suspect);
-  if (state.messages.record_said || (!detailed && warning.empty())) return;
+  if (!wants_line(state, suspect, !warning.empty())) return;
+  const bool detailed = detailed_line(state, suspect);
   std::string line = record_prefix(state, About::Record);
   if (!warning.empty()) line += detailed ? warning + "; " : warning;
   if (detailed) line += what;
@@ -207,6 +217,12 @@ bool report_verdict(RunState& state, const RecordVerdict& verdict) {
     case RecordEnd::TurnedAway:
       break;
   }
+  // As outcome_of judges them: a record turned away is suspect, and the
+  // warning of an index beyond 15 is written outside the Shift_JIS form.
+  const bool accepted = verdict.end == RecordEnd::Accepted;
+  const bool warns = accepted && verdict.converted && verdict.written && verdict.high_indices &&
+                     !messages_on_standard_output(form);
+  if (!wants_line(state, !accepted || verdict.suspect, warns)) return true;
   RecordOutcome outcome = outcome_of(state, verdict);
   outcome.what += removed;
   log_record(state, outcome.what, outcome.suspect, outcome.warning);

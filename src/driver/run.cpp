@@ -67,6 +67,18 @@ int end_early(RunState& state) {
   return kStatusFailed;
 }
 
+// The regions of the records after record `index` that name its source.
+std::vector<Region> later_regions(const RunState& state, std::size_t index) {
+  std::vector<Region> regions;
+  const RecordStore& records = state.job_list.records;
+  for (std::uint32_t next = state.uses.next_use[index]; next != SourceUses::kNoLaterUse;
+       next = state.uses.next_use[next]) {
+    const JobRecord record = records[next];
+    regions.push_back({record.x, record.y, record.width, record.height});
+  }
+  return regions;
+}
+
 // Handles the current record; false when the run must end at once.
 bool handle_record(RunState& state) {
   const JobRecord& record = state.current.record;
@@ -75,6 +87,7 @@ bool handle_record(RunState& state) {
   const std::size_t index = static_cast<std::size_t>(state.current.number - 1);
   state.current.settings = settings_of_record(run_settings(state), state.job_list, index, state.record_palettes);
   const bool named_again = state.uses.named_again[index];
+  state.cache.later_regions = [&state, index] { return later_regions(state, index); };
   RecordContext context{state.current.settings, state.rules, state.cache, named_again, state.carried};
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
   const BackgroundSettings& background = context.settings.background;

@@ -7,13 +7,25 @@
 namespace tileconv {
 namespace {
 
+bool write_all(OutStream& stream, const void* bytes, std::size_t count) {
+  if (std::fwrite(bytes, 1, count, stream.file) != count) return false;
+  stream.written += static_cast<std::int64_t>(count);
+  return true;
+}
+
 void write_through(OutStream& stream, const void* bytes, std::size_t count) {
   if (count == 0 || stream.file == nullptr || stream.failed) return;
-  if (std::fwrite(bytes, 1, count, stream.file) != count) {
-    stream.failed = true;
-  } else {
-    stream.written += static_cast<std::int64_t>(count);
+  if (write_all(stream, bytes, count)) return;
+  if (stream.make_room) {
+    const std::function<void()> make_room = std::move(stream.make_room);
+    stream.make_room = nullptr;
+    make_room();
+    std::clearerr(stream.file);
+    // What part of the block reached the file is not known: it goes again
+    // whole.
+    if (platform::truncate_file(stream.file, stream.written) && write_all(stream, bytes, count)) return;
   }
+  stream.failed = true;
 }
 
 }  // namespace
@@ -35,6 +47,7 @@ void attach_out_stream(OutStream& stream, std::FILE* file, std::size_t buffer_si
   close_out_stream(stream);
   stream.failed = false;
   stream.discards = false;
+  stream.make_room = nullptr;
   stream.file = file;
   // The stream's own buffer is the only one: the C runtime's is switched off.
   std::setvbuf(stream.file, nullptr, _IONBF, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ struct OutStream {
   // The file is the null device: what reaches it is gone already, so there
   // is nothing to cut back, and a device cannot be truncated anyway.
   bool discards = false;
+  // Where set, called once when a write first fails, before that write is
+  // tried again: an output that will replace an old file gives back the old
+  // file's room then, as a full disk may need.
+  std::function<void()> make_room;
 
   OutStream() = default;
   OutStream(const OutStream&) = delete;

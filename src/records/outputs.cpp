@@ -27,11 +27,12 @@ bool clashes_with_inputs(const std::string& path, const platform::PathInfo& info
   return is_a_file_of_the_run(path, info, inputs);
 }
 
-// The new empty file that replaces the target now; false, with nothing
-// touched, when it cannot be made or put in place.
-bool empty_target(const FrOutput& output, const std::string& directory) {
+// A new empty file in place of the target, for a record whose FR file is
+// thrown away; false, with nothing touched, when it cannot be made or put
+// in place.
+bool empty_target(const FrOutput& output) {
   std::string empty_path;
-  std::FILE* empty = platform::create_temporary(directory, empty_path);
+  std::FILE* empty = platform::create_temporary(platform::directory_part(output.final_path), empty_path);
   if (empty == nullptr) return false;
   const bool closed = std::fclose(empty) == 0;
   if (closed && platform::replace_file(empty_path, output.final_path, output.target_info)) {
@@ -46,6 +47,12 @@ bool empty_target(const FrOutput& output, const std::string& directory) {
 void drop_temporary(FrOutput& output) {
   platform::remove_file(output.temporary_path);
   platform::forget_temporary(output.temporary_path);
+}
+
+// The record's data are thrown away: the target becomes empty.
+void empty_in_place_of_data(FrOutput& output) {
+  drop_temporary(output);
+  empty_target(output);
 }
 
 }  // namespace
@@ -136,16 +143,20 @@ bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOu
   if (fr_target_refused(output, source, inputs)) return false;
   output.final_path = platform::resolved_target(target, info);
   const std::string directory = platform::directory_part(output.final_path);
-  // The data's temporary file first: where none can be made, the target
-  // keeps what it holds.
+  // The target is replaced once its record's result is known, so that a
+  // run killed before then leaves the old file whole; what can be checked
+  // now is checked now, so that a target that cannot be replaced skips its
+  // record before the source is read.
   std::FILE* temporary = platform::create_temporary(directory, output.temporary_path);
   if (temporary == nullptr) return false;
-  if (!empty_target(output, directory)) {
+  if (!platform::may_replace(output.final_path, info)) {
     std::fclose(temporary);
     drop_temporary(output);
     return false;
   }
   attach_out_stream(output.stream, temporary, kFrBufferSize);
+  // The old file goes at once where its room is what the data lack.
+  output.stream.make_room = [&output] { empty_target(output); };
   return true;
 }
 
@@ -182,7 +193,7 @@ bool finish_fr_output(FrOutput& output) {
     if (ok) {
       platform::forget_temporary(output.temporary_path);
     } else {
-      drop_temporary(output);
+      empty_in_place_of_data(output);
     }
   }
   return ok;
@@ -191,7 +202,7 @@ bool finish_fr_output(FrOutput& output) {
 void abandon_fr_output(FrOutput& output) {
   if (!is_open(output)) return;
   close_out_stream(output.stream);
-  if (!output.in_place) drop_temporary(output);
+  if (!output.in_place) empty_in_place_of_data(output);
 }
 
 }  // namespace tileconv

@@ -45,14 +45,16 @@ bool is_an_input(const std::string& path, const platform::PathInfo& info, const 
 // null device a record's text is never cut back: it is gone already.
 bool open_listing(const std::string& path, Inputs& inputs, OutStream& stream);
 
-// One record's FR file. When its record is read the target is replaced by a
-// new empty file, so that other names of the old file keep its data; the
-// data go to a temporary file beside it that replaces it once complete. The
-// null device is written in place.
+// One record's FR file. Its data go to a temporary file beside the target,
+// which replaces the target once the record's result is known: complete,
+// or emptied for a record that is taken back or ends the run. Until then
+// the target keeps what it held, so that a killed run leaves the old file
+// or the new one; a rename leaves other names of the old file, hard links,
+// their data. The null device is written in place.
 struct FrOutput {
   OutStream stream;
   std::string target;             // as the job list names it
-  platform::PathInfo target_info;  // before the record replaced it
+  platform::PathInfo target_info;  // as the record found it
   std::string final_path;         // the file the target names, links followed
   std::string temporary_path;
   bool in_place = false;
@@ -67,20 +69,21 @@ void look_at_fr_target(const std::string& target, FrOutput& output);
 // finds the refusal that tileconv found.
 bool fr_target_refused(const FrOutput& output, const platform::PathInfo& source, const Inputs& inputs);
 
-// Then replaces it. False, with nothing created or emptied, when the target
-// cannot be created: it is not a regular file or the null device, it is
-// read-only, it is an input of the run or the listing, its temporary file
-// cannot be created, or it cannot be replaced. `source` is
-// what path_info tells of the record's source.
+// Then makes its temporary file. False, with nothing created or emptied,
+// when the target cannot be created: it is not a regular file or the null
+// device, it is read-only, it is an input of the run or the listing, its
+// temporary file cannot be created, or it could not be replaced (another
+// user's file in a sticky directory). `source` is what path_info tells of
+// the record's source.
 bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOutput& output);
 
 // Closes the temporary file and moves it over the target; false when a write,
 // the close or the move failed, in which case the temporary file is removed
-// and the target stays empty. Does nothing when no FR file is open.
+// and the target emptied. Does nothing when no FR file is open.
 bool finish_fr_output(FrOutput& output);
 
 // Removes the temporary file of a record that wrote nothing, or whose
-// writing is rolled back; the target stays empty.
+// writing is rolled back, and empties the target.
 void abandon_fr_output(FrOutput& output);
 
 bool is_open(const FrOutput& output);

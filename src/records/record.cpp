@@ -36,6 +36,15 @@ Failure region_failure(Failure failure, const Region& region, Source& source) {
   return failure;
 }
 
+// Room, within what the cache may still hold, for the rows that the later
+// records of a true-colour PNG want, kept from the pass over all of it that
+// takes its colours; none for another picture.
+KeptRows rows_for_later_records(const SourceCache& cache, const Source& source) {
+  const auto* png = std::get_if<PngReader>(&source.reader);
+  if (png == nullptr || !png->true_colour || png->interlaced || !cache.later_regions) return {};
+  return rows_to_keep(cache.later_regions(), png->row_bytes, cache.room_left());
+}
+
 // The data the region needs: a picture decoded once, else the file the cache
 // holds (rows read where they lie in it), or a file read for this record
 // alone.
@@ -48,7 +57,13 @@ std::optional<Failure> start_step(const Opening& from, const Region& region, con
     return start_bands(source, entry.file, region, rules);
   }
   if (const std::optional<Failure> failure = open_source(entry.file, source)) return failure;
-  return start_bands(source, entry.file, region, rules);
+  KeptRows keep;
+  if (!entry.own && rules.palette == nullptr) keep = rows_for_later_records(*from.cache, source);
+  const KnownFacts known{entry.own ? &*entry.own : nullptr, entry.own.has_value(), &keep, &entry.kept};
+  const std::optional<Failure> failure = start_bands(source, entry.file, region, rules, known);
+  if (!entry.own) entry.own = collected_palette(source);
+  if (entry.own && keep.filled) entry.kept = std::move(keep);
+  return failure;
 }
 
 std::optional<Failure> layout_step(const Opening& from, const Source& source) {
@@ -71,17 +86,18 @@ std::optional<Failure> run_checks(const Opening& from, const Region& region, std
   return std::nullopt;
 }
 
-SourceCheck checked(const Opening& from, const Region& region, std::int64_t max_output_size,
-                    const ColourRules& rules) {
-  SourceCheck check;
+// The checks made into `check`, which the record's way then holds, so that
+// its source (some kilobytes of facts, colours and reader) is made once and
+// never copied.
+void check_into(const Opening& from, const Region& region, std::int64_t max_output_size, const ColourRules& rules,
+                SourceCheck& check) {
   if (const std::optional<Failure> failure = run_checks(from, region, max_output_size, rules, check.view)) {
-    SourceCheck rejected;
-    rejected.failure = *failure;
-    rejected.detail = check.view.source.detail;
-    return rejected;
+    check.failure = *failure;
+    check.detail = check.view.source.detail;
+    check.view = CheckedSource{};
+    return;
   }
   check.accepted = true;
-  return check;
 }
 
 // Brings the record's source in: from the run's cache, or opened for the
@@ -109,7 +125,9 @@ std::string command_line_path(const std::string& path, const JobListText& text) 
 
 SourceCheck check_source(SourceFile& file, const Region& region, std::int64_t max_output_size,
                          const ColourRules& rules) {
-  return checked({&file, nullptr, nullptr}, region, max_output_size, rules);
+  SourceCheck check;
+  check_into({&file, nullptr, nullptr}, region, max_output_size, rules, check);
+  return check;
 }
 
 bool picture_size_of(const std::string& path, std::int64_t& width, std::int64_t& height) {
@@ -137,7 +155,7 @@ RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan
   } else if (const std::optional<Failure> failure = load_failure(loaded)) {
     result.check.failure = *failure;
   } else {
-    result.check = checked({&file, entry, cache}, plan.region, plan.max_output_size, rules);
+    check_into({&file, entry, cache}, plan.region, plan.max_output_size, rules, result.check);
   }
   return result;
 }

@@ -1,6 +1,8 @@
 #include "records/source_cache.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "records/readings.h"
@@ -13,7 +15,7 @@ bool keeps_open_file(const CachedSource& entry) { return entry.file.handle != nu
 // The bytes an entry holds: its decoded picture, or the whole file while it
 // is not decoded.
 std::int64_t bytes_of(const CachedSource& entry) {
-  std::int64_t bytes = entry.decoded ? entry.decoded->bytes() : 0;
+  std::int64_t bytes = (entry.decoded ? entry.decoded->bytes() : 0) + bytes_of(entry.kept);
   if (entry.file.handle == nullptr) bytes += entry.file.length;
   return bytes;
 }
@@ -29,15 +31,53 @@ struct SourceKey {
   bool file = false;
 };
 
+// The source of each path that names a file as written, by its key, for
+// the records after the first that name it: a sheet's records name one path
+// again and again, and are looked at and counted once. Bounded, so that a
+// list of as many paths as records costs no more memory than their keys.
+struct PathLooks {
+  static constexpr std::size_t kMostPaths = 4096;
+  std::unordered_map<std::string_view, std::uint32_t> seen;
+};
+
 // Finds the record's source by a reading where it names no file as
-// written; what it then names.
-platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text) {
+// written; what it then names, and whether that is the path as written.
+platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text, bool& as_written) {
   JobRecord record = records[index];
   platform::PathInfo info = platform::path_info(record.source_path);
-  find_record_files(record, text, info.kind != platform::PathKind::Missing);
+  const bool named = info.kind != platform::PathKind::Missing;
+  find_record_files(record, text, named);
+  as_written = named;
   if (record.reading == Reading::AsWritten) return info;
   records.set_found(index, record.reading, record.found_source, record.found_target);
   return platform::path_info(record.found_source);
+}
+
+// Each record's source as a key: records that name one path share theirs.
+struct SourceKeys {
+  std::vector<SourceKey> keys;
+  std::vector<std::uint32_t> key_of;  // by record
+  const SourceKey& of(std::size_t record) const { return keys[key_of[record]]; }
+};
+
+SourceKeys key_sources(RecordStore& records, const JobListText& text) {
+  SourceKeys found;
+  found.key_of.resize(records.size());
+  PathLooks looks;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // Before a reading is found the path opened is the one written.
+    const std::string_view written = records.opened_source(i);
+    if (const auto seen = looks.seen.find(written); seen != looks.seen.end()) {
+      found.key_of[i] = seen->second;
+      continue;
+    }
+    bool as_written = false;
+    const platform::PathInfo info = find_source(records, i, text, as_written);
+    found.key_of[i] = static_cast<std::uint32_t>(found.keys.size());
+    found.keys.push_back({info.identity, info.kind == platform::PathKind::Regular});
+    if (as_written && looks.seen.size() < PathLooks::kMostPaths) looks.seen.emplace(written, found.key_of[i]);
+  }
+  return found;
 }
 
 }  // namespace
@@ -46,18 +86,17 @@ SourceUses find_sources(RecordStore& records, const JobListText& text) {
   if (paths_are_utf8(text)) platform::use_utf8_paths();
   SourceUses uses;
   uses.first_missing = records.size();
-  std::vector<SourceKey> keys(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const platform::PathInfo info = find_source(records, i, text);
-    keys[i] = {info.identity, info.kind == platform::PathKind::Regular};
-    if (!keys[i].file && uses.first_missing == records.size()) uses.first_missing = i;
+  const SourceKeys keys = key_sources(records, text);
+  for (std::size_t i = 0; i < records.size() && uses.first_missing == records.size(); ++i) {
+    if (!keys.of(i).file) uses.first_missing = i;
   }
   // The records in the order of their sources, so that the uses of each
   // are counted in one pass, whatever the number of records.
   const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    if (keys[a].file != keys[b].file) return keys[a].file;
-    if (keys[a].file) {
-      const platform::FileIdentity &x = keys[a].identity, &y = keys[b].identity;
+    const SourceKey &first = keys.of(a), &second = keys.of(b);
+    if (first.file != second.file) return first.file;
+    if (first.file) {
+      const platform::FileIdentity &x = first.identity, &y = second.identity;
       return x.volume != y.volume ? x.volume < y.volume : x.index < y.index;
     }
     return records.opened_source(a) < records.opened_source(b);
@@ -67,10 +106,13 @@ SourceUses find_sources(RecordStore& records, const JobListText& text) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::sort(order.begin(), order.end(), before);
   uses.named_again.assign(records.size(), false);
+  uses.next_use.assign(records.size(), SourceUses::kNoLaterUse);
   for (std::size_t at = 0; at < order.size();) {
     std::size_t end = at + 1;
     while (end < order.size() && same(order[at], order[end])) ++end;
-    if (keys[order[at]].file) uses.identities.push_back(keys[order[at]].identity);
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(at), order.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t k = at; k + 1 < end; ++k) uses.next_use[order[k]] = order[k + 1];
+    if (keys.of(order[at]).file) uses.identities.push_back(keys.of(order[at]).identity);
     for (std::size_t k = at; end - at > 1 && k < end; ++k) uses.named_again[order[k]] = true;
     at = end;
   }

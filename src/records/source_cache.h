@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -40,6 +41,12 @@ struct CachedSource {
   bool in_place = false;  // its reader reads the rows where they lie, in `file`'s open file
   std::shared_ptr<const DecodedPicture> decoded;
   bool decodable = true;  // false: decoded per record, from the bytes kept
+  // Of a true-colour picture read per record: its own palette, which the
+  // first record's pass over all of it made and found the file whole in, so
+  // that later records neither collect its colours nor look for damage past
+  // their region.
+  std::optional<OwnPalette> own;
+  KeptRows kept;  // and the rows of it that later records want, where they fit
   std::uint64_t last_use = 0;
 };
 
@@ -51,6 +58,9 @@ struct CachedSource {
 struct SourceUses {
   std::vector<platform::FileIdentity> identities;  // sorted
   std::vector<bool> named_again;  // by record
+  // By record, the next record that names its source; kNoLaterUse for none.
+  std::vector<std::uint32_t> next_use;
+  static constexpr std::uint32_t kNoLaterUse = 0xFFFFFFFF;
   // The first record whose source is no file, where the run ends (the
   // number of records where there is none): what it names may be made by
   // an output before that record reads it.
@@ -85,6 +95,13 @@ class SourceCache {
 
   // Every source closed, every picture given back.
   void clear();
+
+  // What may still be kept within the budget.
+  std::int64_t room_left() const { return budget_ - held_bytes(); }
+
+  // The regions of the later records that name the current record's
+  // source, which the run sets for each record; unset, none are known.
+  std::function<std::vector<Region>()> later_regions;
 
  private:
   void make_room(std::int64_t bytes, const CachedSource* keep);

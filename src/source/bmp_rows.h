@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,27 @@
 
 namespace tileconv {
 
+// Bytes that a read fills before anything looks at them, so that they are
+// never zeroed first: a small region of a sheet is a few rows, read per
+// record.
+struct ReadBuffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  std::uint8_t* data() { return bytes.get(); }
+  std::uint8_t* begin() { return bytes.get(); }
+  std::uint8_t* end() { return bytes.get() + size; }
+  // Room for `count` bytes, what they held before not kept.
+  void resize(std::size_t count) {
+    if (count > capacity) {
+      bytes.reset(new std::uint8_t[count]);
+      capacity = count;
+    }
+    size = count;
+  }
+};
+
 struct BmpRowsReader {
   BmpHeader header;
   const SourceFile* file = nullptr;
@@ -26,7 +48,7 @@ struct BmpRowsReader {
   std::int64_t first_column = 0;
   std::int64_t rows_offset = 0;
   std::int64_t row_step = 0;
-  std::vector<std::uint8_t> read;   // the bytes of the bands last read
+  ReadBuffer read;                  // the bytes of the bands last read
   std::int64_t read_first_row = 0;  // ... their first region row
   std::int64_t read_rows = 0;       // ... how many rows they hold (0: none)
   std::int64_t read_column = 0;     // ... and the region column and width they begin at

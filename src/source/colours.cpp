@@ -251,9 +251,8 @@ ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& pi
 
 std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& picture, const ColourRules& rules,
                                      const OwnPalette* decoded_own, FailureDetail& detail) {
-  std::optional<OwnPalette> collected;
-  if (colours.collector) collected = own_palette(*colours.collector);
-  const OwnPalette* own = rules.palette != nullptr ? nullptr : collected ? &*collected : decoded_own;
+  if (colours.collector) colours.own = own_palette(*colours.collector);
+  const OwnPalette* own = rules.palette != nullptr ? nullptr : colours.own ? &*colours.own : decoded_own;
   if (own == nullptr && rules.palette == nullptr) return std::nullopt;  // indices as the picture gives them
   if (own != nullptr && own->failure) {
     detail = own->detail;

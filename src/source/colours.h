@@ -18,6 +18,7 @@
 namespace tileconv {
 
 struct Band;
+struct KeptRows;
 struct PictureFacts;
 
 // A colour table entry, in the order a BMP stores it.
@@ -158,6 +159,14 @@ struct StartNeeds {
   ColourCollector* collector = nullptr;
   int table_entries = 256;
   FailureDetail* detail = nullptr;
+  // An earlier pass over this file found all of it whole: what lies after
+  // the region need not be decoded to find damage.
+  bool file_whole = false;
+  // Rows that a pass over the whole picture keeps for later records, and
+  // rows an earlier record's pass kept, which this record's region may lie
+  // in (then nothing is decoded).
+  KeptRows* keep = nullptr;
+  const KeptRows* kept = nullptr;
 };
 
 // The mapping of one record's pixels to the indices of its palette, and the
@@ -190,6 +199,7 @@ std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t 
 // One record's colours on their way from its picture to its palette.
 struct RecordColours {
   std::optional<ColourCollector> collector;  // a true-colour picture's pixels, for its own palette
+  std::optional<OwnPalette> own;             // what they made, once start_mapping has made it
   ColourMapping mapping;
   std::vector<std::uint8_t> mapped;    // one mapped band piece
   std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit indices, unpacked to be mapped

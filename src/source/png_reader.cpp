@@ -130,8 +130,28 @@ void each_pixel_of_pass(const PngReader& reader, const spng_row_info& info, Take
 std::function<bool(const std::uint8_t*, const spng_row_info&)> collecting(const PngReader& reader,
                                                                           ColourCollector* collector) {
   if (collector == nullptr) return {};
-  return [&reader, collector](const std::uint8_t* rgba, const spng_row_info& info) {
-    each_pixel_of_pass(reader, info, [&](std::int64_t x) { collector->add(rgba + 4 * x, x, info.row_num); });
+  // A pixel the same as the one before it in its pass, or a row the same as
+  // the one before it, adds nothing: each of its colours was met earlier in
+  // reading order. Large pictures are mostly such runs.
+  return [&reader, collector, previous = std::vector<std::uint8_t>(), previous_pass = -1](
+             const std::uint8_t* rgba, const spng_row_info& info) mutable {
+    const auto bytes = static_cast<std::size_t>(4 * reader.width);
+    const int pass = static_cast<int>(info.pass);
+    if (pass == previous_pass && previous.size() == bytes && std::memcmp(previous.data(), rgba, bytes) == 0) {
+      return true;
+    }
+    std::uint32_t last = 0;
+    bool any = false;
+    each_pixel_of_pass(reader, info, [&](std::int64_t x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, rgba + 4 * x, 4);
+      if (any && pixel == last) return;
+      collector->add(rgba + 4 * x, x, info.row_num);
+      last = pixel;
+      any = true;
+    });
+    previous.assign(rgba, rgba + bytes);
+    previous_pass = pass;
     return true;
   };
 }
@@ -231,15 +251,26 @@ std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Re
   } else if (needs.collector != nullptr) {
     // The picture's own palette comes from all of it: its colours first,
     // then its rows again for the bands.
+    // That pass keeps the rows later records of the picture want.
     bool stopped = false;
-    const int error = decode_whole(reader, reader.header, {{}, collecting(reader, needs.collector)}, stopped);
+    const auto collect = collecting(reader, needs.collector);
+    const RowsOfPass pass{{}, [&](const std::uint8_t* row, const spng_row_info& info) {
+                            std::uint8_t* place = needs.keep != nullptr ? kept_place(*needs.keep, info.row_num) : nullptr;
+                            if (place != nullptr) std::memcpy(place, row, static_cast<std::size_t>(reader.row_bytes));
+                            return collect(row, info);
+                          }};
+    const int error = decode_whole(reader, reader.header, pass, stopped);
     if (error != 0) return png_damage(needs.detail, error);
+    if (needs.keep != nullptr) needs.keep->filled = true;
     if (const std::optional<Failure> failure = stream_rows(file, reader)) return failure;
+  } else if (needs.file_whole && needs.kept != nullptr && take_kept_rows(*needs.kept, reader.rows)) {
+    // Every row of the region was kept by an earlier record's pass over the
+    // whole file, which found it whole: nothing is decoded.
   } else {
     // One pass: the bands are decoded as they are handed out, and the rest
     // of the picture when they are finished.
     if (const int error = start_rows(ctx, reader.true_colour); error != 0) return png_damage(needs.detail, error);
-    start_band_rows(reader.rows, true);
+    start_band_rows(reader.rows, !needs.file_whole);
   }
   if (!reader.true_colour) read_colours(ctx, plte, picture);
   return std::nullopt;

@@ -81,7 +81,8 @@ inline std::optional<Failure> layout_failure(const PngReader&) { return std::nul
 // not interlaced is decoded in one pass, its bands as they are handed out;
 // an interlaced one is decoded whole here, its region's rows kept, and so
 // is a true-colour picture whose colours the collector takes, whose bands
-// are then decoded again.
+// are then decoded again. Where `needs` knows the file whole, nothing after
+// the bands is decoded.
 std::optional<Failure> start_bands(PngReader& reader, SourceFile& file, const Region& region,
                                    PictureFacts& picture, const StartNeeds& needs);
 

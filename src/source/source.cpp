@@ -92,19 +92,24 @@ std::optional<Failure> layout_failure(const Source& source) {
 }
 
 std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
-                                   const ColourRules& rules) {
+                                   const ColourRules& rules, const KnownFacts& known) {
   PictureFacts& picture = source.picture;
   source.region = region;
   source.cursor = cursor_of(region);
-  const StartNeeds needs{colour_collector(source.colours, picture, rules),
-                         rules.palette != nullptr ? 256 : rules.table_entries, &source.detail};
+  const bool own_known = known.own != nullptr && rules.palette == nullptr;
+  const StartNeeds needs{own_known ? nullptr : colour_collector(source.colours, picture, rules),
+                         rules.palette != nullptr ? 256 : rules.table_entries, &source.detail, known.file_whole,
+                         known.keep, known.kept};
   const std::optional<Failure> failure =
       std::visit([&](auto& reader) { return start_bands(reader, file, region, picture, needs); }, source.reader);
   if (failure || !picture.converts) return failure;
   const auto* decoded = std::get_if<DecodedReader>(&source.reader);
   const OwnPalette* decoded_own = decoded != nullptr && decoded->picture->own ? &*decoded->picture->own : nullptr;
+  if (own_known && picture.true_colour) decoded_own = known.own;
   return start_mapping(source.colours, picture, rules, decoded_own, source.detail);
 }
+
+std::optional<OwnPalette> collected_palette(const Source& source) { return source.colours.own; }
 
 bool next_band(Source& source, Band& band) {
   if (!std::visit([&](auto& reader) { return next_band(reader, band); }, source.reader)) return false;

@@ -57,8 +57,27 @@ std::optional<Failure> layout_failure(const Source& source);
 // ask for one (a true-colour picture's own palette comes from all of it:
 // its failures name a pixel, in source.detail). The source reads from
 // `file`, which must outlive it.
+//
+// `known` is what an earlier record's checks found of the same file: its
+// own palette, so that its colours are not collected again, and whether all
+// of it was found whole, so that nothing after the region is decoded.
+// `keep` takes the rows that later records want from the pass over all of
+// the picture, where there is one; `kept` holds those an earlier record's
+// pass took, from which a region that lies in them is read.
+struct KnownFacts {
+  const OwnPalette* own = nullptr;
+  bool file_whole = false;
+  KeptRows* keep = nullptr;
+  const KeptRows* kept = nullptr;
+};
 std::optional<Failure> start_bands(Source& source, SourceFile& file, const Region& region,
-                                   const ColourRules& rules = {});
+                                   const ColourRules& rules = {}, const KnownFacts& known = {});
+
+// What the checks of start_bands found that holds for every record of the
+// file: a true-colour picture's own palette, which the pass over all of it
+// that collected its colours found whole. Nothing for a source that had no
+// such pass.
+std::optional<OwnPalette> collected_palette(const Source& source);
 
 // The next band (or piece of one), top band first, one byte per pixel
 // index; false after the last one, or at once for a region without tiles.

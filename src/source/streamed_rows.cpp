@@ -21,11 +21,11 @@ void decode_band_rows(StreamedRows& rows, std::int64_t first_row, const DecodeNe
 
 }  // namespace
 
-StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool interlaced) {
+StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool all_kept) {
   StreamedRows rows;
   rows.row_bytes = row_bytes;
   rows.region = region;
-  rows.interlaced = interlaced;
+  rows.all_kept = all_kept;
   return rows;
 }
 
@@ -51,9 +51,65 @@ void start_band_rows(StreamedRows& rows, bool one_pass) {
 
 const std::uint8_t* band_rows_at(StreamedRows& rows, std::int64_t band_row, bool first_piece,
                                  const DecodeNextRow& decode) {
-  if (rows.interlaced) return rows.region_rows.get() + band_row * rows.row_bytes;
+  if (rows.all_kept) {
+    const std::uint8_t* kept = rows.borrowed_rows != nullptr ? rows.borrowed_rows : rows.region_rows.get();
+    return kept + band_row * rows.row_bytes;
+  }
   if (first_piece) decode_band_rows(rows, rows.region.y + band_row, decode);
   return rows.band_rows.data();
+}
+
+KeptRows rows_to_keep(std::vector<Region> regions, std::int64_t row_bytes, std::int64_t most) {
+  KeptRows kept;
+  kept.row_bytes = row_bytes;
+  std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.y < b.y; });
+  std::int64_t bytes = 0;
+  for (const Region& region : regions) {
+    if (!has_tiles(region)) continue;
+    const std::int64_t top = region.y, bottom = std::int64_t{region.y} + region.height;
+    if (!kept.stretches.empty() && top <= kept.stretches.back().first + kept.stretches.back().count) {
+      KeptRows::Stretch& last = kept.stretches.back();
+      last.count = std::max(last.count, bottom - last.first);
+    } else {
+      kept.stretches.push_back({top, bottom - top, nullptr});
+    }
+  }
+  for (const KeptRows::Stretch& stretch : kept.stretches) {
+    if (row_bytes > 0 && stretch.count > (most - bytes) / row_bytes) return {};
+    bytes += stretch.count * row_bytes;
+  }
+  for (KeptRows::Stretch& stretch : kept.stretches) {
+    stretch.rows.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(stretch.count * row_bytes)]);
+    if (stretch.rows == nullptr) return {};
+  }
+  return kept;
+}
+
+std::int64_t bytes_of(const KeptRows& kept) {
+  std::int64_t bytes = 0;
+  for (const KeptRows::Stretch& stretch : kept.stretches) bytes += stretch.count * kept.row_bytes;
+  return bytes;
+}
+
+std::uint8_t* kept_place(KeptRows& kept, std::int64_t row) {
+  for (KeptRows::Stretch& stretch : kept.stretches) {
+    if (row >= stretch.first && row < stretch.first + stretch.count) {
+      return stretch.rows.get() + (row - stretch.first) * kept.row_bytes;
+    }
+  }
+  return nullptr;
+}
+
+bool take_kept_rows(const KeptRows& kept, StreamedRows& rows) {
+  if (!kept.filled || kept.row_bytes != rows.row_bytes) return false;
+  const std::int64_t top = rows.region.y, bottom = std::int64_t{rows.region.y} + rows.region.height;
+  for (const KeptRows::Stretch& stretch : kept.stretches) {
+    if (top < stretch.first || bottom > stretch.first + stretch.count) continue;
+    rows.borrowed_rows = stretch.rows.get() + (top - stretch.first) * kept.row_bytes;
+    rows.all_kept = true;
+    return true;
+  }
+  return false;
 }
 
 std::optional<int> finish_streamed_rows(StreamedRows& rows,

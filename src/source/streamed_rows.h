@@ -30,8 +30,11 @@ using DecodeNextRow = std::function<RowDecoded(std::uint8_t* out)>;
 struct StreamedRows {
   std::int64_t row_bytes = 0;  // of a decoded row, as the bands take it
   Region region;
-  bool interlaced = false;
-  std::unique_ptr<std::uint8_t[]> region_rows;  // interlaced: every row of the region, top row first
+  // Every row of the region is kept before the bands (an interlaced
+  // picture's pass over all of it, or rows an earlier record's pass kept).
+  bool all_kept = false;
+  std::unique_ptr<std::uint8_t[]> region_rows;  // then every row of the region, top row first
+  const std::uint8_t* borrowed_rows = nullptr;  // or those rows where others keep them for the run
   bool one_pass = false;     // not interlaced: decoded as the bands are handed out
   std::int64_t next_row = 0;  // the picture row the next decode gives
   bool rows_done = false;     // the picture's last row has been decoded
@@ -41,8 +44,36 @@ struct StreamedRows {
 };
 
 // The rows of `region` of a picture whose decoded rows take `row_bytes`,
-// before any is decoded.
-StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool interlaced);
+// before any is decoded; `all_kept` for rows that are all kept first.
+StreamedRows streamed_rows_of(std::int64_t row_bytes, const Region& region, bool all_kept);
+
+// Whole rows of a picture, as decoded, kept from one pass over it for the
+// later records of the run that read it: stretches of rows, each wanted
+// before the pass and filled by it.
+struct KeptRows {
+  struct Stretch {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    std::unique_ptr<std::uint8_t[]> rows;
+  };
+  std::int64_t row_bytes = 0;
+  std::vector<Stretch> stretches;  // in order, apart
+  bool filled = false;             // the pass that fills them went to its end
+};
+
+// The stretches of rows the regions cover, for rows of `row_bytes`; none
+// where they take more than `most` bytes or the memory cannot be had.
+KeptRows rows_to_keep(std::vector<Region> regions, std::int64_t row_bytes, std::int64_t most);
+
+std::int64_t bytes_of(const KeptRows& kept);
+
+// Where row `row` goes, as a pass over the picture decodes it: its place in
+// a stretch, or null.
+std::uint8_t* kept_place(KeptRows& kept, std::int64_t row);
+
+// Every row of the region from the rows kept, where all of them are, read
+// where they lie (`kept` must outlive the bands); false where some are not.
+bool take_kept_rows(const KeptRows& kept, StreamedRows& rows);
 
 // Room for the region's rows, zeroed, for a pass that fills them (rows of
 // other passes in turn); OutOfMemory beyond `most` bytes, or where the

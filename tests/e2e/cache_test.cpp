@@ -5,6 +5,7 @@
 // more sources than stay open, and damage late in a PNG read in one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -269,6 +270,72 @@ TEST(SourceCache, LateDamageInAPngIsRolledBack) {
       EXPECT_EQ(to_string(run.files.at("output.txt")).find("damaged"), std::string::npos);
       EXPECT_TRUE(run.files.at("old.fr").empty()) << "the FR target stays empty";
       EXPECT_EQ(run.files.at("after.fr"), example_fr());
+    }
+  }
+}
+
+// A true-colour PNG of `colours` colours in squares of 64 pixels, wider and
+// higher than --cache-size=1 holds decoded (a byte a pixel) but a small file.
+Bytes flat_true_colour_png(int colours) {
+  PngRecipe recipe;
+  recipe.width = 1100;
+  recipe.height = 1000;
+  recipe.colour_type = 6;
+  recipe.colour = [colours](int k, int r) {
+    const int i = (k / 64 + 3 * (r / 64)) % colours;
+    Colour colour = {static_cast<std::uint8_t>(i * 13), static_cast<std::uint8_t>(255 - i * 7),
+                     static_cast<std::uint8_t>(i * 29 + 40), 255};
+    if (i == 0) colour[3] = 0;
+    return colour;
+  };
+  return build_png(recipe);
+}
+
+// The run of `records` on `picture` as big.png with --cache-size=1 gives
+// what its records give run alone, `lines` lines on the console.
+void expect_kept_facts_give_the_same(const Bytes& picture, const std::vector<std::string>& records,
+                                     std::size_t lines) {
+  const std::map<std::string, Bytes> files = {{"big.png", picture}};
+  ASSERT_LT(picture.size(), std::size_t{1} << 20) << "the file itself stays in the cache";
+  const Outcome expected = record_by_record(files, records);
+  const Outcome run = whole_run(files, records, {"--cache-size=1"});
+  expect_same(run, expected);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.console.begin(), run.console.end(), '\n')), lines)
+      << run.console;
+}
+
+// A true-colour picture too large for the cache is read for each record,
+// but its palette and the verdict of the pass that made it are kept for the
+// run, and the rows that later records want where they fit the cache (not
+// those of a region 1000 rows high): later records collect no colours and
+// decode nothing past their region, or nothing at all, and give the bytes
+// and messages of records run alone. A picture of too many colours, or one
+// damaged, fails every record.
+TEST(SourceCache, ATrueColourPictureTooLargeForTheCacheKeepsItsPalette) {
+  const Bytes flat = flat_true_colour_png(12);
+  Bytes damaged = flat;
+  const long idat = find_png_chunk(flat, "IDAT");
+  ASSERT_GT(idat, 0);
+  damaged[static_cast<std::size_t>(idat) + 8 + (flat.size() - static_cast<std::size_t>(idat)) * 9 / 10] ^= 0x5A;
+  struct Case {
+    std::string name;
+    Bytes picture;
+    std::size_t lines;  // of the console: one a record turned away
+  };
+  const std::vector<Case> cases = {
+      {"of 12 colours", flat, 0},
+      {"of 17 colours", flat_true_colour_png(17), 5},
+      {"damaged near its end", damaged, 5},
+  };
+  const std::vector<std::vector<std::string>> lists = {
+      {"big.png A 0 0 64 64 top", "big.png B 512 936 64 64 bottom.fr", "big.png A 1032 0 64 1000 right",
+       "big.png B 0 0 1096 8 row.fr", "big.png A 0 200 16 16 last"},
+      {"big.png A 0 0 64 64 top", "big.png B 512 936 64 64 bottom.fr", "big.png A 64 0 64 64 beside",
+       "big.png B 0 936 1096 64 wide.fr", "big.png A 8 8 16 16 inside"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& records : lists) {
+      SCOPED_TRACE(c.name + ", " + records[2]);
+      expect_kept_facts_give_the_same(c.picture, records, c.lines);
     }
   }
 }

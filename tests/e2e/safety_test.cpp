@@ -359,6 +359,54 @@ TEST(KilledRuns, EveryFileIsEmptyOrCompleteAndTheListingHoldsEveryFinishedRecord
   }
 }
 
+TEST(KilledRuns, AnFrTargetBeingWrittenKeepsItsOldFileWhole) {
+  SKIP_BEHIND_RUNNER("POSIX signals");
+  // FR records of the whole 1024 x 1024 picture, each over a file of its
+  // own old contents: a run killed while one is written leaves each target
+  // its old file or its new one, never an empty or a cut one.
+  constexpr int kRecords = 60;
+  std::string job_list;
+  for (int i = 0; i < kRecords; ++i) job_list += "big.bmp B 0 0 1024 1024 f" + std::to_string(i) + ".fr\n";
+  const auto old_contents = [](int i) { return "old contents of f" + std::to_string(i); };
+  TempDir whole;
+  whole.write("big.bmp", big_picture());
+  whole.write("format.txt", std::string("big.bmp B 0 0 1024 1024 f0.fr\n"));
+  ASSERT_EQ(run_tileconv(whole).status, 0);
+  const Bytes new_fr = whole.read("f0.fr");
+  for (const int signal_number : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    // SIGKILL leaves the temporary file of the record it stopped: a kill
+    // that fell between two records is tried again.
+    std::unique_ptr<TempDir> killed;
+    for (int attempt = 0; attempt < 10 && killed == nullptr; ++attempt) {
+      auto dir = std::make_unique<TempDir>();
+      dir->write("big.bmp", big_picture());
+      dir->write("format.txt", job_list);
+      for (int i = 0; i < kRecords; ++i) dir->write("f" + std::to_string(i) + ".fr", old_contents(i));
+      BackgroundRun run(*dir);
+      ASSERT_TRUE(wait_until([&] { return dir->read("f3.fr") == new_fr || !run.running(); }));
+      run.send(signal_number);
+      const bool stopped = run.wait().status == 1000 + signal_number;
+      if (stopped && (signal_number != SIGKILL || !temporary_files(dir->path()).empty())) killed = std::move(dir);
+    }
+    ASSERT_NE(killed, nullptr) << "no run was stopped in the middle of a record; make the job larger";
+    int old_files = 0;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".fr";
+      const Bytes fr = killed->read(name);
+      if (to_string(fr) == old_contents(i)) {
+        ++old_files;
+      } else {
+        EXPECT_EQ(fr, new_fr) << name << " is neither its old file nor its new one";
+      }
+    }
+    EXPECT_GT(old_files, 0) << "the records after the kill keep their old files";
+    if (signal_number != SIGKILL) {
+      EXPECT_TRUE(temporary_files(killed->path()).empty());
+    }
+  }
+}
+
 TEST(FullDisk, FailedWritesLeaveEmptyFilesAndNoTemporaries) {
   SKIP_BEHIND_RUNNER("a file-size limit on Wine's own files");
   TempDir dir;
