@@ -1,0 +1,68 @@
+// Packing colour sets into as few palettes as possible: each set (the
+// colours of some tiles, colour 0 left out) must lie whole in one palette
+// of `capacity` colours, and palettes may share colours. This is bin
+// packing with overlapping items; it is solved by an exact search over the
+// distinct sets, cut off after a fixed number of steps so that every
+// machine gives the same palettes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tileconv {
+
+// Colours 0 to 255 of a picture's colour list, one bit each.
+struct ColourSet {
+  std::array<std::uint64_t, 4> bits{};
+};
+
+bool has_colour(const ColourSet& set, int colour);
+void add_colour(ColourSet& set, int colour);
+int colour_count(const ColourSet& set);
+ColourSet united(const ColourSet& a, const ColourSet& b);
+bool holds_all(const ColourSet& outer, const ColourSet& inner);  // inner is a subset of outer
+bool operator==(const ColourSet& a, const ColourSet& b);
+// The colours of the set, lowest first.
+std::vector<int> colours_of(const ColourSet& set);
+
+// The steps the search may take before it settles for the best it has:
+// one step is one set tested against one palette, so that a step costs
+// about the same whatever the sets. Ten million steps take a few tenths of
+// a second; most pictures are decided in far fewer, their bound met early.
+constexpr std::int64_t kPackingSearchSteps = 10'000'000;
+
+// How the palettes were found: the fewest any packing can use by the
+// bounds, what first-fit by decreasing size used, what the search used (no
+// more than first-fit, which it starts from), its steps, and whether it
+// was cut off before it could show its packing the fewest.
+struct PackingStats {
+  int lower_bound = 0;
+  int first_fit = 0;
+  int searched = 0;
+  std::int64_t steps = 0;
+  bool step_bound_reached = false;
+};
+
+// The palettes, each the colours it holds, ordered by their colours as
+// lists, lowest first (so the palette that holds the colour the picture
+// shows first comes first); each set's palette, the first that holds all
+// of it.
+struct Packing {
+  std::vector<ColourSet> palettes;
+  std::vector<int> palette_of_set;
+  PackingStats stats;
+};
+
+// Packs `sets` (each of at most `capacity` colours) into as few palettes as
+// the search finds within `step_limit` steps. The same sets in the same
+// order always give the same packing.
+Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity = 15,
+                      std::int64_t step_limit = kPackingSearchSteps);
+
+// First-fit by decreasing size alone: the sets from the largest (the
+// earlier of equal sizes first), each into the first palette it fits, or a
+// new one. The palettes in the order they were opened; each set's palette.
+Packing first_fit_decreasing(const std::vector<ColourSet>& sets, int capacity = 15);
+
+}  // namespace tileconv
