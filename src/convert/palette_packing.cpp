@@ -105,66 +105,109 @@ std::vector<ColourSet> first_fit(const std::vector<ColourSet>& sets, const std::
 
 constexpr int kNewPalette = -1;
 
-// One set's place in the search: the palettes left to try it in, and
-// where it went, to be taken out again.
-struct Level {
-  std::vector<int> choices;
-  std::size_t next = 0;
-  int placed = 0;
-  bool opened = false;
-  ColourSet before;
-};
-
+// The search for a packing into at most `target` palettes.
 struct Search {
   const std::vector<ColourSet>* sets = nullptr;  // maximal, largest first
   int capacity = 15;
-  std::vector<ColourSet> after;  // after[i]: the colours of sets i onwards
-  std::vector<ColourSet> open;   // the palettes as the search has them
-  std::vector<int> place;        // each set's palette there
-  int best = 0;                  // the fewest palettes found so far
-  std::vector<int> best_place;   // empty while the best is the starting packing
-  int lower_bound = 0;
+  int target = 0;
+  std::vector<ColourSet> open;  // the palettes as the search has them
+  std::vector<int> place;       // each set's palette there, -1 for none yet
+  int placed = 0;
   std::int64_t steps = 0;
   std::int64_t step_limit = 0;
   bool cut = false;
 };
 
-// The palettes that no packing through here can use fewer than: those
-// open, and for the colours still to come that no open palette holds, as
-// many new ones as the open palettes' free entries leave them needing.
-int palettes_at_least(const Search& s, std::size_t i) {
-  ColourSet in_open;
+// What the open palettes hold: their colours together, and their free
+// entries; and the colours of the sets still to place that none holds.
+struct OpenState {
+  ColourSet colours;
   int free = 0;
+  int fresh = 0;
+};
+
+OpenState open_state(const Search& s) {
+  OpenState state;
   for (const ColourSet& palette : s.open) {
-    in_open = united(in_open, palette);
-    free += s.capacity - colour_count(palette);
+    state.colours = united(state.colours, palette);
+    state.free += s.capacity - colour_count(palette);
   }
-  const int fresh = colour_count(united(in_open, s.after[i])) - colour_count(in_open);
-  const int beyond = std::max(0, fresh - free);
-  return static_cast<int>(s.open.size()) + (beyond + s.capacity - 1) / s.capacity;
+  ColourSet to_come;
+  for (std::size_t k = 0; k < s.place.size(); ++k) {
+    if (s.place[k] < 0) to_come = united(to_come, (*s.sets)[k]);
+  }
+  state.fresh = colour_count(united(to_come, state.colours)) - colour_count(state.colours);
+  return state;
 }
 
-// Where set i is worth trying: the open palettes it fits, those it adds
-// fewest colours to first (one that holds it already is the only choice,
-// as nothing can do better), then a new palette; none where the bound
-// shows no packing through here beats the best.
-std::vector<int> choices_at(const Search& s, std::size_t i) {
-  if (palettes_at_least(s, i) >= s.best) return {};
-  const ColourSet& set = (*s.sets)[i];
+// The palettes a packing needs at least once `added` colours go into a
+// palette, `fresh` of them held by no open palette before, and `opened`
+// palettes more are open: the open ones, and as many new ones as the free
+// entries leave the colours to come needing.
+int palettes_after(const Search& s, const OpenState& state, int added, int fresh, int opened, int free_opened) {
+  const int to_come = state.fresh - fresh;
+  const int free = state.free + free_opened - added;
+  const int beyond = std::max(0, to_come - free);
+  return static_cast<int>(s.open.size()) + opened + (beyond + s.capacity - 1) / s.capacity;
+}
+
+// The next set to place and the palettes to try it in, fewest added colours
+// first, a new palette last: of the sets still to place, one that an open
+// palette holds already (nothing can do better), else the one with the
+// fewest choices that keep the target within reach (the larger, then the
+// earlier, among equals). No choices: this way leads to no packing.
+struct Pick {
+  int set = -1;
+  std::vector<int> choices;
+};
+
+std::vector<int> choices_for(Search& s, const OpenState& state, const ColourSet& set, bool& held) {
+  const int size = colour_count(set);
+  const int fresh = colour_count(united(set, state.colours)) - colour_count(state.colours);
   std::vector<std::pair<int, int>> fits;  // colours added, palette
+  held = false;
+  s.steps += static_cast<std::int64_t>(s.open.size()) + 1;
   for (std::size_t p = 0; p < s.open.size(); ++p) {
-    const int size = colour_count(united(s.open[p], set));
-    if (size > s.capacity) continue;
-    const int added = size - colour_count(s.open[p]);
-    if (added == 0) return {static_cast<int>(p)};
-    fits.emplace_back(added, static_cast<int>(p));
+    const int before = colour_count(s.open[p]);
+    const int added = colour_count(united(s.open[p], set)) - before;
+    if (before + added > s.capacity) continue;
+    if (added == 0) {
+      held = true;
+      return {static_cast<int>(p)};
+    }
+    if (palettes_after(s, state, added, fresh, 0, 0) <= s.target) fits.emplace_back(added, static_cast<int>(p));
   }
   std::sort(fits.begin(), fits.end());
   std::vector<int> choices;
   for (const auto& fit : fits) choices.push_back(fit.second);
-  if (static_cast<int>(s.open.size()) + 1 < s.best) choices.push_back(kNewPalette);
+  const bool room = static_cast<int>(s.open.size()) < s.target;
+  if (room && palettes_after(s, state, size, fresh, 1, s.capacity) <= s.target) choices.push_back(kNewPalette);
   return choices;
 }
+
+Pick next_pick(Search& s) {
+  const OpenState state = open_state(s);
+  Pick pick;
+  for (std::size_t k = 0; k < s.place.size(); ++k) {
+    if (s.place[k] >= 0) continue;
+    bool held = false;
+    std::vector<int> choices = choices_for(s, state, (*s.sets)[k], held);
+    const bool better = pick.set < 0 || choices.size() < pick.choices.size();
+    if (held || better) pick = {static_cast<int>(k), std::move(choices)};
+    if (held || pick.choices.empty()) break;
+  }
+  return pick;
+}
+
+// One set's place in the search: the palettes left to try it in, and
+// where it went, to be taken out again.
+struct Level {
+  Pick pick;
+  std::size_t next = 0;
+  int placed = 0;
+  bool opened = false;
+  ColourSet before;
+};
 
 void take_out(Search& s, const Level& level) {
   if (level.opened) {
@@ -172,69 +215,91 @@ void take_out(Search& s, const Level& level) {
   } else {
     s.open[static_cast<std::size_t>(level.placed)] = level.before;
   }
+  s.place[static_cast<std::size_t>(level.pick.set)] = -1;
+  --s.placed;
 }
 
-// Puts set i where choice says; false for a new palette the best found
-// since the choices were made no longer leaves room for.
-bool put(Search& s, std::size_t i, int choice, Level& level) {
-  if (choice == kNewPalette) {
-    if (static_cast<int>(s.open.size()) + 1 >= s.best) return false;
-    s.open.push_back((*s.sets)[i]);
-    level.opened = true;
+void put(Search& s, int choice, Level& level) {
+  const ColourSet& set = (*s.sets)[static_cast<std::size_t>(level.pick.set)];
+  level.opened = choice == kNewPalette;
+  if (level.opened) {
+    s.open.push_back(set);
     level.placed = static_cast<int>(s.open.size()) - 1;
   } else {
     const auto p = static_cast<std::size_t>(choice);
-    level.opened = false;
     level.placed = choice;
     level.before = s.open[p];
-    s.open[p] = united(s.open[p], (*s.sets)[i]);
+    s.open[p] = united(s.open[p], set);
   }
-  s.place[i] = level.placed;
-  return true;
+  s.place[static_cast<std::size_t>(level.pick.set)] = level.placed;
+  ++s.placed;
 }
 
-// Depth first over the sets in order, each into every palette worth
-// trying; ends when a packing meets the lower bound, when every choice is
-// tried, or after the step limit.
-void search(Search& s) {
-  const std::size_t n = s.sets->size();
-  std::vector<Level> levels(n + 1);
-  levels[0].choices = choices_at(s, 0);
-  std::size_t i = 0;
-  while (true) {
-    if (i == n) {
-      if (static_cast<int>(s.open.size()) < s.best) {
-        s.best = static_cast<int>(s.open.size());
-        s.best_place = s.place;
-      }
-      if (s.best <= s.lower_bound) return;
-      --i;
-      take_out(s, levels[i]);
+// Depth first, a set at a time: true with s.place a packing into at most
+// s.target palettes; false when there is none (s.cut clear) or when the
+// step limit came first (s.cut set).
+bool search(Search& s) {
+  const int n = static_cast<int>(s.sets->size());
+  if (n == 0) return true;
+  std::vector<Level> levels;
+  levels.emplace_back().pick = next_pick(s);
+  while (!levels.empty()) {
+    if (s.steps > s.step_limit) {
+      s.cut = true;
+      return false;
+    }
+    Level& level = levels.back();
+    if (level.next == level.pick.choices.size()) {
+      levels.pop_back();
+      if (!levels.empty()) take_out(s, levels.back());
       continue;
     }
-    Level& level = levels[i];
-    if (level.next == level.choices.size()) {
-      if (i == 0) return;
-      --i;
-      take_out(s, levels[i]);
-      continue;
+    put(s, level.pick.choices[level.next++], level);
+    if (s.placed == n) return true;
+    levels.emplace_back().pick = next_pick(s);
+  }
+  return false;
+}
+
+// Searches for packings into fewer palettes than `best`, from the lower
+// bound up, each target with an equal share of the steps still left: the
+// first found is the fewest where every smaller target was shown to have
+// none. A target shown to have none raises the lower bound.
+struct Outcome {
+  int best = 0;
+  std::vector<int> place;  // empty where no packing beat `best`
+  int lower_bound = 0;
+  std::int64_t steps = 0;
+  bool cut = false;
+};
+
+Outcome search_targets(const std::vector<ColourSet>& maximal, int capacity, int best, std::int64_t step_limit) {
+  Outcome outcome;
+  outcome.best = best;
+  outcome.lower_bound = lower_bound_of(maximal, capacity);
+  for (int target = outcome.lower_bound; target < outcome.best; ++target) {
+    Search s;
+    s.sets = &maximal;
+    s.capacity = capacity;
+    s.target = target;
+    s.place.assign(maximal.size(), -1);
+    s.step_limit = (step_limit - outcome.steps) / (outcome.best - target);
+    const bool found = search(s);
+    outcome.steps += std::min(s.steps, s.step_limit);
+    if (found) {
+      outcome.best = target;
+      outcome.place = s.place;
+      break;
     }
-    const int choice = level.choices[level.next++];
-    if (!put(s, i, choice, level)) continue;
-    ++i;
-    if (i < n) {
-      // Weighing the next set's choices tests it against every open palette.
-      s.steps += static_cast<std::int64_t>(s.open.size()) + 1;
-      if (s.steps > s.step_limit) {
-        s.steps = s.step_limit;
-        s.cut = true;
-        return;
-      }
-      levels[i].choices = choices_at(s, i);
-      levels[i].next = 0;
+    if (s.cut) {
+      outcome.cut = true;
+    } else if (!outcome.cut) {
+      outcome.lower_bound = target + 1;
     }
   }
+  return outcome;
 }
+
 
 std::vector<ColourSet> palettes_of(const std::vector<ColourSet>& sets, const std::vector<int>& place, int count) {
   std::vector<ColourSet> palettes(static_cast<std::size_t>(count));
@@ -291,21 +356,12 @@ Packing first_fit_decreasing(const std::vector<ColourSet>& sets, int capacity) {
 Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity, std::int64_t step_limit) {
   Packing packing = first_fit_decreasing(sets, capacity);
   const std::vector<ColourSet> maximal = maximal_sets(sets);
-  Search s;
-  s.sets = &maximal;
-  s.capacity = capacity;
-  s.after.assign(maximal.size() + 1, ColourSet{});
-  for (std::size_t i = maximal.size(); i-- > 0;) s.after[i] = united(s.after[i + 1], maximal[i]);
-  s.place.assign(maximal.size(), 0);
-  s.best = packing.stats.first_fit;
-  s.lower_bound = lower_bound_of(maximal, capacity);
-  s.step_limit = step_limit;
-  if (s.best > s.lower_bound) search(s);
-  packing.stats.lower_bound = s.lower_bound;
-  packing.stats.searched = s.best;
-  packing.stats.steps = s.steps;
-  packing.stats.step_bound_reached = s.cut;
-  if (!s.best_place.empty()) packing.palettes = palettes_of(maximal, s.best_place, s.best);
+  const Outcome outcome = search_targets(maximal, capacity, packing.stats.first_fit, step_limit);
+  packing.stats.lower_bound = outcome.lower_bound;
+  packing.stats.searched = outcome.best;
+  packing.stats.steps = outcome.steps;
+  packing.stats.step_bound_reached = outcome.cut;
+  if (!outcome.place.empty()) packing.palettes = palettes_of(maximal, outcome.place, outcome.best);
   settle(packing, sets);
   return packing;
 }
