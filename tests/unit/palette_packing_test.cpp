@@ -186,6 +186,28 @@ TEST(PalettePacking, SearchFindsTheOptimumWhereFirstFitNeedsOneMore) {
   EXPECT_FALSE(packed_tile_palettes(region, 2, result).has_value());
 }
 
+TEST(PalettePacking, SearchFindsTheOptimumOfManyTrapsAtOnce) {
+  // Six copies of the trap over colours of their own, their cells
+  // interleaved: twelve palettes hold them, as the colours alone show.
+  const std::vector<std::vector<int>> trap = first_fit_trap();
+  std::vector<std::vector<int>> cells;
+  for (const std::vector<int>& colours : trap) {
+    for (int copy = 0; copy < 6; ++copy) {
+      std::vector<int> moved;
+      for (const int n : colours) moved.push_back(n + 40 * copy);
+      cells.push_back(moved);
+    }
+  }
+  const RegionTiles region = region_of(6, cells);
+  EXPECT_GT(first_fit_decreasing(sets_of(region)).palettes.size(), 12u);
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 12u);
+  EXPECT_EQ(result.packing.lower_bound, 12);
+  EXPECT_FALSE(result.packing.step_bound_reached);
+  expect_draws_back(region, result);
+}
+
 TEST(PalettePacking, AColourListOnePaletteHoldsIsThatPaletteAsItIs) {
   const std::vector<std::vector<int>> cells = {{5, 9}, {0, 7, 5}, {12, 3, 4, 1}, {2, 6, 8, 10, 11, 13, 14, 15}};
   for (const bool transparent : {false, true}) {
@@ -272,6 +294,28 @@ TEST(PalettePacking, SetsHeldByOthersShareTheirPalette) {
   EXPECT_EQ(packing.palettes.size(), 2u);
   EXPECT_EQ(packing.palette_of_set, (std::vector<int>{0, 1, 1, 0}));
   EXPECT_EQ(packing.stats.steps, 0);  // first-fit meets the bound
+}
+
+TEST(PalettePacking, ATargetShownToHaveNoPackingRaisesTheLowerBound) {
+  // 20 colours, no two sets that cannot share a palette with a third: the
+  // bounds allow two palettes, but the search shows that two hold no
+  // packing of these sets.
+  const std::vector<std::vector<int>> lists = {{1, 2, 5, 7, 11, 15, 16, 17, 20},   {2, 4, 5, 6, 15, 16, 17, 18, 20},
+                                               {1, 2, 4, 7, 9, 13, 15},            {1, 3, 4, 8, 9, 12, 15, 16, 18},
+                                               {2, 3, 7, 8, 16, 17},               {1, 2, 5, 7, 9, 10, 11, 12, 13, 15, 18},
+                                               {2, 3, 6, 9, 14, 16}};
+  std::vector<ColourSet> sets;
+  for (const std::vector<int>& list : lists) {
+    ColourSet set;
+    for (const int colour : list) add_colour(set, colour);
+    sets.push_back(set);
+  }
+  EXPECT_EQ(first_fit_decreasing(sets).stats.lower_bound, 2);
+  const Packing packing = pack_palettes(sets);
+  EXPECT_EQ(packing.palettes.size(), 3u);
+  EXPECT_EQ(packing.stats.lower_bound, 3);
+  EXPECT_FALSE(packing.stats.step_bound_reached);
+  EXPECT_GT(packing.stats.steps, 0);
 }
 
 TEST(PalettePacking, NoSetsNoPalettes) {
