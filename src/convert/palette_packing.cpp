@@ -300,7 +300,6 @@ Outcome search_targets(const std::vector<ColourSet>& maximal, int capacity, int 
   return outcome;
 }
 
-
 std::vector<ColourSet> palettes_of(const std::vector<ColourSet>& sets, const std::vector<int>& place, int count) {
   std::vector<ColourSet> palettes(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < sets.size(); ++i) {

@@ -1,9 +1,14 @@
 // Packing colour sets into as few palettes as possible: each set (the
 // colours of some tiles, colour 0 left out) must lie whole in one palette
 // of `capacity` colours, and palettes may share colours. This is bin
-// packing with overlapping items; it is solved by an exact search over the
-// distinct sets, cut off after a fixed number of steps so that every
-// machine gives the same palettes.
+// packing with overlapping items. First-fit by decreasing size gives a
+// packing; an exact search then looks for one of fewer palettes, for each
+// count from the lower bound up: depth first over the sets no other set
+// holds, the set with the fewest palettes left to it first, each tried in
+// the palettes it adds fewest colours to, a branch given up where the
+// palettes' free entries cannot take the colours still to come. The
+// search is cut off after a fixed number of steps, never a time, so that
+// every machine gives the same palettes.
 #pragma once
 
 #include <array>
@@ -32,10 +37,11 @@ std::vector<int> colours_of(const ColourSet& set);
 // a second; most pictures are decided in far fewer, their bound met early.
 constexpr std::int64_t kPackingSearchSteps = 10'000'000;
 
-// How the palettes were found: the fewest any packing can use by the
-// bounds, what first-fit by decreasing size used, what the search used (no
-// more than first-fit, which it starts from), its steps, and whether it
-// was cut off before it could show its packing the fewest.
+// How the palettes were found: the fewest any packing can use (by the
+// bounds, and the counts the search showed to hold no packing), what
+// first-fit by decreasing size used, the fewest the search found (first-
+// fit's where it found no fewer), its steps, and whether it was cut off
+// before it could show its packing the fewest.
 struct PackingStats {
   int lower_bound = 0;
   int first_fit = 0;

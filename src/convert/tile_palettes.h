@@ -86,11 +86,14 @@ struct TilePalettes {
 std::optional<PaletteFailure> packed_tile_palettes(const RegionTiles& region, int most, TilePalettes& result,
                                                    std::int64_t step_limit = kPackingSearchSteps);
 
-// The fixed palettes of a palette file: entries 0 to 15 palette 0, 16 to 31
-// palette 1, and so on, at most `most` palettes; each cell takes the first
-// palette that holds all its colours, a colour held by its own entry or
-// else by the one entry of its 12-bit word. Colour 0 takes entry 0 where it
-// is the picture's transparency, and is a colour like any other where not.
+// The fixed palettes of a palette file: entries 0 to 15 palette 0, 16 to
+// 31 palette 1, and so on, at most `most` palettes (entries beyond them
+// are not used; the last palette's missing entries are 0). The cells'
+// colours are the picture's own, not yet mapped to the file. Each cell
+// takes the first palette that holds all its colours, a colour held by its
+// own entry or else by the one entry of its 12-bit word. Colour 0 takes
+// entry 0 where it is the picture's transparency, and is a colour like any
+// other where not.
 std::optional<PaletteFailure> fixed_tile_palettes(const RegionTiles& region, const TargetPalette& file, int most,
                                                   TilePalettes& result);
 
