@@ -318,6 +318,47 @@ TEST(PalettePacking, ATargetShownToHaveNoPackingRaisesTheLowerBound) {
   EXPECT_GT(packing.stats.steps, 0);
 }
 
+// The fewest palettes of `capacity` colours that hold `sets`, by trying
+// every way of putting them into 1, 2, ... palettes: for a few sets only.
+int fewest_by_trying_all(const std::vector<ColourSet>& sets, int capacity) {
+  for (int count = 1;; ++count) {
+    std::vector<int> place(sets.size(), 0);
+    while (true) {
+      std::vector<ColourSet> palettes(static_cast<std::size_t>(count));
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        ColourSet& palette = palettes[static_cast<std::size_t>(place[s])];
+        palette = united(palette, sets[s]);
+      }
+      if (std::all_of(palettes.begin(), palettes.end(), [&](const ColourSet& p) { return colour_count(p) <= capacity; })) {
+        return count;
+      }
+      std::size_t k = 0;
+      while (k < place.size() && ++place[k] == count) place[k++] = 0;
+      if (k == place.size()) break;
+    }
+  }
+}
+
+TEST(PalettePacking, TheSearchFindsTheFewestThatTryingEveryPackingFinds) {
+  Lcg lcg{3};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int colours = 12 + lcg.below(20);
+    std::vector<ColourSet> sets(static_cast<std::size_t>(3 + lcg.below(5)));
+    for (ColourSet& set : sets) {
+      const int size = 3 + lcg.below(8);
+      while (colour_count(set) < size) add_colour(set, 1 + lcg.below(colours));
+    }
+    const Packing packing = pack_palettes(sets);
+    ASSERT_FALSE(packing.stats.step_bound_reached);
+    EXPECT_EQ(static_cast<int>(packing.palettes.size()), fewest_by_trying_all(sets, 15));
+    EXPECT_EQ(packing.stats.lower_bound, static_cast<int>(packing.palettes.size()));
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      EXPECT_TRUE(holds_all(packing.palettes[static_cast<std::size_t>(packing.palette_of_set[s])], sets[s]));
+    }
+  }
+}
+
 TEST(PalettePacking, NoSetsNoPalettes) {
   const Packing packing = pack_palettes({});
   EXPECT_TRUE(packing.palettes.empty());
