@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -70,15 +71,18 @@ std::vector<ColourSet> maximal_sets(const std::vector<ColourSet>& sets) {
 }
 
 // Sets that no two of can share a palette each need one of their own: the
-// greedy choice of such sets, largest first, bounds the count from below,
-// as do all the colours together.
-int lower_bound_of(const std::vector<ColourSet>& sets, int capacity) {
+// greedy choice of such sets, in the order given, bounds the count from
+// below, as do all the colours together. The choice stops once it shows
+// more than `most`.
+int lower_bound_of(const std::vector<ColourSet>& sets, const std::vector<int>& order, int capacity, int most) {
   if (sets.empty()) return 0;
   ColourSet all;
   for (const ColourSet& set : sets) all = united(all, set);
   const int by_colours = (colour_count(all) + capacity - 1) / capacity;
   std::vector<const ColourSet*> apart;
-  for (const ColourSet& set : sets) {
+  for (const int k : order) {
+    if (static_cast<int>(apart.size()) > most) break;
+    const ColourSet& set = sets[static_cast<std::size_t>(k)];
     const bool clashes_with_all = std::all_of(apart.begin(), apart.end(), [&](const ColourSet* other) {
       return colour_count(united(*other, set)) > capacity;
     });
@@ -87,20 +91,22 @@ int lower_bound_of(const std::vector<ColourSet>& sets, int capacity) {
   return std::max({1, by_colours, static_cast<int>(apart.size())});
 }
 
-// The sets in the order given, each into the first palette it fits.
-std::vector<ColourSet> first_fit(const std::vector<ColourSet>& sets, const std::vector<int>& order, int capacity,
-                                 std::vector<int>& palette_of_set) {
-  std::vector<ColourSet> palettes;
+// The sets in the order given, each into the first palette it fits; false
+// where a set would need palette `most` + 1, which is not opened.
+bool first_fit(const std::vector<ColourSet>& sets, const std::vector<int>& order, int capacity, int most,
+               std::vector<ColourSet>& palettes, std::vector<int>& palette_of_set) {
+  palettes.clear();
   palette_of_set.assign(sets.size(), -1);
   for (const int k : order) {
     const ColourSet& set = sets[static_cast<std::size_t>(k)];
     std::size_t p = 0;
     while (p < palettes.size() && colour_count(united(palettes[p], set)) > capacity) ++p;
+    if (p == palettes.size() && static_cast<int>(p) == most) return false;
     if (p == palettes.size()) palettes.emplace_back();
     palettes[p] = united(palettes[p], set);
     palette_of_set[static_cast<std::size_t>(k)] = static_cast<int>(p);
   }
-  return palettes;
+  return true;
 }
 
 constexpr int kNewPalette = -1;
@@ -273,10 +279,13 @@ struct Outcome {
   bool cut = false;
 };
 
-Outcome search_targets(const std::vector<ColourSet>& maximal, int capacity, int best, std::int64_t step_limit) {
+Outcome search_targets(const std::vector<ColourSet>& maximal, int capacity, int best, int lower_bound,
+                       std::int64_t step_limit) {
   Outcome outcome;
   outcome.best = best;
-  outcome.lower_bound = lower_bound_of(maximal, capacity);
+  std::vector<int> in_order(maximal.size());
+  std::iota(in_order.begin(), in_order.end(), 0);
+  outcome.lower_bound = std::max(lower_bound, lower_bound_of(maximal, in_order, capacity, best));
   for (int target = outcome.lower_bound; target < outcome.best; ++target) {
     Search s;
     s.sets = &maximal;
@@ -345,22 +354,39 @@ void settle(Packing& packing, const std::vector<ColourSet>& sets) {
 
 Packing first_fit_decreasing(const std::vector<ColourSet>& sets, int capacity) {
   Packing packing;
-  packing.palettes = first_fit(sets, by_decreasing_size(sets), capacity, packing.palette_of_set);
+  const std::vector<int> order = by_decreasing_size(sets);
+  first_fit(sets, order, capacity, std::numeric_limits<int>::max(), packing.palettes, packing.palette_of_set);
   packing.stats.first_fit = static_cast<int>(packing.palettes.size());
   packing.stats.searched = packing.stats.first_fit;
-  packing.stats.lower_bound = lower_bound_of(sets, capacity);
+  packing.stats.lower_bound = lower_bound_of(sets, order, capacity, std::numeric_limits<int>::max());
   return packing;
 }
 
-Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity, std::int64_t step_limit) {
-  Packing packing = first_fit_decreasing(sets, capacity);
+Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity, std::int64_t step_limit, int most) {
+  Packing packing;
+  const std::vector<int> order = by_decreasing_size(sets);
+  packing.stats.lower_bound = lower_bound_of(sets, order, capacity, most);
+  if (packing.stats.lower_bound > most) {
+    packing.stats.too_many = true;
+    return packing;
+  }
+  const bool complete = first_fit(sets, order, capacity, most, packing.palettes, packing.palette_of_set);
+  packing.stats.first_fit = complete ? static_cast<int>(packing.palettes.size()) : most + 1;
   const std::vector<ColourSet> maximal = maximal_sets(sets);
-  const Outcome outcome = search_targets(maximal, capacity, packing.stats.first_fit, step_limit);
+  const Outcome outcome =
+      search_targets(maximal, capacity, packing.stats.first_fit, packing.stats.lower_bound, step_limit);
   packing.stats.lower_bound = outcome.lower_bound;
   packing.stats.searched = outcome.best;
   packing.stats.steps = outcome.steps;
   packing.stats.step_bound_reached = outcome.cut;
-  if (!outcome.place.empty()) packing.palettes = palettes_of(maximal, outcome.place, outcome.best);
+  if (!outcome.place.empty()) {
+    packing.palettes = palettes_of(maximal, outcome.place, outcome.best);
+  } else if (!complete) {
+    packing.stats.too_many = true;
+    packing.palettes.clear();
+    packing.palette_of_set.clear();
+    return packing;
+  }
   settle(packing, sets);
   return packing;
 }

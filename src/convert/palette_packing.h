@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tileconv {
@@ -39,15 +40,18 @@ constexpr std::int64_t kPackingSearchSteps = 10'000'000;
 
 // How the palettes were found: the fewest any packing can use (by the
 // bounds, and the counts the search showed to hold no packing), what
-// first-fit by decreasing size used, the fewest the search found (first-
-// fit's where it found no fewer), its steps, and whether it was cut off
-// before it could show its packing the fewest.
+// first-fit by decreasing size used (`most` + 1 where it stopped there),
+// the fewest the search found (first-fit's where it found no fewer), its
+// steps, and whether it was cut off before it could show its packing the
+// fewest. `too_many`: no packing into `most` palettes was found, and none
+// is given; more than `most` are needed where the lower bound says so.
 struct PackingStats {
   int lower_bound = 0;
   int first_fit = 0;
   int searched = 0;
   std::int64_t steps = 0;
   bool step_bound_reached = false;
+  bool too_many = false;
 };
 
 // The palettes, each the colours it holds, ordered by their colours as
@@ -61,10 +65,12 @@ struct Packing {
 };
 
 // Packs `sets` (each of at most `capacity` colours) into as few palettes as
-// the search finds within `step_limit` steps. The same sets in the same
-// order always give the same packing.
+// the search finds within `step_limit` steps, and no more than `most`:
+// first-fit and the bounds stop at `most`, so that a picture far beyond it
+// is turned away at once. The same sets in the same order always give the
+// same packing.
 Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity = 15,
-                      std::int64_t step_limit = kPackingSearchSteps);
+                      std::int64_t step_limit = kPackingSearchSteps, int most = std::numeric_limits<int>::max());
 
 // First-fit by decreasing size alone: the sets from the largest (the
 // earlier of equal sizes first), each into the first palette it fits, or a

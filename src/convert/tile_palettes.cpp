@@ -44,30 +44,44 @@ void whole_list_palette(const RegionTiles& region, TilePalettes& result) {
 }
 
 // The first pixel of a cell whose colour (other than colour 0) none of
-// the first `most` palettes holds, else its first of a colour other than 0.
-int pixel_to_name(const TilePixels& pixels, const std::vector<ColourSet>& palettes, int most) {
-  int first_coloured = 0;
-  bool coloured = false;
+// `palettes` holds, else its first of a colour other than 0.
+int pixel_to_name(const TilePixels& pixels, const std::vector<ColourSet>& palettes) {
+  int first_coloured = -1;
   for (int p = 0; p < kTilePixels; ++p) {
     const int colour = pixels[static_cast<std::size_t>(p)];
     if (colour == 0) continue;
-    if (!coloured) first_coloured = p;
-    coloured = true;
+    if (first_coloured < 0) first_coloured = p;
     const auto held = [&](const ColourSet& palette) { return has_colour(palette, colour); };
-    if (std::none_of(palettes.begin(), palettes.begin() + most, held)) return p;
+    if (std::none_of(palettes.begin(), palettes.end(), held)) return p;
   }
-  return first_coloured;
+  return std::max(first_coloured, 0);
+}
+
+// The tile a failure names where no packing into `most` palettes was
+// found: the first, in cell order, that fits none of `most` palettes
+// filled cell by cell, each cell's colours going into the first that
+// takes them.
+std::size_t cell_beyond(const TileColourSets& sets, int most, std::vector<ColourSet>& palettes) {
+  for (std::size_t cell = 0; cell < sets.set_of_cell.size(); ++cell) {
+    const ColourSet& set = sets.sets[static_cast<std::size_t>(sets.set_of_cell[cell])];
+    std::size_t p = 0;
+    while (p < palettes.size() && colour_count(united(palettes[p], set)) > kColoursBesideZero) ++p;
+    if (p == palettes.size() && static_cast<int>(p) == most) return cell;
+    if (p == palettes.size()) palettes.emplace_back();
+    palettes[p] = united(palettes[p], set);
+  }
+  return 0;  // the search's failure, not the tiles': none is beyond
 }
 
 std::optional<PaletteFailure> too_many_palettes(const RegionTiles& region, const TileColourSets& sets,
-                                                const Packing& packing, int most) {
-  std::size_t cell = 0;
-  while (packing.palette_of_set[static_cast<std::size_t>(sets.set_of_cell[cell])] < most) ++cell;
-  const int pixel = pixel_to_name(region.cells[cell], packing.palettes, most);
+                                                const PackingStats& stats, int most) {
+  std::vector<ColourSet> palettes;
+  const std::size_t cell = cell_beyond(sets, most, palettes);
+  const int pixel = pixel_to_name(region.cells[cell], palettes);
   PaletteFailure failure = failure_at(region, cell, pixel, PaletteProblem::TooManyPalettes);
-  failure.count = static_cast<int>(packing.palettes.size());
-  failure.proved = !packing.stats.step_bound_reached || packing.stats.lower_bound == failure.count;
-  failure.lower_bound = packing.stats.lower_bound;
+  failure.count = stats.lower_bound;
+  failure.proved = stats.lower_bound > most;
+  failure.lower_bound = stats.lower_bound;
   failure.rgb = rgb_of_colour(region, region.cells[cell][static_cast<std::size_t>(pixel)]);
   return failure;
 }
@@ -161,8 +175,8 @@ std::optional<PaletteFailure> packed_tile_palettes(const RegionTiles& region, in
     whole_list_palette(region, result);
     return std::nullopt;
   }
-  const Packing packing = pack_palettes(sets.sets, kColoursBesideZero, step_limit);
-  if (static_cast<int>(packing.palettes.size()) > most) return too_many_palettes(region, sets, packing, most);
+  const Packing packing = pack_palettes(sets.sets, kColoursBesideZero, step_limit, most);
+  if (packing.stats.too_many) return too_many_palettes(region, sets, packing.stats, most);
   result = TilePalettes{};
   result.packing = packing.stats;
   std::vector<std::array<std::uint8_t, 256>> entry_of_colour;

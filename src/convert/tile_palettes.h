@@ -38,14 +38,18 @@ struct RegionTiles {
 };
 
 // Why a region's tiles take no palettes: a tile of more colours than a
-// palette holds (`count` its colours besides colour 0), more palettes
-// needed than allowed (`count` the palettes the packing found, `proved`
-// where no packing can use fewer, else `lower_bound` the fewest the bounds
-// allow), a tile that no fixed palette holds (`rgb` a colour missing).
+// palette holds (`count` its colours besides colour 0), no packing into
+// the palettes allowed (`count` and `lower_bound` the fewest palettes the
+// bounds and the search show a packing needs, `proved` where that is more
+// than allowed, not where the search was cut off first), a tile that no
+// fixed palette holds (`rgb` a colour missing).
 enum class PaletteProblem { TileTooManyColours, TooManyPalettes, TileInNoPalette };
 
 // The problem and where it is: the tile's cell (column and row in the
-// region) and a pixel of it in the picture's coordinates.
+// region) and a pixel of it in the picture's coordinates, with its colour.
+// Where too many palettes are needed, the tile is the first in cell order
+// that none of the palettes allowed takes when they are filled cell by
+// cell, and the pixel its first of a colour they all lack.
 struct PaletteFailure {
   PaletteProblem problem = PaletteProblem::TileTooManyColours;
   std::int64_t column = 0;

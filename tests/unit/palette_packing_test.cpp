@@ -418,15 +418,48 @@ TEST(PalettePacking, MorePalettesNeededThanAllowed) {
   EXPECT_EQ(failure->rgb, rgb_of(colour_number(31)));
 }
 
+// Eight copies of the trap, over colours of their own: 16 palettes hold
+// them, first-fit alone needs more.
+RegionTiles eight_traps() {
+  std::vector<std::vector<int>> cells;
+  for (const std::vector<int>& colours : first_fit_trap()) {
+    for (int copy = 0; copy < 8; ++copy) {
+      std::vector<int> moved;
+      for (const int n : colours) moved.push_back(n + 40 * copy);
+      cells.push_back(moved);
+    }
+  }
+  return region_of(8, cells);
+}
+
 TEST(PalettePacking, ACutOffSearchSaysItsCountIsNotProved) {
-  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  const RegionTiles region = eight_traps();
   TilePalettes result;
-  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result, 1000);
+  ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 16u);
+  // Cut off before it finds the 16, the search cannot say that 16 are too
+  // few: first-fit's are more, and the bounds allow 16.
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result, 10);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
-  EXPECT_GT(failure->count, 16);
   EXPECT_FALSE(failure->proved);
-  EXPECT_LT(failure->lower_bound, failure->count);
+  EXPECT_EQ(failure->lower_bound, 16);
+}
+
+TEST(PalettePacking, APictureFarBeyondThePalettesAllowedIsTurnedAwayAtOnce) {
+  // 1024 cells of 6 to 12 of 200 colours: the bounds alone show that 16
+  // palettes cannot hold them, before any packing.
+  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  TilePalettes result;
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+  EXPECT_TRUE(failure->proved);
+  EXPECT_GT(failure->count, 16);
+  const Packing packing = pack_palettes(sets_of(region), 15, kPackingSearchSteps, 16);
+  EXPECT_TRUE(packing.stats.too_many);
+  EXPECT_EQ(packing.stats.steps, 0);
+  EXPECT_TRUE(packing.palettes.empty());
 }
 
 // A palette file of the colours given by number, -1 for an entry of the
