@@ -370,11 +370,23 @@ Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity, std::int
     packing.stats.too_many = true;
     return packing;
   }
-  const bool complete = first_fit(sets, order, capacity, most, packing.palettes, packing.palette_of_set);
+  bool complete = first_fit(sets, order, capacity, most, packing.palettes, packing.palette_of_set);
   packing.stats.first_fit = complete ? static_cast<int>(packing.palettes.size()) : most + 1;
+  // First-fit in the sets' own order (the tiles' order) now and then needs
+  // fewer: the search starts from the better of the two.
+  std::vector<int> in_order(sets.size());
+  std::iota(in_order.begin(), in_order.end(), 0);
+  Packing by_order;
+  const bool by_order_complete = first_fit(sets, in_order, capacity, most, by_order.palettes, by_order.palette_of_set);
+  const int start = complete ? packing.stats.first_fit : most + 1;
+  if (by_order_complete && static_cast<int>(by_order.palettes.size()) < start) {
+    packing.palettes = by_order.palettes;
+    packing.palette_of_set = by_order.palette_of_set;
+    complete = true;
+  }
   const std::vector<ColourSet> maximal = maximal_sets(sets);
-  const Outcome outcome =
-      search_targets(maximal, capacity, packing.stats.first_fit, packing.stats.lower_bound, step_limit);
+  const Outcome outcome = search_targets(maximal, capacity, complete ? static_cast<int>(packing.palettes.size()) : start,
+                                         packing.stats.lower_bound, step_limit);
   packing.stats.lower_bound = outcome.lower_bound;
   packing.stats.searched = outcome.best;
   packing.stats.steps = outcome.steps;

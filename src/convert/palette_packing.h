@@ -1,8 +1,9 @@
 // Packing colour sets into as few palettes as possible: each set (the
 // colours of some tiles, colour 0 left out) must lie whole in one palette
 // of `capacity` colours, and palettes may share colours. This is bin
-// packing with overlapping items. First-fit by decreasing size gives a
-// packing; an exact search then looks for one of fewer palettes, for each
+// packing with overlapping items. First-fit by decreasing size (or in the
+// sets' own order, where that needs fewer) gives a packing; an exact
+// search then looks for one of fewer palettes, for each
 // count from the lower bound up: depth first over the sets no other set
 // holds, the set with the fewest palettes left to it first, each tried in
 // the palettes it adds fewest colours to, a branch given up where the

@@ -70,7 +70,7 @@ std::size_t cell_beyond(const TileColourSets& sets, int most, std::vector<Colour
     if (p == palettes.size()) palettes.emplace_back();
     palettes[p] = united(palettes[p], set);
   }
-  return 0;  // the search's failure, not the tiles': none is beyond
+  return 0;  // not met: packing tries this first-fit too
 }
 
 std::optional<PaletteFailure> too_many_palettes(const RegionTiles& region, const TileColourSets& sets,
