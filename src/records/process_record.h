@@ -104,6 +104,7 @@ struct RecordVerdict {
   std::int64_t tiles = 0;
   bool high_indices = false;  // the region holds pixel indices of 16 and more
   HighIndex first_high;       // the first pixel that has one
+  int palettes = 0;           // where its tiles take several palettes: how many they took
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
   bool target_removed = false;  // --strict took its FR target away
@@ -116,6 +117,9 @@ struct RecordVerdict {
 std::string map_array_name(const std::string& target, const BackgroundSettings& background);
 std::string fr_map_shown(const std::string& target, const BackgroundSettings& background);
 std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background);
+
+// The palette map of a listing record of several palettes and no map.
+std::string palette_map_name(const std::string& target);
 
 // The rules the record's colours are read by: the run's, with the
 // record's palette.

@@ -24,7 +24,7 @@ std::int16_t resolve(const ColourMapping& mapping, std::uint32_t argb) {
   if (alpha < 255) return kPartlyTransparent;
   const std::optional<int> entry = entry_for(mapping.entries, argb & 0xFFFFFF, mapping.first_entry);
   if (!entry) return kNotInPalette;
-  if (*entry >= 16) return static_cast<std::int16_t>(kBeyondSixteen - *entry);
+  if (*entry >= mapping.most_entries) return static_cast<std::int16_t>(kBeyondSixteen - *entry);
   return static_cast<std::int16_t>(*entry);
 }
 
@@ -143,7 +143,8 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
   }
 }
 
-std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const {
+std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail,
+                                                int most) const {
   if (partly_key_ >= 0) {
     detail = pixel_detail(partly_key_ % width_, partly_key_ / width_);
     return Failure::PartlyTransparent;
@@ -154,8 +155,8 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
   const std::int64_t total = word_count + (transparent_ ? 1 : 0);
   entries.clear();
   if (transparent_) entries.push_back({});  // index 0, palette word 0
-  if (total > 16) {
-    const std::size_t beyond = std::min(16 - entries.size(), words.size() - 1);
+  if (total > most) {
+    const std::size_t beyond = std::min(static_cast<std::size_t>(most) - entries.size(), words.size() - 1);
     const auto& [first, colour] = words[beyond];
     detail = pixel_detail(first % width_, first / width_, colour, total);
     return Failure::TooManyColours;
@@ -204,9 +205,9 @@ std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t 
   return 0;
 }
 
-OwnPalette own_palette(const ColourCollector& collector) {
+OwnPalette own_palette(const ColourCollector& collector, int most) {
   OwnPalette own;
-  own.failure = collector.palette(own.entries, own.detail);
+  own.failure = collector.palette(own.entries, own.detail, most);
   own.first_entry = collector.has_transparency() ? 1 : 0;
   return own;
 }
@@ -241,6 +242,10 @@ void LocalColours::finish(PictureFacts& facts, std::optional<OwnPalette>& own) c
     facts.alpha[i] = static_cast<std::uint8_t>(table_[i] >> 24);
   }
   own = own_palette(collector_);
+  const OwnPalette wide = own_palette(collector_, 256);
+  own->wide_entries = wide.entries;
+  own->wide_failure = wide.failure;
+  own->wide_detail = wide.detail;
 }
 
 ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& picture, const ColourRules& rules) {
@@ -252,7 +257,11 @@ ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& pi
 std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& picture, const ColourRules& rules,
                                      const OwnPalette* decoded_own, FailureDetail& detail) {
   std::optional<OwnPalette> collected;
-  if (colours.collector) collected = own_palette(*colours.collector);
+  if (colours.collector) collected = own_palette(*colours.collector, rules.own_palette_colours);
+  if (!collected && decoded_own != nullptr && rules.own_palette_colours > 16) {
+    collected = OwnPalette{decoded_own->wide_entries, decoded_own->first_entry, decoded_own->wide_failure,
+                           decoded_own->wide_detail, {}, {}, {}};
+  }
   const OwnPalette* own = rules.palette != nullptr ? nullptr : collected ? &*collected : decoded_own;
   if (own == nullptr && rules.palette == nullptr) return std::nullopt;  // indices as the picture gives them
   if (own != nullptr && own->failure) {
@@ -262,6 +271,7 @@ std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& pictu
   if (!picture.true_colour) map_by_index(colours.mapping, picture);
   if (own != nullptr) {
     use_palette(colours.mapping, picture, own->entries, "", own->first_entry);
+    colours.mapping.most_entries = rules.own_palette_colours;
   } else {
     use_palette(colours.mapping, picture, rules.palette->entries, rules.palette->file, 0);
   }
