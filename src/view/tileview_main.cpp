@@ -240,7 +240,8 @@ int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) 
   }
   tileconv::view::TileData drawn;
   const tileconv::BackgroundSettings& map = args.background;
-  if (!tileconv::view::draw_map(tiles, entries, args.map_width, map.entry, map.order, map.tile_base, drawn, error)) {
+  if (!tileconv::view::draw_map(tiles, entries, args.map_width, map.entry, map.order, map.tile_base, drawn, error,
+                                map.palette_base)) {
     return fail(args.map + ": " + error);
   }
   const tileconv::view::DrawResult picture = tileconv::view::draw_tiles(drawn, args.map_width, args.scale);
