@@ -308,14 +308,16 @@ std::vector<Palette> palettes_of(const SharedTileset& tileset) {
 }
 
 // A record whose tiles take several palettes must give its shared tileset
-// the palettes it has, word for word: the entry that differs is counted
-// through the palettes, 16 each.
+// the palettes it has, word for word, so that a palette number means one
+// palette in every map: as many as either has (the tileset takes any more
+// the record has). The entry that differs is counted through the
+// palettes, 16 each.
 std::optional<FailureReport> several_shared_refusal(const JobRecord& record, const SharedTileset& tileset,
                                                     const std::vector<Palette>& palettes,
                                                     const BackgroundSettings& background) {
   if (tileset.has_palette) {
     const std::vector<Palette> kept = palettes_of(tileset);
-    const std::size_t entries = 16 * std::max(kept.size(), palettes.size());
+    const std::size_t entries = 16 * std::min(kept.size(), palettes.size());
     const auto word_at = [](const std::vector<Palette>& list, std::size_t entry) -> std::optional<std::uint16_t> {
       if (entry / 16 >= list.size()) return std::nullopt;
       return list[entry / 16].words[entry % 16];
@@ -366,9 +368,13 @@ std::optional<FailureReport> write_shared_palettes(const JobRecord& record, cons
   const std::vector<MapCell> cells = place_cells(tileset.set, result, background.tiles);
   verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
   if (auto refusal = several_shared_refusal(record, tileset, result.palettes, background)) return refusal;
+  if (!tileset.has_palette || result.palettes.size() > palettes_of(tileset).size()) {
+    tileset.palettes = result.palettes;
+  } else {
+    tileset.palettes = palettes_of(tileset);
+  }
   tileset.has_palette = true;
-  tileset.palette = result.palettes.front();
-  tileset.palettes = result.palettes;
+  tileset.palette = tileset.palettes.front();
   if (!outputs.creates) return std::nullopt;
   const OrderedMap map = map_of(background, cells, verdict.plan.region);
   ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style);
