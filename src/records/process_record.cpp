@@ -105,9 +105,26 @@ bool make_file_output(const std::string& target, const platform::PathInfo& sourc
   return !fr_target_refused(fr, source_info, *outputs.inputs);
 }
 
-// An FR record that asks for each tile once writes a map beside its FR file.
 bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
-  return writes_fr_file(plan.mode) && settings.background.tiles != TileChoice::Every;
+  return writes_fr_file(plan.mode) && writes_fr_map_file(settings.background);
+}
+
+
+// The palettes file of an FR record of several palettes, made once its FR
+// file and map are: a palettes file that cannot be created takes them back.
+std::optional<FailureReport> make_palettes_output(const JobRecord& record, const platform::PathInfo& source_info,
+                                                  RecordContext& context, RecordOutputs& outputs) {
+  if (!writes_fr_palettes_file(context.settings.background)) return std::nullopt;
+  const std::string path = fr_palettes_path(opened_target(record));
+  look_at_fr_target(path, outputs.palettes);
+  const bool refused = fr_target_refused(outputs.palettes, source_info, *outputs.inputs) ||
+                       same_place(path, opened_target(record)) ||
+                       same_place(path, fr_map_opened(opened_target(record), context.settings.background)) ||
+                       !make_file_output(path, source_info, context, outputs, outputs.palettes);
+  if (!refused) return std::nullopt;
+  if (outputs.creates) abandon_fr_output(outputs.fr);
+  if (outputs.creates) abandon_fr_output(outputs.map);
+  return FailureReport{Failure::CannotCreate, fr_palettes_path(record.target)};
 }
 
 // The FR target (none for a record of a shared tileset), and for a
@@ -136,7 +153,7 @@ std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const plat
     if (outputs.creates) abandon_fr_output(outputs.fr);
     return map_refused;
   }
-  return std::nullopt;
+  return make_palettes_output(record, source_info, context, outputs);
 }
 
 // The FR target that --strict takes away: gone (a symbolic link itself), so
@@ -152,6 +169,7 @@ bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
   if (!fr_file) return !outputs.map.in_place && remove_file_target(outputs, outputs.map);
   const bool removed = remove_file_target(outputs, outputs.fr);
   if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
+  if (!outputs.palettes.target.empty() && !outputs.palettes.in_place) remove_file_target(outputs, outputs.palettes);
   return removed;
 }
 
@@ -160,6 +178,7 @@ bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
 bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
   if (outputs.creates) abandon_fr_output(outputs.fr);
   if (outputs.creates) abandon_fr_output(outputs.map);
+  if (outputs.creates) abandon_fr_output(outputs.palettes);
   const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
   return (fr_file || map) && context.settings.strict && !in_place && remove_target(outputs, fr_file, map);
 }
@@ -383,6 +402,73 @@ std::optional<FailureReport> write_shared_palettes(const JobRecord& record, cons
   return std::nullopt;
 }
 
+// The palettes file beside an FR file: 16 little-endian words a palette.
+void put_palettes_file(const std::vector<Palette>& palettes, OutStream& stream) {
+  for (const Palette& palette : palettes) {
+    for (const std::uint16_t word : palette.words) {
+      const unsigned char bytes[2] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)};
+      put_bytes(stream, bytes, 2);
+    }
+  }
+}
+
+// An FR record whose tiles take several palettes: its FR file as ever,
+// palette 0 its palette block and its tiles each in its own palette (a
+// tileset grid where it writes each tile once), all the palettes in the
+// palettes file beside it, and in its map file either the map, whose
+// entries give each cell's palette, or its palette map, a byte a tile.
+std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedSource& view,
+                                               const RecordContext& context, RecordOutputs& outputs,
+                                               RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  TilePalettes result;
+  if (std::optional<FailureReport> refusal = take_palettes(view.source, background, context.settings.palette, result)) {
+    refusal->subject = record.source_path;
+    return refusal;
+  }
+  context.carried.palette = result.palettes.front();
+  verdict.palettes = static_cast<int>(result.palettes.size());
+  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  if (background.tiles == TileChoice::Every) {
+    if (!outputs.creates) return std::nullopt;
+    const auto size = static_cast<std::int32_t>(view.output_size);
+    FrFileWriter writer(outputs.fr.stream, fr_header_of(size, record.width, record.height, record.mode_letter),
+                        fr_data_block_length(size), result.palettes.front());
+    writer.begin_tiles();
+    for (const TilePixels& cell : result.cells) send_tile(writer, tile_rows_of(cell).data());
+    writer.finish();
+    for (const int palette : result.palette_of_cell) {
+      const auto byte = static_cast<unsigned char>(palette);
+      put_bytes(outputs.map.stream, &byte, 1);
+    }
+    put_palettes_file(result.palettes, outputs.palettes.stream);
+    return std::nullopt;
+  }
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
+  const auto tiles = static_cast<std::int64_t>(set.tiles.size());
+  verdict.tiles = tiles;
+  if (tiles > kFrTilesetMostTiles) {
+    FailureDetail detail;
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
+  }
+  if (auto refusal = numbers_refusal(record, background, set.tiles.size(), result.palettes.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
+                      fr_data_block_length(size), result.palettes.front());
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.finish();
+  put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
+  put_palettes_file(result.palettes, outputs.palettes.stream);
+  return std::nullopt;
+}
+
 // A listing record whose tiles take several palettes: the palette array of
 // them all, then its tiles in each one's palette, and either its map,
 // whose entries give each cell's palette, or where it asks for every tile,
@@ -494,7 +580,8 @@ std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSou
   const BackgroundSettings& background = context.settings.background;
   Palette& palette = context.carried.palette;
   if (several_palettes(background) && view.source.picture.converts && has_tiles(view.source.region)) {
-    return FailureReport{Failure::SeveralPalettesInFr, record.target};
+    if (shares_tileset(background)) return FailureReport{Failure::SeveralPalettesInFr, background.tileset_name};
+    return write_palettes_fr(record, view, context, outputs, verdict);
   }
   if (shares_tileset(background)) return write_shared_record(record, view, context, outputs, verdict);
   if (writes_background(background, view.source)) {
@@ -600,6 +687,7 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
   if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
   abandon_fr_output(outputs.fr);
   abandon_fr_output(outputs.map);
+  abandon_fr_output(outputs.palettes);
 }
 
 // Puts the record's FR file in place, or, for a Listing record, its text into
@@ -609,10 +697,14 @@ void finish_outputs(const JobRecord& record, const RecordSettings& settings, Rec
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
     abandon_fr_output(outputs.map);
+    abandon_fr_output(outputs.palettes);
     ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
   } else if (!finish_fr_output(outputs.map)) {
+    abandon_fr_output(outputs.palettes);
     ended(verdict, RecordEnd::CannotWrite,
           {Failure::CannotWrite, fr_map_shown(record.target, settings.background)}, true);
+  } else if (!finish_fr_output(outputs.palettes)) {
+    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, fr_palettes_path(record.target)}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -767,6 +859,14 @@ ColourRules rules_of(const RecordContext& context) {
 
 std::string palette_map_name(const std::string& target) { return "pal_map_" + target; }
 
+bool writes_fr_map_file(const BackgroundSettings& background) {
+  return background.tiles != TileChoice::Every || (several_palettes(background) && !shares_tileset(background));
+}
+
+bool writes_fr_palettes_file(const BackgroundSettings& background) {
+  return several_palettes(background) && !shares_tileset(background);
+}
+
 std::string quoted_letter(unsigned char letter) {
   if (letter >= 0x20 && letter < 0x7F) return std::string("'") + static_cast<char>(letter) + "'";
   return hex_escape(letter);
@@ -807,6 +907,7 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
   const bool map = writes_fr_map(plan, context.settings);
   const bool fr_file = fr_record && !shares_tileset(background);
+  outputs.palettes.target.clear();  // a file of this record's, or none
   if (fr_record) {
     if (const std::optional<FailureReport> refusal =
             make_fr_outputs(record, source_info, context, outputs, fr_file, map)) {
