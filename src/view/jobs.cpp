@@ -342,9 +342,21 @@ void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& 
   if (input.file == nullptr) return add_status(view, "no FR file " + target);
   if (!error.empty()) return add_status(view, error);
   if (input.length == 0) return add_status(view, "the FR file is empty");
-  const ReadResult data = read_fr_file(input);
+  ReadResult data = read_fr_file(input);
   input = Input{};
   if (!data.ok) return add_status(view, target + ": " + data.error);
+  if (writes_fr_palettes_file(background)) {
+    std::string palettes_error;
+    if (!read_palettes_file(fr_palettes_path(target), data.data, palettes_error)) {
+      return add_status(view, palettes_error);
+    }
+    if (background.tiles == TileChoice::Every) {
+      if (!read_palette_map_file(fr_map_opened(target, background), data.data, palettes_error)) {
+        return add_status(view, palettes_error);
+      }
+      return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    }
+  }
   if (!map) return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   std::vector<std::uint32_t> entries;
   std::string map_error;

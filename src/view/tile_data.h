@@ -64,6 +64,14 @@ struct ListingArray {
 bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
                    std::string& error);
 
+// The palettes file beside an FR file whose tiles take several palettes
+// (TARGET.pal: 16 little-endian words a palette, up to 16 of them) into
+// `data`, palette 0 its palette; and a palette map file (a byte a tile,
+// its palette's number) into its tiles' palettes. False, with the reason,
+// where they cannot be read or do not fit the tiles.
+bool read_palettes_file(const std::string& path, TileData& data, std::string& error);
+bool read_palette_map_file(const std::string& path, TileData& data, std::string& error);
+
 // A map's entries from its array, whichever way it was read.
 std::vector<std::uint32_t> entries_of(const ListingArray& array);
 
