@@ -38,7 +38,7 @@ enum class Failure {
   TooManyPalettes,           // tiles that need more palettes than allowed (`count` the fewest, `length` those allowed)
   NoPackingFound,            // no packing into the palettes allowed found within the search's steps (`count` the fewest the bounds give)
   TileInNoPalette,           // a tile that no fixed palette holds (`colour` one it lacks, `file` the palette file)
-  SeveralPalettesInFr,       // an FR record whose tiles would take several palettes
+  SeveralPalettesInFr,       // records of several palettes that share an FR tileset (the subject)
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),

@@ -401,14 +401,63 @@ TEST(SeveralPalettes, ASharedTilesetOfSeveralPalettes) {
       << refused.result.errors;
 }
 
-TEST(SeveralPalettes, AnFrRecordIsTurnedAway) {
+// An FR record's FR file holds palette 0, TARGET.pal all the palettes, and
+// its map file its map or, where it writes every tile, its palette map;
+// tileview draws the region back from them, and --list-outputs names them.
+TEST(SeveralPalettes, AnFrRecordWritesItsPalettesBesideIt) {
+  const CellPicture picture = first_fit_trap();
+  TempDir dir;
+  dir.write("bg.png", picture.png());
+  dir.write("format.txt", kMark + "bg.png A " + picture.region() + " every.fr palettes=2\n" + "bg.png A " +
+                              picture.region() + " once.fr palettes=2 tiles=unique\n");
+  const RunResult listed = run_tileconv(dir, {"--list-outputs"});
+  EXPECT_EQ(listed.console, "output.txt\nevery.fr\nevery.fr.map\nevery.fr.pal\nonce.fr\nonce.fr.map\nonce.fr.pal\n");
+  const RunResult run = run_tileconv(dir, {"--messages=en", "--depfile=d.d"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string depfile = to_string(dir.read("d.d"));
+  EXPECT_NE(depfile.find("every.fr.pal"), std::string::npos) << depfile;
+  const Bytes palettes = dir.read("every.fr.pal");
+  ASSERT_EQ(palettes.size(), 64u);
+  EXPECT_EQ(dir.read("once.fr.pal"), palettes);
+  const Bytes fr = dir.read("every.fr");
+  ASSERT_GE(fr.size(), 48u);
+  EXPECT_EQ(Bytes(fr.begin() + 16, fr.begin() + 48), Bytes(palettes.begin(), palettes.begin() + 32))
+      << "the FR file's palette block is palette 0";
+  EXPECT_EQ(dir.read("every.fr.map"), (Bytes{0, 1, 1, 0, 1}));
+  const std::vector<std::vector<std::string>> drawings = {
+      {"--across", "5", "--palette-map=every.fr.map", "every.fr", "drawn.png"},
+      {"--map=once.fr.map", "--map-width=5", "once.fr", "drawn.png"}};
+  for (const std::vector<std::string>& arguments : drawings) {
+    SCOPED_TRACE(arguments[0]);
+    const RunResult drawn = run_tileview(dir, arguments);
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    const DecodedPng png = decode_png(dir.read("drawn.png"));
+    ASSERT_EQ(png.width, 40u);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const std::uint8_t index = png.indices[static_cast<std::size_t>(y * picture.width() + x)];
+        ASSERT_EQ(twelve_bits(rgb_of_colour(png.palette[index])), twelve_bits(picture.rgb(x, y))) << x << "," << y;
+      }
+    }
+  }
+  // --strict takes away the three files of a record it counts (here for
+  // its mode letter) together.
+  dir.write("format.txt", kMark + "bg.png C " + picture.region() + " every.fr palettes=2\n");
+  EXPECT_EQ(run_tileconv(dir, {"--strict"}).status, 1);
+  EXPECT_FALSE(dir.exists("every.fr"));
+  EXPECT_FALSE(dir.exists("every.fr.map"));
+  EXPECT_FALSE(dir.exists("every.fr.pal"));
+  EXPECT_TRUE(dir.exists("once.fr.pal"));
+}
+
+TEST(SeveralPalettes, RecordsOfSeveralPalettesShareNoFrTileset) {
   TempDir dir;
   const CellPicture picture = disjoint_groups(2);
   dir.write("bg.png", picture.png());
-  dir.write("format.txt", kMark + "bg.png A " + picture.region() + " bg.fr palettes=2\n");
+  dir.write("format.txt", kMark + "bg.png A " + picture.region() + " bg.fr palettes=2 tileset=ts.fr tiles=unique\n");
   const RunResult run = run_tileconv(dir, {"--messages=en"});
-  EXPECT_NE(run.errors.find("bg.png -> bg.fr: bg.fr is an FR file, which holds one palette: tiles of several "
-                            "palettes go to the listing only"),
+  EXPECT_NE(run.errors.find("bg.png -> bg.fr: the FR tileset ts.fr holds one palette: records of several palettes "
+                            "share a tileset in the listing only"),
             std::string::npos)
       << run.errors;
 }
