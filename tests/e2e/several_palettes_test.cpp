@@ -244,6 +244,51 @@ TEST(SeveralPalettes, ColourZeroIsEveryPalettesFirstEntry) {
   EXPECT_NE(run.result.errors.find("has 16 colours besides colour 0"), std::string::npos) << run.result.errors;
 }
 
+// An indexed picture's colour table is its colour list, all of it: an
+// 8-bit BMP of 31 colours in two groups takes two palettes; a transparent
+// pixel of a true-colour picture is entry 0 of every palette, whatever
+// colour0= says.
+TEST(SeveralPalettes, IndexedPicturesAndTransparency) {
+  const CellPicture picture = disjoint_groups(2);
+  BmpRecipe bmp;
+  bmp.width = picture.width();
+  bmp.height = picture.height();
+  for (int c = 0; c <= 30; ++c) {
+    const std::uint32_t rgb = rgb_of_number(c);
+    bmp.colours.push_back(Colour{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                 static_cast<std::uint8_t>(rgb >> 16), 0});
+  }
+  bmp.pixel = [&](int k, int r) { return static_cast<std::uint8_t>(picture.number_at(k, r)); };
+  TempDir dir;
+  dir.write("bg.bmp", build_bmp(bmp));
+  dir.write("format.txt", kMark + "bg.bmp A " + picture.region() + " bg palettes=2\n");
+  const RunResult run = run_tileconv(dir, {"--messages=en", "-v"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("palettes used: 2"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("warning"), std::string::npos) << "indices of 16 and more are colours here";
+  expect_drawn_back(dir, picture);
+
+  // Transparency where black was: entry 0 is word 0 however colour0= asks.
+  TempDir clear;
+  PngRecipe png;
+  png.width = static_cast<std::uint32_t>(picture.width());
+  png.height = static_cast<std::uint32_t>(picture.height());
+  png.colour_type = 6;
+  png.colour = [&](int k, int r) {
+    const std::uint32_t c = picture.rgb(k, r);
+    return Colour{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
+                  static_cast<std::uint8_t>(picture.number_at(k, r) == 0 ? 0 : 255)};
+  };
+  clear.write("bg.png", build_png(png));
+  clear.write("format.txt", kMark + "bg.png A " + picture.region() + " bg palettes=2 colour0=#FFFFFF\n");
+  ASSERT_EQ(run_tileconv(clear, {"--messages=en"}).status, 0);
+  const std::vector<std::uint32_t> words = array_numbers(to_string(clear.read("output.txt")), "pal_bg");
+  ASSERT_EQ(words.size(), 32u);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[16], 0u);
+  expect_drawn_back(clear, picture);
+}
+
 // A palette file's entries 0-15 are palette 0, 16-31 palette 1: every tile
 // takes the first that holds its colours, and the palettes are the file's.
 TEST(SeveralPalettes, FixedPalettesFromAPaletteFile) {
