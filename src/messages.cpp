@@ -521,7 +521,13 @@ std::string fill(const char* text, const std::string& subject, long number, cons
       case 't': out += detail.text; break;
       case 'k': out += kind_name(detail.kind); break;
       case 'e': out += std::to_string(detail.field); break;
-      case 'm': out += "(" + std::to_string(detail.cell_column) + ", " + std::to_string(detail.cell_row) + ")"; break;
+      case 'm':  // a cell, (column, row)
+        out += '(';
+        out += std::to_string(detail.cell_column);
+        out += ", ";
+        out += std::to_string(detail.cell_row);
+        out += ')';
+        break;
       default: out += '%'; out += *c; break;
     }
   }
