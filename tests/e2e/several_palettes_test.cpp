@@ -182,7 +182,7 @@ TEST(SeveralPalettes, DisjointGroupsTakeOnePaletteEach) {
       const CellPicture picture = disjoint_groups(groups);
       const RecordRun run = run_record(dir, picture, "palettes=16" + tiles, {"-v", "--header=bg.h"});
       ASSERT_EQ(run.result.status, 0) << run.result.errors;
-      EXPECT_NE(run.result.errors.find("; palettes used: " + std::to_string(groups) + "\n"), std::string::npos)
+      EXPECT_NE(run.result.errors.find(system_lines("; palettes used: " + std::to_string(groups) + "\n")), std::string::npos)
           << run.result.errors;
       EXPECT_EQ(array_numbers(run.listing, "pal_bg").size(), static_cast<std::size_t>(16 * groups));
       const std::string header = to_string(dir.read("bg.h"));
@@ -211,7 +211,7 @@ TEST(SeveralPalettes, TheSearchFindsTwoWhereFirstFitNeedsThree) {
     TempDir dir;
     const RecordRun run = run_record(dir, picture, "palettes=" + most, {"-v"});
     ASSERT_EQ(run.result.status, 0) << run.result.errors;
-    EXPECT_NE(run.result.errors.find("; palettes used: 2\n"), std::string::npos) << run.result.errors;
+    EXPECT_NE(run.result.errors.find(system_lines("; palettes used: 2\n")), std::string::npos) << run.result.errors;
     EXPECT_EQ(array_numbers(run.listing, "pal_bg").size(), 32u);
     expect_drawn_back(dir, picture);
   }
@@ -357,7 +357,7 @@ TEST(SeveralPalettes, WhatTurnsARecordAway) {
     for (std::size_t k = 0; k + 1 < c.files.size(); k += 2) dir.write(c.files[k], c.files[k + 1]);
     const RecordRun run = run_record(dir, c.picture, c.options, {"--strict"});
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_NE(run.result.errors.find(c.message), std::string::npos) << run.result.errors;
+    EXPECT_NE(run.result.errors.find(system_lines(c.message)), std::string::npos) << run.result.errors;
     EXPECT_EQ(run.listing.find("bg[]"), std::string::npos) << "nothing of the record is left";
   }
 }
