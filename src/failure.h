@@ -33,6 +33,12 @@ enum class Failure {
   PaletteDiffersFromTileset, // a record's palette not its shared tileset's (`count` the first entry that differs, `text` the words, `file` the tileset)
   PaletteNumberBeyondField,  // a palette number beyond its map entry's field (`count` the number, `length` the limit)
   TilesBeyondFrGrid,         // a tileset beyond what an FR file's grid holds (`count` the tiles, `length` the most)
+  // Several palettes: the tile's cell and a pixel of it, with its colour.
+  TileTooManyColours,        // a tile of more colours than a palette holds (`count` its colours besides colour 0)
+  TooManyPalettes,           // tiles that need more palettes than allowed (`count` the fewest, `length` those allowed)
+  NoPackingFound,            // no packing into the palettes allowed found within the search's steps (`count` the fewest the bounds give)
+  TileInNoPalette,           // a tile that no fixed palette holds (`colour` one it lacks, `file` the palette file)
+  SeveralPalettesInFr,       // records of several palettes that share an FR tileset (the subject)
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),
@@ -137,6 +143,10 @@ struct FailureDetail {
   // A path the depfile cannot carry: why, the character in `text`, the
   // depfile in `file`.
   DepfileProblem depfile_problem = DepfileProblem::None;
+  // A tile's cell in its region, column and row from 0, for the failures
+  // of several palettes.
+  std::int64_t cell_column = 0;
+  std::int64_t cell_row = 0;
 };
 
 // The detail of a failure that names a pixel.

@@ -10,11 +10,12 @@ const std::vector<KnownOption> kJobOptions = {
     {kBlankOption, 0, "blank", true},           {kMapEntryOption, 0, "map-entry", true},
     {kTileBaseOption, 0, "tile-base", true},    {kPaletteBaseOption, 0, "palette-base", true},
     {kMapOrderOption, 0, "map-order", true},    {kTilesetOption, 0, "tileset", true},
+    {kPalettesOption, 0, "palettes", true},     {kColour0Option, 0, "colour0", true},
 };
 
 bool is_job_option(int id) { return id >= kDirectoryOption && id < kFirstProgramOption; }
 
-bool is_background_option(int id) { return id >= kTilesOption && id <= kTilesetOption; }
+bool is_background_option(int id) { return id >= kTilesOption && id <= kColour0Option; }
 
 ValueError no_file(const std::string& option) { return {ValueProblem::NoFile, option, ""}; }
 

@@ -17,13 +17,13 @@ namespace tileconv {
 enum JobOptionId {
   kDirectoryOption, kFileOption, kListingOption, kPaletteOption, kStrictOption, kCStyleOption, kHeaderOption,
   kTilesOption, kBlankOption, kMapEntryOption, kTileBaseOption, kPaletteBaseOption, kMapOrderOption,
-  kTilesetOption,
+  kTilesetOption, kPalettesOption, kColour0Option,
   kFirstProgramOption
 };
 
 // -C/--directory, -f/--file, -o/--listing, --palette, --strict, --c-style,
 // --header, and a background's --tiles, --blank, --map-entry, --tile-base,
-// --palette-base, --map-order and --tileset.
+// --palette-base, --map-order, --tileset, --palettes and --colour0.
 extern const std::vector<KnownOption> kJobOptions;
 
 bool is_job_option(int id);

@@ -56,6 +56,8 @@ enum class RecordNote {
   // A listing record whose target would be an FR file's but for the case of
   // its ".fr" (HERO.FR).
   FrNeedsLowerCase,
+  // A record whose tiles take several palettes: how many they took (%d).
+  PalettesUsed,
 };
 
 std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0,

@@ -24,10 +24,10 @@ namespace {
 bool is_file_name(const std::string& path) { return path.find('\0') == std::string::npos; }
 
 // The temporary files to remove on SIGINT, SIGTERM or SIGHUP, as C strings
-// that the signal handler can use as they are: at most three at a time (an FR
-// file's data, a background's map, and the empty file that takes a target's
-// place).
-char pending_temporaries[3][4096];
+// that the signal handler can use as they are: at most four at a time (an FR
+// file's data, a background's map, the palettes of several, and the empty
+// file that takes a thrown-away target's place).
+char pending_temporaries[4][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
   for (const char* pending : pending_temporaries) {

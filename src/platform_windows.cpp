@@ -58,11 +58,11 @@ bool narrow_of(const std::wstring& wide, unsigned code_page, std::string& out) {
 std::wstring wide(const std::string& path) { return wide_of(path, path_code_page); }
 
 // The temporary files to remove on SIGINT or SIGTERM, as wide strings that
-// the signal handler can use as they are: at most three at a time (an FR
-// file's data, a background's map, and the empty file that replaces a
-// target). Windows runs its console handler on a thread of its own; there
+// the signal handler can use as they are: at most four at a time (an FR
+// file's data, a background's map, the palettes of several, and the empty
+// file that replaces a target). Windows runs its console handler on a thread of its own; there
 // is no signal mask to hold while they change.
-wchar_t pending_temporaries[3][4096];
+wchar_t pending_temporaries[4][4096];
 
 extern "C" void remove_pending_and_stop(int signal_number) {
   for (const wchar_t* pending : pending_temporaries) {

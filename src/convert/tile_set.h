@@ -31,6 +31,7 @@ struct MapCell {
   std::uint32_t tile = 0;
   bool hflip = false;
   bool vflip = false;
+  std::uint32_t palette = 0;  // of the record's palettes, where its tiles take several
 };
 
 struct TileRowsHash {

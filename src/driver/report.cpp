@@ -141,6 +141,7 @@ RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
     outcome.what = note_text(RecordNote::NoListing, form, shown(state, state.paths.listing));
   } else {
     outcome.what = note_text(RecordNote::TilesWritten, form, "", static_cast<long>(verdict.tiles));
+    if (verdict.palettes > 0) outcome.what += "; " + note_text(RecordNote::PalettesUsed, form, "", verdict.palettes);
     // The Shift_JIS form stays as quiet as the original program: a note of
     // --verbose and --strict alone.
     if (verdict.high_indices && messages_on_standard_output(form)) {

@@ -93,7 +93,8 @@ bool handle_record(RunState& state) {
   const BackgroundSettings& background = context.settings.background;
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
     if (!shares_tileset(background)) add_output(state, opened_target(record));
-    if (background.tiles != TileChoice::Every) add_output(state, fr_map_opened(opened_target(record), background));
+    if (writes_fr_map_file(background)) add_output(state, fr_map_opened(opened_target(record), background));
+    if (writes_fr_palettes_file(background)) add_output(state, fr_palettes_path(opened_target(record)));
   }
   const bool go_on = report_verdict(state, verdict);
   if (!go_on) return false;
@@ -201,7 +202,8 @@ int list_outputs(RunState& state) {
     const BackgroundSettings& background = settings.background;
     if (is_fr_target(target)) {
       if (!shares_tileset(background)) add(std::string(target));
-      if (background.tiles != TileChoice::Every) add(fr_map_opened(target, background));
+      if (writes_fr_map_file(background)) add(fr_map_opened(target, background));
+      if (writes_fr_palettes_file(background)) add(fr_palettes_path(target));
     }
     for (const SharedTileset& tileset : state.carried.tilesets.sets) {
       if (tileset.fr && tileset.last_record == i) add(tileset.opened);

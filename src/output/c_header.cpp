@@ -1,5 +1,7 @@
 #include "output/c_header.h"
 
+#include <algorithm>
+
 #include "output/c_names.h"
 
 namespace tileconv {
@@ -31,14 +33,21 @@ std::string c_header(const std::string& header_path, const std::vector<HeaderRec
     text += "\r\n#define " + record.name + "_TILES " + std::to_string(record.tiles) + "\r\n";
     text += "#define " + record.name + "_WORDS " + words + "\r\n";
     if (record.tiles == 0) continue;
+    const std::string palette_words = std::to_string(std::max(record.palettes, 1) * 16);
+    if (record.palettes > 0) text += "#define " + record.name + "_PALETTES " + std::to_string(record.palettes) + "\r\n";
     if (record.style == ListingStyle::Const) {
-      text += "extern const unsigned short pal_" + record.name + "[16];\r\n";
+      text += "extern const unsigned short pal_" + record.name + "[" + palette_words + "];\r\n";
       text += "extern const unsigned short " + record.name + "[" + words + "];\r\n";
     } else {
       text += "extern short pal_" + record.name + "[];\r\n";
       text += "extern short " + record.name + "[];\r\n";
     }
     if (record.map_type != nullptr) text += map_declaration(record);
+    if (!record.palette_map_name.empty()) {
+      text += record.style == ListingStyle::Const
+                  ? "extern const unsigned char " + record.palette_map_name + "[" + std::to_string(record.tiles) + "];\r\n"
+                  : "extern unsigned char " + record.palette_map_name + "[];\r\n";
+    }
   }
   text += "\r\n#ifdef __cplusplus\r\n}\r\n#endif\r\n\r\n#endif\r\n";
   return text;

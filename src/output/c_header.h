@@ -27,6 +27,11 @@ struct HeaderRecord {
   // A record of a shared tileset: its map alone, the tileset being a
   // record of its own.
   bool map_only = false;
+  // A record whose tiles take several palettes: how many its palette array
+  // holds (0 for one palette, as every record before them), and the palette
+  // map of a record without a map (empty for none).
+  int palettes = 0;
+  std::string palette_map_name;
 };
 
 std::string c_header(const std::string& header_path, const std::vector<HeaderRecord>& records);

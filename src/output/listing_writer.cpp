@@ -28,6 +28,14 @@ void ListingWriter::put_palette_word(int index, std::uint16_t word) {
 
 void ListingWriter::end_palette() { put_text(kArrayEnd, 4); }
 
+void ListingWriter::put_palettes(const std::vector<Palette>& palettes) {
+  put_declaration("pal_", std::to_string(palettes.size() * 16).c_str());
+  for (const Palette& palette : palettes) {
+    for (int i = 0; i < 16; ++i) put_palette_word(i, palette.words[static_cast<std::size_t>(i)]);
+  }
+  end_palette();
+}
+
 void ListingWriter::begin_tiles() {
   tiles_begun_ = true;
   put_declaration("", std::to_string(tile_words_).c_str());

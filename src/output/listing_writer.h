@@ -71,6 +71,10 @@ class ListingWriter final : public ConversionSink {
     out[kTileLineLength - 1] = '\n';
   }
 
+  // Several palettes' words as the palette array pal_TARGET, 16 words each,
+  // two lines a palette; the const style declares its length.
+  void put_palettes(const std::vector<Palette>& palettes);
+
   // The closing line of the tile array, once the converter has returned (in
   // the const style, only of one that was begun).
   void close_tile_array();

@@ -154,7 +154,7 @@ std::vector<std::uint32_t> map_entries(const MapEntryLayout& layout, const std::
   entries.reserve(cells.size());
   for (const MapCell& cell : cells) {
     entries.push_back(pack_map_entry(layout, std::uint64_t{tile_base} + cell.tile, cell.hflip, cell.vflip,
-                                     palette_base));
+                                     std::uint64_t{palette_base} + cell.palette));
   }
   return entries;
 }

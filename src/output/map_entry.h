@@ -61,8 +61,7 @@ std::uint32_t pack_map_entry(const MapEntryLayout& layout, std::uint64_t tile, b
                              std::uint64_t palette);
 
 // Every cell's entry, rows from the top: the tile's number plus
-// `tile_base`, the palette number plus `palette_base` (the record's one
-// palette is number 0 until palettes are chosen per tile).
+// `tile_base`, the cell's palette number plus `palette_base`.
 std::vector<std::uint32_t> map_entries(const MapEntryLayout& layout, const std::vector<MapCell>& cells,
                                        std::uint32_t tile_base, std::uint32_t palette_base);
 

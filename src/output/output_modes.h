@@ -63,6 +63,14 @@ inline constexpr std::string_view kFrMapSuffix = ".map";
 
 inline std::string fr_map_path(std::string_view target) { return std::string(target) + std::string(kFrMapSuffix); }
 
+// An FR record whose tiles take several palettes writes them all beside its
+// FR file, 16 little-endian words each, the target's name with this added.
+inline constexpr std::string_view kFrPalettesSuffix = ".pal";
+
+inline std::string fr_palettes_path(std::string_view target) {
+  return std::string(target) + std::string(kFrPalettesSuffix);
+}
+
 // The rows of the tileset's grid.
 inline std::int64_t fr_tileset_rows(std::int64_t tiles) { return (tiles + kFrTilesetAcross - 1) / kFrTilesetAcross; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/tile_set.h"
 #include "output/map_entry.h"
@@ -28,7 +29,23 @@ struct BackgroundSettings {
   // .fr) and the file as the run opens it.
   std::string tileset_name;
   std::string tileset_opened;
+  // --palettes, palettes=: the most palettes the tiles may take (1: the
+  // one palette of every record before them).
+  int palettes = 1;
+  // --colour0, colour0=: the colour every palette shares as entry 0, where
+  // the picture has no transparency to put there.
+  bool colour0_given = false;
+  std::uint32_t colour0 = 0;  // 0xRRGGBB
 };
+
+// The record's tiles take palettes of their own.
+inline bool several_palettes(const BackgroundSettings& background) { return background.palettes > 1; }
+
+// A palettes= or --palettes value, 1 to 16.
+bool parse_palette_count(std::string_view text, int& count);
+
+// A colour0= or --colour0 value, #RRGGBB (either case of hex digit).
+bool parse_colour0(std::string_view text, std::uint32_t& rgb);
 
 // The record adds its tiles to a tileset that other records share.
 inline bool shares_tileset(const BackgroundSettings& background) {

@@ -6,6 +6,7 @@
 
 #include "encoding.h"
 #include "output/map_entry.h"
+#include "records/background_settings.h"
 #include "records/job_list.h"
 
 namespace tileconv {
@@ -14,7 +15,7 @@ namespace {
 // What a key's value may be: one of its forms, any path (empty for none), a
 // whole number that parse_entry_base reads, a map entry's layout, or a
 // map's order.
-enum class ValueKind { Choice, Path, Number, MapEntry, MapOrder };
+enum class ValueKind { Choice, Path, Number, MapEntry, MapOrder, PaletteCount, Colour };
 
 struct OptionKeyInfo {
   RecordOptionKey key;
@@ -38,6 +39,8 @@ constexpr OptionKeyInfo kOptionKeys[] = {
     {RecordOptionKey::MapOrder, "map-order", ValueKind::MapOrder, "rows|blocks:WxH", nullptr},
     {RecordOptionKey::Map, "map", ValueKind::Path, "NAME|FILE", nullptr},
     {RecordOptionKey::Tileset, "tileset", ValueKind::Path, "NAME|FILE", nullptr},
+    {RecordOptionKey::Palettes, "palettes", ValueKind::PaletteCount, "1-16", nullptr},
+    {RecordOptionKey::Colour0, "colour0", ValueKind::Colour, "#RRGGBB", nullptr},
 };
 
 const OptionKeyInfo* key_named(std::string_view name) {
@@ -291,6 +294,12 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
   }
   std::uint32_t base = 0;
   if (info->kind == ValueKind::Number && !parse_entry_base(option.value, base)) {
+    return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
+  }
+  int palettes = 0;
+  std::uint32_t colour = 0;
+  if ((info->kind == ValueKind::PaletteCount && !parse_palette_count(option.value, palettes)) ||
+      (info->kind == ValueKind::Colour && !parse_colour0(option.value, colour))) {
     return add_fault(r, Failure::JobListBadOptionValue, option.line, option.column, field, word.text);
   }
   MapOrder order;

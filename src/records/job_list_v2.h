@@ -22,7 +22,7 @@ constexpr std::string_view kFormat2Mark = "#tileconv format=2";
 // The keys a record may be given, each a line of the table in
 // job_list_v2.cpp.
 enum class RecordOptionKey : unsigned char {
-  CStyle, Palette, Strict, Tiles, Blank, MapEntry, TileBase, PaletteBase, MapOrder, Map, Tileset
+  CStyle, Palette, Strict, Tiles, Blank, MapEntry, TileBase, PaletteBase, MapOrder, Map, Tileset, Palettes, Colour0
 };
 
 // One option of a record as its list gives it: a `set` line's or its own.

@@ -8,6 +8,7 @@
 #include "output/listing_writer.h"
 #include "output/map_entry.h"
 #include "output/output_modes.h"
+#include "records/several_palettes.h"
 
 namespace tileconv {
 namespace {
@@ -73,6 +74,11 @@ std::optional<FailureReport> listing_name_refusal(const JobRecord& record, const
   if (!shares_tileset(background)) {
     if (std::optional<FailureReport> refusal = name_refusal(record, names)) return refusal;
   }
+  if (background.tiles == TileChoice::Every && several_palettes(background)) {
+    JobRecord named;
+    named.target = palette_map_name(record.target);
+    return name_refusal(named, names);
+  }
   if (background.tiles == TileChoice::Every) return std::nullopt;
   return map_name_refusal(record, background, names);
 }
@@ -99,9 +105,26 @@ bool make_file_output(const std::string& target, const platform::PathInfo& sourc
   return !fr_target_refused(fr, source_info, *outputs.inputs);
 }
 
-// An FR record that asks for each tile once writes a map beside its FR file.
 bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
-  return writes_fr_file(plan.mode) && settings.background.tiles != TileChoice::Every;
+  return writes_fr_file(plan.mode) && writes_fr_map_file(settings.background);
+}
+
+
+// The palettes file of an FR record of several palettes, made once its FR
+// file and map are: a palettes file that cannot be created takes them back.
+std::optional<FailureReport> make_palettes_output(const JobRecord& record, const platform::PathInfo& source_info,
+                                                  RecordContext& context, RecordOutputs& outputs) {
+  if (!writes_fr_palettes_file(context.settings.background)) return std::nullopt;
+  const std::string path = fr_palettes_path(opened_target(record));
+  look_at_fr_target(path, outputs.palettes);
+  const bool refused = fr_target_refused(outputs.palettes, source_info, *outputs.inputs) ||
+                       same_place(path, opened_target(record)) ||
+                       same_place(path, fr_map_opened(opened_target(record), context.settings.background)) ||
+                       !make_file_output(path, source_info, context, outputs, outputs.palettes);
+  if (!refused) return std::nullopt;
+  if (outputs.creates) abandon_fr_output(outputs.fr);
+  if (outputs.creates) abandon_fr_output(outputs.map);
+  return FailureReport{Failure::CannotCreate, fr_palettes_path(record.target)};
 }
 
 // The FR target (none for a record of a shared tileset), and for a
@@ -130,7 +153,7 @@ std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const plat
     if (outputs.creates) abandon_fr_output(outputs.fr);
     return map_refused;
   }
-  return std::nullopt;
+  return make_palettes_output(record, source_info, context, outputs);
 }
 
 // The FR target that --strict takes away: gone (a symbolic link itself), so
@@ -146,6 +169,7 @@ bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
   if (!fr_file) return !outputs.map.in_place && remove_file_target(outputs, outputs.map);
   const bool removed = remove_file_target(outputs, outputs.fr);
   if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
+  if (!outputs.palettes.target.empty() && !outputs.palettes.in_place) remove_file_target(outputs, outputs.palettes);
   return removed;
 }
 
@@ -154,6 +178,7 @@ bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
 bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
   if (outputs.creates) abandon_fr_output(outputs.fr);
   if (outputs.creates) abandon_fr_output(outputs.map);
+  if (outputs.creates) abandon_fr_output(outputs.palettes);
   const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
   return (fr_file || map) && context.settings.strict && !in_place && remove_target(outputs, fr_file, map);
 }
@@ -196,7 +221,7 @@ struct CellGatherer final : ConversionSink {
 
 // A tile or palette number that the map entry's field cannot hold.
 std::optional<FailureReport> numbers_refusal(const JobRecord& record, const BackgroundSettings& background,
-                                             std::size_t tiles) {
+                                             std::size_t tiles, std::size_t palettes = 1) {
   const std::uint64_t highest_tile = std::uint64_t{background.tile_base} + tiles - 1;
   FailureDetail detail;
   if (highest_tile > background.entry.tile.limit()) {
@@ -204,8 +229,9 @@ std::optional<FailureReport> numbers_refusal(const JobRecord& record, const Back
     detail.length = static_cast<std::int64_t>(background.entry.tile.limit());
     return FailureReport{Failure::TileNumberBeyondField, record.source_path, 0, detail};
   }
-  if (background.palette_base > background.entry.palette.limit()) {
-    detail.count = background.palette_base;
+  const std::uint64_t highest_palette = std::uint64_t{background.palette_base} + palettes - 1;
+  if (highest_palette > background.entry.palette.limit()) {
+    detail.count = static_cast<std::int64_t>(highest_palette);
     detail.length = static_cast<std::int64_t>(background.entry.palette.limit());
     return FailureReport{Failure::PaletteNumberBeyondField, record.source_path, 0, detail};
   }
@@ -294,6 +320,201 @@ std::optional<FailureReport> shared_refusal(const JobRecord& record, const Share
   return numbers_refusal(record, background, tileset.set.tiles.size());
 }
 
+// The palettes a record of a shared tileset gives it, as a list: its one
+// palette, or all of them.
+std::vector<Palette> palettes_of(const SharedTileset& tileset) {
+  return tileset.palettes.empty() ? std::vector<Palette>{tileset.palette} : tileset.palettes;
+}
+
+// A record whose tiles take several palettes must give its shared tileset
+// the palettes it has, word for word, so that a palette number means one
+// palette in every map: as many as either has (the tileset takes any more
+// the record has). The entry that differs is counted through the
+// palettes, 16 each.
+std::optional<FailureReport> several_shared_refusal(const JobRecord& record, const SharedTileset& tileset,
+                                                    const std::vector<Palette>& palettes,
+                                                    const BackgroundSettings& background) {
+  if (tileset.has_palette) {
+    const std::vector<Palette> kept = palettes_of(tileset);
+    const std::size_t entries = 16 * std::min(kept.size(), palettes.size());
+    const auto word_at = [](const std::vector<Palette>& list, std::size_t entry) -> std::optional<std::uint16_t> {
+      if (entry / 16 >= list.size()) return std::nullopt;
+      return list[entry / 16].words[entry % 16];
+    };
+    for (std::size_t entry = 0; entry < entries; ++entry) {
+      const std::optional<std::uint16_t> given = word_at(palettes, entry);
+      const std::optional<std::uint16_t> held = word_at(kept, entry);
+      if (given == held) continue;
+      FailureDetail detail;
+      detail.count = static_cast<std::int64_t>(entry);
+      detail.text = (given ? word_text(*given) : "none") + ", not " + (held ? word_text(*held) : "none");
+      detail.file = tileset.name;
+      return FailureReport{Failure::PaletteDiffersFromTileset, record.source_path, 0, detail};
+    }
+  }
+  return numbers_refusal(record, background, tileset.set.tiles.size(), palettes.size());
+}
+
+// Each cell of a record of several palettes in `set`, with its palette.
+std::vector<MapCell> place_cells(TileSet& set, const TilePalettes& result, TileChoice choice) {
+  std::vector<MapCell> cells;
+  cells.reserve(result.cells.size());
+  for (std::size_t k = 0; k < result.cells.size(); ++k) {
+    cells.push_back(place_tile(set, tile_rows_of(result.cells[k]), choice));
+    cells.back().palette = static_cast<std::uint32_t>(result.palette_of_cell[k]);
+  }
+  return cells;
+}
+
+// The palette map of a record of several palettes that writes no map: each
+// cell's palette number, a byte each, a line for each row of cells.
+void put_palette_map(ListingWriter& writer, const std::string& target, const TilePalettes& result,
+                     std::int64_t across) {
+  std::vector<std::uint32_t> numbers(result.palette_of_cell.begin(), result.palette_of_cell.end());
+  const std::vector<std::int64_t> lines(static_cast<std::size_t>(numbers.size() / static_cast<std::size_t>(across)),
+                                        across);
+  writer.put_map_array(palette_map_name(target), "unsigned char", 2, numbers, lines);
+}
+
+// A record of several palettes of a shared tileset: as write_shared_record,
+// its palettes those the tileset has.
+std::optional<FailureReport> write_shared_palettes(const JobRecord& record, const TilePalettes& result,
+                                                   const RecordContext& context, RecordOutputs& outputs,
+                                                   RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  SharedTileset& tileset = *context.carried.tilesets.find(background.tileset_name);
+  if (tileset.set.tiles.empty() && background.blank_first) add_blank_tile(tileset.set);
+  const std::vector<MapCell> cells = place_cells(tileset.set, result, background.tiles);
+  verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
+  if (auto refusal = several_shared_refusal(record, tileset, result.palettes, background)) return refusal;
+  if (!tileset.has_palette || result.palettes.size() > palettes_of(tileset).size()) {
+    tileset.palettes = result.palettes;
+  } else {
+    tileset.palettes = palettes_of(tileset);
+  }
+  tileset.has_palette = true;
+  tileset.palette = tileset.palettes.front();
+  if (!outputs.creates) return std::nullopt;
+  const OrderedMap map = map_of(background, cells, verdict.plan.region);
+  ListingWriter writer(*outputs.listing, record.target, context.settings.listing_style);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(background.entry),
+                       entry_digits(background.entry), map.entries, map.lines);
+  return std::nullopt;
+}
+
+// The palettes file beside an FR file: 16 little-endian words a palette.
+void put_palettes_file(const std::vector<Palette>& palettes, OutStream& stream) {
+  for (const Palette& palette : palettes) {
+    for (const std::uint16_t word : palette.words) {
+      const unsigned char bytes[2] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8)};
+      put_bytes(stream, bytes, 2);
+    }
+  }
+}
+
+// An FR record whose tiles take several palettes: its FR file as ever,
+// palette 0 its palette block and its tiles each in its own palette (a
+// tileset grid where it writes each tile once), all the palettes in the
+// palettes file beside it, and in its map file either the map, whose
+// entries give each cell's palette, or its palette map, a byte a tile.
+std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedSource& view,
+                                               const RecordContext& context, RecordOutputs& outputs,
+                                               RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  TilePalettes result;
+  if (std::optional<FailureReport> refusal = take_palettes(view.source, background, context.settings.palette, result)) {
+    refusal->subject = record.source_path;
+    return refusal;
+  }
+  context.carried.palette = result.palettes.front();
+  verdict.palettes = static_cast<int>(result.palettes.size());
+  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  if (background.tiles == TileChoice::Every) {
+    if (!outputs.creates) return std::nullopt;
+    const auto size = static_cast<std::int32_t>(view.output_size);
+    FrFileWriter writer(outputs.fr.stream, fr_header_of(size, record.width, record.height, record.mode_letter),
+                        fr_data_block_length(size), result.palettes.front());
+    writer.begin_tiles();
+    for (const TilePixels& cell : result.cells) send_tile(writer, tile_rows_of(cell).data());
+    writer.finish();
+    for (const int palette : result.palette_of_cell) {
+      const auto byte = static_cast<unsigned char>(palette);
+      put_bytes(outputs.map.stream, &byte, 1);
+    }
+    put_palettes_file(result.palettes, outputs.palettes.stream);
+    return std::nullopt;
+  }
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
+  const auto tiles = static_cast<std::int64_t>(set.tiles.size());
+  verdict.tiles = tiles;
+  if (tiles > kFrTilesetMostTiles) {
+    FailureDetail detail;
+    detail.count = tiles;
+    detail.length = kFrTilesetMostTiles;
+    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
+  }
+  if (auto refusal = numbers_refusal(record, background, set.tiles.size(), result.palettes.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
+  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
+                      fr_data_block_length(size), result.palettes.front());
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.finish();
+  put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
+  put_palettes_file(result.palettes, outputs.palettes.stream);
+  return std::nullopt;
+}
+
+// A listing record whose tiles take several palettes: the palette array of
+// them all, then its tiles in each one's palette, and either its map,
+// whose entries give each cell's palette, or where it asks for every tile,
+// the palette map pal_map_TARGET.
+std::optional<FailureReport> write_palettes_listing(const JobRecord& record, CheckedSource& view,
+                                                    const RecordContext& context, RecordOutputs& outputs,
+                                                    RecordVerdict& verdict) {
+  const BackgroundSettings& background = context.settings.background;
+  TilePalettes result;
+  if (std::optional<FailureReport> refusal = take_palettes(view.source, background, context.settings.palette, result)) {
+    refusal->subject = record.source_path;
+    return refusal;
+  }
+  context.carried.palette = result.palettes.front();
+  verdict.palettes = static_cast<int>(result.palettes.size());
+  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  if (shares_tileset(background)) return write_shared_palettes(record, result, context, outputs, verdict);
+  const std::int64_t across = verdict.plan.region.width / 8;
+  const ListingStyle style = context.settings.listing_style;
+  if (background.tiles == TileChoice::Every) {
+    if (!outputs.creates) return std::nullopt;
+    ListingWriter writer(*outputs.listing, record.target, style, verdict.tiles * 16);
+    writer.put_palettes(result.palettes);
+    writer.begin_tiles();
+    for (const TilePixels& cell : result.cells) send_tile(writer, tile_rows_of(cell).data());
+    writer.close_tile_array();
+    put_palette_map(writer, record.target, result, across);
+    return std::nullopt;
+  }
+  TileSet set;
+  if (background.blank_first) add_blank_tile(set);
+  const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
+  verdict.tiles = static_cast<std::int64_t>(set.tiles.size());
+  if (auto refusal = numbers_refusal(record, background, set.tiles.size(), result.palettes.size())) return refusal;
+  if (!outputs.creates) return std::nullopt;
+  ListingWriter writer(*outputs.listing, record.target, style, verdict.tiles * 16);
+  writer.put_palettes(result.palettes);
+  writer.begin_tiles();
+  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
+  writer.close_tile_array();
+  const OrderedMap map = map_of(background, cells, verdict.plan.region);
+  writer.put_map_array(map_array_name(record.target, background), c_type_of_entry(background.entry),
+                       entry_digits(background.entry), map.entries, map.lines);
+  return std::nullopt;
+}
+
 // A record of a shared tileset: its new tiles added to the tileset, its
 // palette the tileset's, and only its map written, into the listing as
 // map_TARGET or, for an FR target, into its map file.
@@ -340,6 +561,7 @@ void mark_tileset(RecordContext& context) {
   }
   tileset->record_mark = tileset->set.tiles.size();
   tileset->palette_before = tileset->has_palette;
+  tileset->palettes_before = tileset->palettes;
 }
 
 // A record of a shared tileset that is not accepted adds no tile to it.
@@ -349,6 +571,7 @@ void roll_back_tileset(const RecordContext& context) {
   if (tileset == nullptr) return;
   truncate_tile_set(tileset->set, tileset->record_mark);
   tileset->has_palette = tileset->palette_before;
+  tileset->palettes = tileset->palettes_before;
 }
 
 std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSource& view,
@@ -356,6 +579,10 @@ std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSou
                                              RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   Palette& palette = context.carried.palette;
+  if (several_palettes(background) && view.source.picture.converts && has_tiles(view.source.region)) {
+    if (shares_tileset(background)) return FailureReport{Failure::SeveralPalettesInFr, background.tileset_name};
+    return write_palettes_fr(record, view, context, outputs, verdict);
+  }
   if (shares_tileset(background)) return write_shared_record(record, view, context, outputs, verdict);
   if (writes_background(background, view.source)) {
     return write_fr_background(record, view, background, outputs, palette, verdict);
@@ -416,6 +643,9 @@ std::optional<FailureReport> write_listing_record(const JobRecord& record, Check
     if (view.source.picture.converts) fill_palette(view.source.picture, palette);
     return std::nullopt;
   }
+  if (!no_tiles && several_palettes(context.settings.background)) {
+    return write_palettes_listing(record, view, context, outputs, verdict);
+  }
   if (shares_tileset(context.settings.background)) return write_shared_record(record, view, context, outputs, verdict);
   if (!no_tiles && context.settings.background.tiles != TileChoice::Every) {
     return write_background_listing(record, view, context, outputs, verdict);
@@ -457,6 +687,7 @@ void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette&
   if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
   abandon_fr_output(outputs.fr);
   abandon_fr_output(outputs.map);
+  abandon_fr_output(outputs.palettes);
 }
 
 // Puts the record's FR file in place, or, for a Listing record, its text into
@@ -466,10 +697,14 @@ void finish_outputs(const JobRecord& record, const RecordSettings& settings, Rec
   if (!outputs.creates) return;
   if (!finish_fr_output(outputs.fr)) {
     abandon_fr_output(outputs.map);
+    abandon_fr_output(outputs.palettes);
     ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
   } else if (!finish_fr_output(outputs.map)) {
+    abandon_fr_output(outputs.palettes);
     ended(verdict, RecordEnd::CannotWrite,
           {Failure::CannotWrite, fr_map_shown(record.target, settings.background)}, true);
+  } else if (!finish_fr_output(outputs.palettes)) {
+    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, fr_palettes_path(record.target)}, true);
   }
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
@@ -515,11 +750,18 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   if (background.tiles != TileChoice::Every && tiles) {
     context.carried.array_names.take_name(map_array_name(record.target, background));
   }
+  if (background.tiles == TileChoice::Every && tiles && verdict.palettes > 0) {
+    context.carried.array_names.take_name(palette_map_name(record.target));
+  }
   if (!settings.header) return;
   HeaderRecord declared;
   declared.name = record.target;
   declared.tiles = tiles ? verdict.tiles : 0;
   declared.style = settings.listing_style;
+  declared.palettes = tiles ? verdict.palettes : 0;
+  if (tiles && verdict.palettes > 0 && background.tiles == TileChoice::Every) {
+    declared.palette_map_name = palette_map_name(record.target);
+  }
   if (tiles && verdict.converted && settings.background.tiles != TileChoice::Every) {
     declared.map_type = c_type_of_entry(settings.background.entry);
     declared.map_name = map_array_name(record.target, settings.background);
@@ -611,7 +853,18 @@ std::string fr_map_opened(std::string_view opened_target, const BackgroundSettin
 ColourRules rules_of(const RecordContext& context) {
   ColourRules rules = context.rules;
   rules.palette = context.settings.palette;
+  if (several_palettes(context.settings.background)) return rules_for_several_palettes(rules);
   return rules;
+}
+
+std::string palette_map_name(const std::string& target) { return "pal_map_" + target; }
+
+bool writes_fr_map_file(const BackgroundSettings& background) {
+  return background.tiles != TileChoice::Every || (several_palettes(background) && !shares_tileset(background));
+}
+
+bool writes_fr_palettes_file(const BackgroundSettings& background) {
+  return several_palettes(background) && !shares_tileset(background);
 }
 
 std::string quoted_letter(unsigned char letter) {
@@ -654,6 +907,7 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
   const bool map = writes_fr_map(plan, context.settings);
   const bool fr_file = fr_record && !shares_tileset(background);
+  outputs.palettes.target.clear();  // a file of this record's, or none
   if (fr_record) {
     if (const std::optional<FailureReport> refusal =
             make_fr_outputs(record, source_info, context, outputs, fr_file, map)) {

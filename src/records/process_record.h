@@ -64,7 +64,8 @@ struct RecordOutputs {
   OutStream* listing = nullptr;  // that listing, where `creates`
   std::string listing_path;      // as the messages name it
   FrOutput fr;                   // the current record's FR output
-  FrOutput map;                  // an FR record's map, where it writes each tile once
+  FrOutput map;                  // an FR record's map, where it writes each tile once, or its palette map
+  FrOutput palettes;             // an FR record's palettes, where its tiles take several
 };
 
 // How a record's way ended.
@@ -104,6 +105,7 @@ struct RecordVerdict {
   std::int64_t tiles = 0;
   bool high_indices = false;  // the region holds pixel indices of 16 and more
   HighIndex first_high;       // the first pixel that has one
+  int palettes = 0;           // where its tiles take several palettes: how many they took
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
   bool target_removed = false;  // --strict took its FR target away
@@ -116,6 +118,16 @@ struct RecordVerdict {
 std::string map_array_name(const std::string& target, const BackgroundSettings& background);
 std::string fr_map_shown(const std::string& target, const BackgroundSettings& background);
 std::string fr_map_opened(std::string_view opened_target, const BackgroundSettings& background);
+
+// An FR record writes a map file beside its FR file: it writes each tile
+// once, or its tiles take several palettes (its palette map); and a file of
+// its palettes where they do. Neither for a record of a shared tileset of
+// several palettes, which is turned away.
+bool writes_fr_map_file(const BackgroundSettings& background);
+bool writes_fr_palettes_file(const BackgroundSettings& background);
+
+// The palette map of a listing record of several palettes and no map.
+std::string palette_map_name(const std::string& target);
 
 // The rules the record's colours are read by: the run's, with the
 // record's palette.

@@ -65,6 +65,12 @@ void take_background_options(const RecordOptions& options, const JobListText& te
   if (const RecordOption* order = find_option(options, RecordOptionKey::MapOrder)) {
     parse_map_order(order->value, background.order);
   }
+  if (const RecordOption* palettes = find_option(options, RecordOptionKey::Palettes)) {
+    parse_palette_count(palettes->value, background.palettes);
+  }
+  if (const RecordOption* colour = find_option(options, RecordOptionKey::Colour0)) {
+    background.colour0_given = parse_colour0(colour->value, background.colour0);
+  }
 }
 
 }  // namespace
@@ -113,6 +119,15 @@ bool take_background_option(BackgroundSettings& background, const ParsedOption& 
       background.tileset_name = option.value;
       background.tileset_opened = option.value;
       return true;
+    case kPalettesOption:
+      if (parse_palette_count(option.value, background.palettes)) return true;
+      error = "option '--palettes' needs a number from 1 to 16";
+      return false;
+    case kColour0Option:
+      background.colour0_given = parse_colour0(option.value, background.colour0);
+      if (background.colour0_given) return true;
+      error = "option '--colour0' needs a colour #RRGGBB";
+      return false;
     case kTileBaseOption:
       if (parse_entry_base(option.value, background.tile_base)) return true;
       error = std::string("option '--tile-base' ") + kBaseValues;

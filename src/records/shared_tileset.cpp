@@ -35,9 +35,13 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
   const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
   if (outputs.creates) {
     ListingWriter writer(*outputs.listing, tileset.name, style, tiles * 16);
-    writer.begin_palette();
-    for (int i = 0; i < 16; ++i) writer.put_palette_word(i, tileset.palette.words[static_cast<std::size_t>(i)]);
-    writer.end_palette();
+    if (tileset.palettes.empty()) {
+      writer.begin_palette();
+      for (int i = 0; i < 16; ++i) writer.put_palette_word(i, tileset.palette.words[static_cast<std::size_t>(i)]);
+      writer.end_palette();
+    } else {
+      writer.put_palettes(tileset.palettes);
+    }
     writer.begin_tiles();
     for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
     writer.close_tile_array();
@@ -49,6 +53,7 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
   declared.name = tileset.name;
   declared.tiles = tiles;
   declared.style = style;
+  declared.palettes = static_cast<int>(tileset.palettes.size());
   header_records.push_back(declared);
   return std::nullopt;
 }

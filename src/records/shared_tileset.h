@@ -31,6 +31,9 @@ struct SharedTileset {
   TileSet set;
   bool has_palette = false;   // the first record that converted gave it
   Palette palette;
+  // Where its records' tiles take several palettes: all of them (palette
+  // the first); empty for one.
+  std::vector<Palette> palettes;
   unsigned char mode_letter = 'A';  // an FR tileset's: its first accepted record's
   std::int64_t maps = 0;      // the maps of its accepted records
   bool names_taken = false;   // the listing's names NAME and pal_NAME are its own
@@ -40,6 +43,7 @@ struct SharedTileset {
   // whether the palette was given yet.
   std::size_t record_mark = 0;
   bool palette_before = false;
+  std::vector<Palette> palettes_before;
 };
 
 // The tilesets of the run, by the name the list gives them.

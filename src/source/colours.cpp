@@ -24,7 +24,7 @@ std::int16_t resolve(const ColourMapping& mapping, std::uint32_t argb) {
   if (alpha < 255) return kPartlyTransparent;
   const std::optional<int> entry = entry_for(mapping.entries, argb & 0xFFFFFF, mapping.first_entry);
   if (!entry) return kNotInPalette;
-  if (*entry >= 16) return static_cast<std::int16_t>(kBeyondSixteen - *entry);
+  if (*entry >= mapping.most_entries) return static_cast<std::int16_t>(kBeyondSixteen - *entry);
   return static_cast<std::int16_t>(*entry);
 }
 
@@ -143,7 +143,8 @@ void ColourCollector::add(const std::uint8_t* rgba, std::int64_t x, std::int64_t
   }
 }
 
-std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const {
+std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entries, FailureDetail& detail,
+                                                int most) const {
   if (partly_key_ >= 0) {
     detail = pixel_detail(partly_key_ % width_, partly_key_ / width_);
     return Failure::PartlyTransparent;
@@ -154,8 +155,8 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
   const std::int64_t total = word_count + (transparent_ ? 1 : 0);
   entries.clear();
   if (transparent_) entries.push_back({});  // index 0, palette word 0
-  if (total > 16) {
-    const std::size_t beyond = std::min(16 - entries.size(), words.size() - 1);
+  if (total > most) {
+    const std::size_t beyond = std::min(static_cast<std::size_t>(most) - entries.size(), words.size() - 1);
     const auto& [first, colour] = words[beyond];
     detail = pixel_detail(first % width_, first / width_, colour, total);
     return Failure::TooManyColours;
@@ -204,10 +205,19 @@ std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t 
   return 0;
 }
 
-OwnPalette own_palette(const ColourCollector& collector) {
+OwnPalette own_palette(const ColourCollector& collector, int most) {
   OwnPalette own;
-  own.failure = collector.palette(own.entries, own.detail);
+  own.failure = collector.palette(own.entries, own.detail, most);
   own.first_entry = collector.has_transparency() ? 1 : 0;
+  return own;
+}
+
+OwnPalette own_palettes(const ColourCollector& collector) {
+  OwnPalette own = own_palette(collector);
+  const OwnPalette wide = own_palette(collector, 256);
+  own.wide_entries = wide.entries;
+  own.wide_failure = wide.failure;
+  own.wide_detail = wide.detail;
   return own;
 }
 
@@ -240,7 +250,7 @@ void LocalColours::finish(PictureFacts& facts, std::optional<OwnPalette>& own) c
     facts.colours[i] = entry_of_rgb(table_[i] & 0xFFFFFF);
     facts.alpha[i] = static_cast<std::uint8_t>(table_[i] >> 24);
   }
-  own = own_palette(collector_);
+  own = own_palettes(collector_);
 }
 
 ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& picture, const ColourRules& rules) {
@@ -251,8 +261,15 @@ ColourCollector* colour_collector(RecordColours& colours, const PictureFacts& pi
 
 std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& picture, const ColourRules& rules,
                                      const OwnPalette* decoded_own, FailureDetail& detail) {
-  if (colours.collector) colours.own = own_palette(*colours.collector);
-  const OwnPalette* own = rules.palette != nullptr ? nullptr : colours.own ? &*colours.own : decoded_own;
+  if (colours.collector) colours.own = own_palettes(*colours.collector);
+  const OwnPalette* found = colours.own ? &*colours.own : decoded_own;
+  // A record whose tiles take several palettes sees the wide palette of
+  // the same colours, whichever record's pass found them.
+  std::optional<OwnPalette> widened;
+  if (found != nullptr && rules.own_palette_colours > 16) {
+    widened = OwnPalette{found->wide_entries, found->first_entry, found->wide_failure, found->wide_detail, {}, {}, {}};
+  }
+  const OwnPalette* own = rules.palette != nullptr ? nullptr : widened ? &*widened : found;
   if (own == nullptr && rules.palette == nullptr) return std::nullopt;  // indices as the picture gives them
   if (own != nullptr && own->failure) {
     detail = own->detail;
@@ -261,6 +278,7 @@ std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& pictu
   if (!picture.true_colour) map_by_index(colours.mapping, picture);
   if (own != nullptr) {
     use_palette(colours.mapping, picture, own->entries, "", own->first_entry);
+    colours.mapping.most_entries = rules.own_palette_colours;
   } else {
     use_palette(colours.mapping, picture, rules.palette->entries, rules.palette->file, 0);
   }

@@ -66,6 +66,9 @@ struct ColourRules {
   // The colour table entries read of an indexed picture without a palette:
   // every one for drawing, 16 for converting.
   int table_entries = 256;
+  // The entries a true-colour picture's own palette may have: 16, or one
+  // per 12-bit word up to 256 where its tiles take several palettes.
+  int own_palette_colours = 16;
 };
 
 // Where `rgb` goes in `entries` from entry `first` on: the entry of that
@@ -90,7 +93,7 @@ class ColourCollector {
   // entry per palette word in reading order, the word's first colour to
   // appear; or why there is none (a partly transparent pixel, more than 16
   // entries, counted by word), with its detail.
-  std::optional<Failure> palette(std::vector<ColourEntry>& entries, FailureDetail& detail) const;
+  std::optional<Failure> palette(std::vector<ColourEntry>& entries, FailureDetail& detail, int most = 16) const;
 
   bool has_transparency() const { return transparent_; }
 
@@ -123,9 +126,17 @@ struct OwnPalette {
   int first_entry = 0;
   std::optional<Failure> failure;
   FailureDetail detail;
+  // A picture decoded for the cache keeps the same palette of up to 256
+  // entries too, for the records whose tiles take several palettes.
+  std::vector<ColourEntry> wide_entries;
+  std::optional<Failure> wide_failure;
+  FailureDetail wide_detail;
 };
 
-OwnPalette own_palette(const ColourCollector& collector);
+OwnPalette own_palette(const ColourCollector& collector, int most = 16);
+// The palette of 16 and the wide one of up to 256 entries, as one pass found
+// them, so that a source kept for the run serves records of either kind.
+OwnPalette own_palettes(const ColourCollector& collector);
 
 // The distinct colours of a true-colour picture decoded for the cache, as a
 // table of at most 256 entries, each with its alpha, and every colour's
@@ -175,6 +186,7 @@ struct ColourMapping {
   bool active = false;
   std::vector<ColourEntry> entries;  // the palette mapped to
   int first_entry = 0;  // 1 where entry 0 is the picture's own transparency, which no colour takes
+  int most_entries = 16;  // the entries pixels may take: beyond them a colour is refused
   std::string file;     // the --palette file, for the messages; empty for the picture's own
   // Indexed sources: each index's colour and alpha, as the source gives them.
   std::array<ColourEntry, 256> source_colours{};

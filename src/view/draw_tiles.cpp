@@ -8,7 +8,10 @@ namespace {
 std::uint8_t pixel_of(const TileData& data, std::int64_t tile, int row, int column) {
   if (tile * 16 >= static_cast<std::int64_t>(data.tile_words.size())) return 0;
   const std::uint16_t word = data.tile_words[static_cast<std::size_t>(tile * 16 + row * 2 + column / 4)];
-  return pixels_of_tile_word(word)[static_cast<std::size_t>(column % 4)];
+  const std::uint8_t pixel = pixels_of_tile_word(word)[static_cast<std::size_t>(column % 4)];
+  const auto k = static_cast<std::size_t>(tile);
+  if (k >= data.palette_of_tile.size()) return pixel;
+  return static_cast<std::uint8_t>(data.palette_of_tile[k] * 16 + pixel);
 }
 
 // The 16 words of tile `tile` of `set`, flipped.
@@ -35,7 +38,7 @@ std::vector<std::uint32_t> entries_of(const ListingArray& array) {
 
 bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries, std::int64_t width,
               const MapEntryLayout& layout, const MapOrder& order, std::uint32_t tile_base, TileData& drawn,
-              std::string& error) {
+              std::string& error, std::uint32_t palette_base) {
   // Where each cell of the map's rows stands among the entries.
   std::vector<std::uint32_t> cells(entries.size());
   for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint32_t>(i);
@@ -45,6 +48,7 @@ bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries
   const std::size_t tiles = tileset.tile_words.size() / 16;
   drawn = TileData{};
   drawn.palette = tileset.palette;
+  drawn.palettes = tileset.palettes;
   drawn.tile_words.reserve(rows.size() * 16);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const UnpackedEntry entry = unpack_map_entry(layout, rows[i]);
@@ -53,9 +57,38 @@ bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries
               std::to_string(tiles) + " tiles lacks";
       return false;
     }
+    if (!tileset.palettes.empty()) {
+      if (entry.palette < palette_base || entry.palette - palette_base >= tileset.palettes.size()) {
+        error = "map entry " + std::to_string(i) + " names palette " + std::to_string(entry.palette) +
+                ", which the " + std::to_string(tileset.palettes.size()) + " palettes lack";
+        return false;
+      }
+      drawn.palette_of_tile.push_back(static_cast<std::uint8_t>(entry.palette - palette_base));
+    }
     put_flipped_tile(tileset, static_cast<std::size_t>(entry.tile - tile_base), entry.hflip, entry.vflip,
                      drawn.tile_words);
   }
+  return true;
+}
+
+bool take_palette_map(const ListingArray& map, TileData& data, std::string& error) {
+  const std::vector<std::uint32_t> numbers = entries_of(map);
+  const std::size_t palettes = std::max<std::size_t>(data.palettes.size(), 1);
+  if (numbers.size() != data.tile_words.size() / 16) {
+    error = map.name + " holds " + std::to_string(numbers.size()) + " entries, not one for each of the " +
+            std::to_string(data.tile_words.size() / 16) + " tiles";
+    return false;
+  }
+  data.palette_of_tile.clear();
+  for (const std::uint32_t number : numbers) {
+    if (number >= palettes) {
+      error = map.name + " names palette " + std::to_string(number) + ", which the " + std::to_string(palettes) +
+              " palettes lack";
+      return false;
+    }
+    data.palette_of_tile.push_back(static_cast<std::uint8_t>(number));
+  }
+  if (data.palettes.empty()) data.palette_of_tile.clear();
   return true;
 }
 
@@ -81,7 +114,12 @@ DrawResult draw_tiles(const TileData& data, int across, int scale) {
   PictureRows& picture = result.picture;
   picture.width = width;
   picture.height = height;
-  for (const std::uint16_t word : data.palette.words) picture.colours.push_back(colour_of_palette_word(word));
+  if (data.palettes.empty()) {
+    for (const std::uint16_t word : data.palette.words) picture.colours.push_back(colour_of_palette_word(word));
+  }
+  for (const Palette& palette : data.palettes) {
+    for (const std::uint16_t word : palette.words) picture.colours.push_back(colour_of_palette_word(word));
+  }
   picture.row = [&data, across, scale, width](std::int64_t y, std::uint8_t* row) {
     const std::int64_t tile_row = y / (8 * scale);
     for (std::int64_t x = 0; x < width; ++x) {

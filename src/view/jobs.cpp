@@ -33,6 +33,7 @@ struct RecordView {
   std::string tileset;  // a background record's tileset drawn as a sheet, 16 tiles a row
   std::int64_t tileset_width = 0;
   bool converted = false;  // the run converted it: there is something to draw
+  std::vector<Palette> palettes;  // tiles of several palettes: theirs, shown as swatches
 };
 
 // A run's records as the job list gives them.
@@ -208,6 +209,7 @@ struct Drawer {
                    std::string& file, std::int64_t& width) {
     const DrawResult drawn = draw_tiles(data, across, scale);
     if (!drawn.ok) return add_status(view, drawn.error);
+    if (!data.palettes.empty()) view.palettes = data.palettes;
     write(view, drawn.picture, suffix, file, width);
   }
 
@@ -289,7 +291,8 @@ void draw_background(RecordView& view, Drawer& drawer, const TileData& tileset,
   if (entries.size() != static_cast<std::size_t>(width * (view.record.height / 8))) {
     return add_status(view, "the map holds " + std::to_string(entries.size()) + " entries, not one per cell");
   }
-  if (!draw_map(tileset, entries, width, background.entry, background.order, background.tile_base, drawn, error)) {
+  if (!draw_map(tileset, entries, width, background.entry, background.order, background.tile_base, drawn, error,
+                background.palette_base)) {
     return add_status(view, error);
   }
   drawer.draw(view, drawn, "", view.drawing, view.drawn_width);
@@ -317,6 +320,15 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
       return add_status(view, error.empty() ? "the listing holds no array " + name : listing.path + ": " + error);
     }
     draw_background(view, drawer, data.data, entries_of(map), background, own_tileset_text(tileset_tiles));
+  } else if (tiles && several_palettes(background)) {
+    ListingArray map;
+    std::string error;
+    const std::string name = palette_map_name(view.record.target);
+    if (!next_listing_array(listing.stream, map, error) || map.name != name) {
+      return add_status(view, error.empty() ? "the listing holds no array " + name : listing.path + ": " + error);
+    }
+    if (!take_palette_map(map, data.data, error)) return add_status(view, error);
+    drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   } else {
     drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   }
@@ -330,9 +342,21 @@ void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& 
   if (input.file == nullptr) return add_status(view, "no FR file " + target);
   if (!error.empty()) return add_status(view, error);
   if (input.length == 0) return add_status(view, "the FR file is empty");
-  const ReadResult data = read_fr_file(input);
+  ReadResult data = read_fr_file(input);
   input = Input{};
   if (!data.ok) return add_status(view, target + ": " + data.error);
+  if (writes_fr_palettes_file(background)) {
+    std::string palettes_error;
+    if (!read_palettes_file(fr_palettes_path(target), data.data, palettes_error)) {
+      return add_status(view, palettes_error);
+    }
+    if (background.tiles == TileChoice::Every) {
+      if (!read_palette_map_file(fr_map_opened(target, background), data.data, palettes_error)) {
+        return add_status(view, palettes_error);
+      }
+      return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    }
+  }
   if (!map) return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
   std::vector<std::uint32_t> entries;
   std::string map_error;
@@ -561,10 +585,32 @@ std::string page_head(const std::string& job_list, const JobListText& text) {
          "</title>\n<style>\nbody { font-family: sans-serif; background: #f4f4f4; }\n"
          "table { border-collapse: collapse; }\ntd, th { border: 1px solid #ccc; padding: 6px; vertical-align: top; "
          "text-align: left; }\nimg { image-rendering: pixelated; image-rendering: crisp-edges; background: #fff; "
-         "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n</style>\n</head>\n<body>\n<h1>" +
+         "margin-right: 8px; }\ntd.pictures { white-space: nowrap; }\n"
+         "span.swatch { display: inline-block; width: 12px; height: 12px; border: 1px solid #888; }\n</style>\n</head>\n<body>\n<h1>" +
          page_text(job_list, text) +
          "</h1>\n<table>\n<tr><th>record</th><th>line</th><th>source</th><th>region</th><th>target</th><th>drawn from the output, "
          "and the source's region</th></tr>\n";
+}
+
+// Each palette of tiles of several palettes as a row of 16 swatches.
+std::string swatches(const std::vector<Palette>& palettes) {
+  if (palettes.empty()) return "";
+  std::string html = "<div class=\"palettes\">";
+  for (const Palette& palette : palettes) {
+    html += "<div>";
+    for (const std::uint16_t word : palette.words) {
+      const ColourEntry colour = colour_of_palette_word(word);
+      static constexpr char kDigits[] = "0123456789abcdef";
+      std::string rgb = "#";
+      for (const std::uint8_t channel : {colour.red, colour.green, colour.blue}) {
+        rgb += kDigits[channel >> 4];
+        rgb += kDigits[channel & 15];
+      }
+      html += "<span class=\"swatch\" style=\"background: " + rgb + "\" title=\"" + rgb + "\"></span>";
+    }
+    html += "</div>";
+  }
+  return html + "</div>";
 }
 
 std::string page_row(const RecordView& view, const JobListText& text) {
@@ -576,6 +622,7 @@ std::string page_row(const RecordView& view, const JobListText& text) {
          image(view.drawing, view.drawn_width, "record " + std::to_string(view.number) + " drawn") +
          image(view.tileset, view.tileset_width, "record " + std::to_string(view.number) + " tileset") +
          image(view.source, view.source_width, "record " + std::to_string(view.number) + " source") +
+         swatches(view.palettes) +
          (view.status.empty() ? "" : "<p>" + page_text(view.status, text) + "</p>") + "</td></tr>\n";
 }
 

@@ -106,4 +106,49 @@ bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::v
   return true;
 }
 
+namespace {
+
+bool read_whole_file(const std::string& path, const char* what, std::vector<unsigned char>& bytes, std::string& error) {
+  Input input;
+  error = open_input(path, input);
+  if (input.file == nullptr) error = std::string("no ") + what + " " + path;
+  if (!error.empty()) return false;
+  bytes.resize(static_cast<std::size_t>(input.length));
+  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_palettes_file(const std::string& path, TileData& data, std::string& error) {
+  std::vector<unsigned char> bytes;
+  if (!read_whole_file(path, "palettes file", bytes, error)) return false;
+  if (bytes.empty() || bytes.size() % 32 != 0 || bytes.size() > 32 * 16) {
+    error = path + " holds " + std::to_string(bytes.size()) + " bytes, not 32 for each of 1 to 16 palettes";
+    return false;
+  }
+  data.palettes.clear();
+  for (std::size_t at = 0; at < bytes.size(); at += 32) {
+    Palette& palette = data.palettes.emplace_back();
+    for (std::size_t i = 0; i < 16; ++i) {
+      palette.words[i] = static_cast<std::uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
+    }
+  }
+  data.palette = data.palettes.front();
+  return true;
+}
+
+bool read_palette_map_file(const std::string& path, TileData& data, std::string& error) {
+  std::vector<unsigned char> bytes;
+  if (!read_whole_file(path, "palette map", bytes, error)) return false;
+  ListingArray map;
+  map.name = path;
+  map.entries_array = true;
+  map.entries.assign(bytes.begin(), bytes.end());
+  return take_palette_map(map, data, error);
+}
+
 }  // namespace tileconv::view

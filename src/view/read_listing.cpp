@@ -141,8 +141,10 @@ ReadResult failure(const std::string& error) {
 struct LastPair {
   ListingArray palette;
   ListingArray tiles;
+  ListingArray palette_map;
   bool palette_seen = false;
   bool tiles_seen = false;
+  bool palette_map_seen = false;
 };
 
 void keep_last_pair(std::vector<ListingArray>& arrays, const std::string& name, LastPair& pair) {
@@ -153,6 +155,9 @@ void keep_last_pair(std::vector<ListingArray>& arrays, const std::string& name, 
     } else if (array.name == name) {
       pair.tiles = std::move(array);
       pair.tiles_seen = true;
+    } else if (array.name == "pal_map_" + name) {
+      pair.palette_map = std::move(array);
+      pair.palette_map_seen = true;
     }
   }
   arrays.clear();
@@ -162,7 +167,11 @@ ReadResult data_of(const LastPair& pair, const std::string& name) {
   if (!pair.palette_seen || !pair.tiles_seen) {
     return failure("no array " + std::string(!pair.palette_seen ? "pal_" : "") + name + " in the listing");
   }
-  return tile_data_of(pair.palette, pair.tiles);
+  ReadResult result = tile_data_of(pair.palette, pair.tiles);
+  if (result.ok && pair.palette_map_seen && !take_palette_map(pair.palette_map, result.data, result.error)) {
+    result.ok = false;
+  }
+  return result;
 }
 
 }  // namespace
@@ -250,12 +259,18 @@ bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arr
 
 ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles) {
   ReadResult result;
-  if (palette.words.size() != 16) {
-    result.error = palette.name + " holds " + std::to_string(palette.words.size()) + " words, not 16";
+  const std::size_t palette_words = palette.words.size();
+  if (palette_words == 0 || palette_words % 16 != 0 || palette_words > 16 * 16) {
+    result.error = palette.name + " holds " + std::to_string(palette_words) + " words, not 16" +
+                   (palette_words > 16 ? " for each of up to 16 palettes" : "");
   } else if (tiles.words.size() % 16 != 0) {
     result.error = tiles.name + " holds " + std::to_string(tiles.words.size()) + " words, not a multiple of 16";
   } else {
     for (std::size_t i = 0; i < 16; ++i) result.data.palette.words[i] = palette.words[i];
+    for (std::size_t p = 0; palette_words > 16 && p < palette_words / 16; ++p) {
+      Palette& taken = result.data.palettes.emplace_back();
+      for (std::size_t i = 0; i < 16; ++i) taken.words[i] = palette.words[16 * p + i];
+    }
     result.data.tile_words = tiles.words;
     result.ok = true;
   }

@@ -29,6 +29,10 @@ std::string open_input(const std::string& path, Input& input);
 
 struct TileData {
   Palette palette;
+  // Tiles of several palettes: all of them (`palette` the first), and each
+  // tile's palette number; both empty for tiles of one palette.
+  std::vector<Palette> palettes;
+  std::vector<std::uint8_t> palette_of_tile;
   std::vector<std::uint16_t> tile_words;  // 16 per tile, in tile order
   int tiles_across = 0;                   // from an FR header; 0 when unknown
   std::string warning;                    // something the user should know, or empty
@@ -60,16 +64,31 @@ struct ListingArray {
 bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
                    std::string& error);
 
+// The palettes file beside an FR file whose tiles take several palettes
+// (TARGET.pal: 16 little-endian words a palette, up to 16 of them) into
+// `data`, palette 0 its palette; and a palette map file (a byte a tile,
+// its palette's number) into its tiles' palettes. False, with the reason,
+// where they cannot be read or do not fit the tiles.
+bool read_palettes_file(const std::string& path, TileData& data, std::string& error);
+bool read_palette_map_file(const std::string& path, TileData& data, std::string& error);
+
 // A map's entries from its array, whichever way it was read.
 std::vector<std::uint32_t> entries_of(const ListingArray& array);
 
 // The picture a background's map draws: each cell's tile of `tileset`
 // (its number less `tile_base`) flipped as its entry says, as tiles in the
 // map's rows, which `width` cells across the region has. `entries` are in
-// `order`. False, with the reason, for an entry naming no tile of the set.
+// `order`. Where the tileset has several palettes, each cell takes the one
+// its entry names (its number less `palette_base`). False, with the reason,
+// for an entry naming no tile of the set, or no palette of it.
 bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries, std::int64_t width,
               const MapEntryLayout& layout, const MapOrder& order, std::uint32_t tile_base, TileData& drawn,
-              std::string& error);
+              std::string& error, std::uint32_t palette_base = 0);
+
+// Each tile's palette from a palette map (pal_map_NAME, a byte a tile);
+// false, with the reason, for a map of another length or a number beyond
+// the palettes.
+bool take_palette_map(const ListingArray& map, TileData& data, std::string& error);
 
 // A listing read line by line: the array being read, and where.
 struct ListingParser {
@@ -91,10 +110,12 @@ bool finish_listing(ListingParser& parser);
 // listing that is not one.
 bool read_listing_arrays(const std::string& text, std::vector<ListingArray>& arrays, std::string& error);
 
-// The palette and tiles of the arrays `pal_NAME` and `NAME`.
+// The palette and tiles of the arrays `pal_NAME` and `NAME`: a palette
+// array of 16 words, or of 16 for each of several palettes.
 ReadResult tile_data_of(const ListingArray& palette, const ListingArray& tiles);
 
-// The last arrays `pal_NAME` and `NAME` of a listing.
+// The last arrays `pal_NAME` and `NAME` of a listing, and where it has one,
+// the palette map `pal_map_NAME` that gives each tile its palette.
 ReadResult read_listing(const std::string& text, const std::string& name);
 ReadResult read_listing(Input& input, const std::string& name);
 
@@ -138,7 +159,9 @@ struct DrawResult {
 inline constexpr const char* kNoTilesToDraw = "there are no tiles to draw";
 
 // `across` tiles per row, each pixel `scale` x `scale`; the colours are the
-// palette's, each 4-bit channel v widened to v x 17.
+// palette's, each 4-bit channel v widened to v x 17. Tiles of several
+// palettes are drawn in a picture of all their colours, 16 a palette, each
+// tile's pixels in its own.
 DrawResult draw_tiles(const TileData& data, int across, int scale);
 
 }  // namespace tileconv::view

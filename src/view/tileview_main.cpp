@@ -61,8 +61,13 @@ constexpr const char* kUsage =
     "                           from the tiles read, instead of the tiles in rows\n"
     "      --map-width=N        with --map: the map's cells across, which the file\n"
     "                           does not hold\n"
+    "      --palette-map=FILE   each tile's palette from FILE, a byte a tile (an FR\n"
+    "                           record's TARGET.map where its tiles take several\n"
+    "                           palettes and it writes every tile); an FR file's\n"
+    "                           palettes are read from IN.fr.pal beside it\n"
     "      --tiles=WHICH, --blank=first|none, --map-entry=LAYOUT, --tile-base=N,\n"
-    "      --palette-base=N, --map-order=ORDER, --tileset=NAME\n"
+    "      --palette-base=N, --map-order=ORDER, --tileset=NAME, --palettes=N,\n"
+    "      --colour0=#RRGGBB\n"
     "                           with --jobs: the run's tileconv options of the\n"
     "                           same names; with --map, the layout of its entries\n"
     "  -h, --help               show this text and exit\n"
@@ -101,13 +106,14 @@ struct Arguments {
   tileconv::BackgroundSettings background;  // --tiles and the rest
   bool background_given = false;
   std::string map;      // --map: a binary map drawn from the tiles
+  std::string palette_map;  // --palette-map: each tile's palette, a byte a tile
   int map_width = 0;    // --map-width: its cells across
   bool run_options_given = false;      // -C, -f, -o, --palette
   bool verdict_options_given = false;  // --strict, --c-style, --header
   std::string error;
 };
 
-enum OptionId { kAcross = tileconv::kFirstProgramOption, kScale, kJobs, kHelp, kVersion, kMap, kMapWidth };
+enum OptionId { kAcross = tileconv::kFirstProgramOption, kScale, kJobs, kHelp, kVersion, kMap, kMapWidth, kPaletteMap };
 
 std::vector<tileconv::KnownOption> known_options() {
   std::vector<tileconv::KnownOption> known = tileconv::kJobOptions;
@@ -119,6 +125,7 @@ std::vector<tileconv::KnownOption> known_options() {
                                 {kVersion, 0, "version", false},
                                 {kMap, 0, "map", true},
                                 {kMapWidth, 0, "map-width", true},
+                                {kPaletteMap, 0, "palette-map", true},
                             });
   return known;
 }
@@ -160,6 +167,13 @@ bool set_option(Arguments& args, const tileconv::ParsedOption& option) {
       args.map = option.value;
       if (option.value.empty()) {
         args.error = "--map needs a file";
+        return false;
+      }
+      break;
+    case kPaletteMap:
+      args.palette_map = option.value;
+      if (option.value.empty()) {
+        args.error = "--palette-map needs a file";
         return false;
       }
       break;
@@ -240,12 +254,29 @@ int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) 
   }
   tileconv::view::TileData drawn;
   const tileconv::BackgroundSettings& map = args.background;
-  if (!tileconv::view::draw_map(tiles, entries, args.map_width, map.entry, map.order, map.tile_base, drawn, error)) {
+  if (!tileconv::view::draw_map(tiles, entries, args.map_width, map.entry, map.order, map.tile_base, drawn, error,
+                                map.palette_base)) {
     return fail(args.map + ": " + error);
   }
   const tileconv::view::DrawResult picture = tileconv::view::draw_tiles(drawn, args.map_width, args.scale);
   if (!picture.ok) return fail(args.map + ": " + picture.error);
   if (!tileconv::view::write_picture(args.files.back(), picture.picture, error)) return fail(error);
+  return 0;
+}
+
+// An FR file of tiles of several palettes: its palettes beside it, and
+// where it has no tile map, --palette-map's palette map.
+int take_fr_palettes(const Arguments& args, tileconv::view::TileData& data) {
+  std::string error;
+  const std::string palettes = tileconv::fr_palettes_path(args.files[0]);
+  const bool fr = args.files.size() == 2;
+  if (fr && tileconv::platform::path_info(palettes).kind == tileconv::platform::PathKind::Regular &&
+      !tileconv::view::read_palettes_file(palettes, data, error)) {
+    return fail(error);
+  }
+  if (!args.palette_map.empty() && !tileconv::view::read_palette_map_file(args.palette_map, data, error)) {
+    return fail(error);
+  }
   return 0;
 }
 
@@ -258,10 +289,11 @@ int draw_one(const Arguments& args) {
   tileconv::view::Input input;
   if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);
   const bool listing = args.files.size() == 3;
-  const tileconv::view::ReadResult read =
+  tileconv::view::ReadResult read =
       listing ? tileconv::view::read_listing(input, args.files[1]) : tileconv::view::read_fr_file(input);
   input = tileconv::view::Input{};
   if (!read.ok) return fail(in + ": " + read.error);
+  if (const int status = take_fr_palettes(args, read.data); status != 0) return status;
   if (!read.data.warning.empty()) {
     std::fprintf(stderr, "tileview: warning: %s\n", tileconv::escaped_control_bytes(in + ": " + read.data.warning).c_str());
   }

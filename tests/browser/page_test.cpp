@@ -143,11 +143,13 @@ std::string source_file(const std::string& path) {
 
 // The README's background example, its job list as the project ships it,
 // drawn by tileview --jobs: every picture of the page loads, the maps
-// drawn back, the tileset sheets and the sources.
+// drawn back, the tileset sheets and the sources, and the scene of
+// several palettes with its swatches.
 TEST(JobsPage, TheBackgroundExampleLoadsInHeadlessChromium) {
   CHROMIUM_OR_SKIP(chromium);
   TempDir dir;
   dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
+  dir.write("palettes.png", source_file("examples/palettes.png"));
   const std::string list = source_file("examples/backgrounds-v2.txt");
   ASSERT_FALSE(list.empty());
   dir.write("backgrounds-v2.txt", list);
@@ -158,7 +160,8 @@ TEST(JobsPage, TheBackgroundExampleLoadsInHeadlessChromium) {
   const std::string page = to_string(dir.read("page/index.html"));
   std::size_t pictures = 0;
   for (std::size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) ++pictures;
-  EXPECT_GE(pictures, 6u) << page;
+  EXPECT_GE(pictures, 9u) << page;
+  EXPECT_NE(page.find("class=\"palettes\""), std::string::npos) << "the scene's palettes as swatches";
   const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "page" / "index.html").string());
   ASSERT_EQ(dom.status, 0) << dom.errors;
   EXPECT_NE(dom.console.find("data-loaded=\"" + std::to_string(pictures) + "\""), std::string::npos)
@@ -178,7 +181,7 @@ TEST(ReadmePictures, TheBackgroundPicturesLoadInHeadlessChromium) {
     images += "<img src=\"file://" + (fs::path(TILECONV_SOURCE_DIR) / (*it)[1].str()).string() + "\">\n";
     ++pictures;
   }
-  EXPECT_GE(pictures, 3u) << "the source, the tileset and the map drawn back";
+  EXPECT_GE(pictures, 5u) << "the source, the tileset and the map drawn back, and the scene of several palettes";
   TempDir dir;
   dir.write("check.html",
             "<!DOCTYPE html>\n<html><body>\n" + images +

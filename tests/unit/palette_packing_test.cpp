@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "convert/palette_packing.h"
+#include "convert/tile_palettes.h"
+
+namespace tileconv {
+namespace {
+
+// A colour of the tests by its number: 12-bit word n, its low bits set so
+// that a near match is told from an exact one.
+ColourEntry colour_number(int n) {
+  const auto channel = [](int nibble) { return static_cast<std::uint8_t>((nibble << 4) | 0x3); };
+  return {channel(n & 15), channel((n >> 4) & 15), channel((n >> 8) & 15), 0};
+}
+
+std::uint16_t word_of_number(int n) { return palette_word_of(colour_number(n)); }
+
+// A region whose cells (rows of `across` cells) each show their colours,
+// given by number, repeated over their 64 pixels in reading order. The
+// colour list is what the picture's own palette would be: colour 0 first,
+// then the colours in order of first appearance, rows from the top.
+RegionTiles region_of(std::int64_t across, const std::vector<std::vector<int>>& cells, bool transparent = false) {
+  RegionTiles region;
+  region.cells_across = across;
+  region.left = 16;
+  region.top = 24;
+  region.colour0_transparent = transparent;
+  std::vector<std::vector<int>> numbers;
+  for (const std::vector<int>& colours : cells) {
+    std::vector<int> pixels(64);
+    for (std::size_t p = 0; p < 64; ++p) pixels[p] = colours.empty() ? 0 : colours[p % colours.size()];
+    numbers.push_back(pixels);
+  }
+  std::map<int, int> index_of_number{{0, 0}};
+  region.colours.push_back(colour_number(0));
+  const std::int64_t rows = (static_cast<std::int64_t>(cells.size()) + across - 1) / across;
+  for (std::int64_t y = 0; y < rows * 8; ++y) {
+    for (std::int64_t x = 0; x < across * 8; ++x) {
+      const auto cell = static_cast<std::size_t>((y / 8) * across + x / 8);
+      if (cell >= cells.size()) continue;
+      const int number = numbers[cell][static_cast<std::size_t>((y % 8) * 8 + x % 8)];
+      if (index_of_number.emplace(number, static_cast<int>(region.colours.size())).second) {
+        region.colours.push_back(colour_number(number));
+      }
+    }
+  }
+  for (const std::vector<int>& pixels : numbers) {
+    TilePixels tile{};
+    for (std::size_t p = 0; p < 64; ++p) tile[p] = static_cast<std::uint8_t>(index_of_number[pixels[p]]);
+    region.cells.push_back(tile);
+  }
+  return region;
+}
+
+std::vector<int> numbers_from(int first, int count) {
+  std::vector<int> numbers;
+  for (int k = 0; k < count; ++k) numbers.push_back(first + k);
+  return numbers;
+}
+
+// Every pixel drawn back through its cell's palette is the source's word.
+void expect_draws_back(const RegionTiles& region, const TilePalettes& result) {
+  ASSERT_EQ(result.cells.size(), region.cells.size());
+  ASSERT_EQ(result.palette_of_cell.size(), region.cells.size());
+  for (std::size_t cell = 0; cell < region.cells.size(); ++cell) {
+    const int palette = result.palette_of_cell[cell];
+    ASSERT_GE(palette, 0);
+    ASSERT_LT(palette, static_cast<int>(result.palettes.size()));
+    for (std::size_t p = 0; p < 64; ++p) {
+      const std::uint8_t entry = result.cells[cell][p];
+      ASSERT_LT(entry, 16);
+      EXPECT_EQ(result.palettes[static_cast<std::size_t>(palette)].words[entry],
+                palette_word_of(region.colours[region.cells[cell][p]]))
+          << "cell " << cell << " pixel " << p;
+    }
+  }
+}
+
+// The colours of each cell other than colour 0, as the packing sees them.
+std::vector<ColourSet> sets_of(const RegionTiles& region) {
+  TileColourSets sets;
+  EXPECT_FALSE(tile_colour_sets(region, sets).has_value());
+  return sets.sets;
+}
+
+// A random number generator of its own, so that the pictures are the same
+// with every standard library.
+struct Lcg {
+  std::uint64_t state;
+  int below(int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  }
+};
+
+// Cells that each show `size` colours drawn from `colours` numbered from 1.
+std::vector<std::vector<int>> random_cells(std::uint64_t seed, int cells, int colours, int smallest, int largest) {
+  Lcg lcg{seed};
+  std::vector<std::vector<int>> result;
+  for (int c = 0; c < cells; ++c) {
+    const int size = smallest + lcg.below(largest - smallest + 1);
+    std::vector<int> chosen;
+    while (static_cast<int>(chosen.size()) < size) {
+      const int n = 1 + lcg.below(colours);
+      if (std::find(chosen.begin(), chosen.end(), n) == chosen.end()) chosen.push_back(n);
+    }
+    result.push_back(chosen);
+  }
+  return result;
+}
+
+// Cells that each show 3 to 9 colours of one of `clusters` runs of 15
+// colours, each run beginning 12 colours after the one before.
+std::vector<std::vector<int>> clustered_cells(std::uint64_t seed, int cells, int clusters) {
+  Lcg lcg{seed};
+  std::vector<std::vector<int>> result;
+  for (int c = 0; c < cells; ++c) {
+    const int first = 1 + 12 * lcg.below(clusters);
+    const int size = 3 + lcg.below(7);
+    std::vector<int> chosen;
+    while (static_cast<int>(chosen.size()) < size) {
+      const int n = first + lcg.below(15);
+      if (std::find(chosen.begin(), chosen.end(), n) == chosen.end()) chosen.push_back(n);
+    }
+    result.push_back(chosen);
+  }
+  return result;
+}
+
+TEST(PalettePacking, DisjointColourGroupsNeedOnePaletteEach) {
+  for (int groups = 1; groups <= 6; ++groups) {
+    SCOPED_TRACE(groups);
+    // Each group of 15 colours shown whole by one cell and in parts by
+    // others, the groups' cells interleaved.
+    std::vector<std::vector<int>> cells;
+    for (int part = 0; part < 3; ++part) {
+      for (int g = 0; g < groups; ++g) {
+        const int first = 1 + 15 * g;
+        cells.push_back(part == 0 ? numbers_from(first, 15) : numbers_from(first + 3 * part, 5 + g % 3));
+      }
+    }
+    const RegionTiles region = region_of(5, cells);
+    TilePalettes result;
+    ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+    EXPECT_EQ(static_cast<int>(result.palettes.size()), groups);
+    EXPECT_FALSE(result.packing.step_bound_reached);
+    expect_draws_back(region, result);
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+      EXPECT_EQ(result.palette_of_cell[cell], static_cast<int>(cell) % groups) << "cell " << cell;
+    }
+  }
+}
+
+// Sets of three colour groups each (a group is 3 colours, a palette holds
+// 5 groups): {1,2,3} {6,7,8} {9,10} {4,5} {6,9}. The two palettes
+// {1,...,5} and {6,...,10} hold them, but first-fit by decreasing size puts
+// {9,10} beside {1,2,3}, {4,5} beside {6,7,8}, and {6,9} then fits neither.
+std::vector<std::vector<int>> first_fit_trap() {
+  const auto groups = [](std::vector<int> numbers) {
+    std::vector<int> colours;
+    for (const int g : numbers) {
+      for (int k = 0; k < 3; ++k) colours.push_back(3 * g + k);
+    }
+    return colours;
+  };
+  return {groups({1, 2, 3}), groups({6, 7, 8}), groups({9, 10}), groups({4, 5}), groups({6, 9})};
+}
+
+TEST(PalettePacking, SearchFindsTheOptimumWhereFirstFitNeedsOneMore) {
+  const RegionTiles region = region_of(5, first_fit_trap());
+  EXPECT_EQ(first_fit_decreasing(sets_of(region)).palettes.size(), 3u);
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 2u);
+  EXPECT_EQ(result.packing.first_fit, 3);
+  EXPECT_EQ(result.packing.lower_bound, 2);
+  EXPECT_FALSE(result.packing.step_bound_reached);
+  EXPECT_EQ(result.palette_of_cell, (std::vector<int>{0, 1, 1, 0, 1}));
+  expect_draws_back(region, result);
+  // Two palettes are allowed, which first-fit alone would not manage.
+  EXPECT_FALSE(packed_tile_palettes(region, 2, result).has_value());
+}
+
+TEST(PalettePacking, SearchFindsTheOptimumOfManyTrapsAtOnce) {
+  // Six copies of the trap over colours of their own, their cells
+  // interleaved: twelve palettes hold them, as the colours alone show.
+  const std::vector<std::vector<int>> trap = first_fit_trap();
+  std::vector<std::vector<int>> cells;
+  for (const std::vector<int>& colours : trap) {
+    for (int copy = 0; copy < 6; ++copy) {
+      std::vector<int> moved;
+      for (const int n : colours) moved.push_back(n + 40 * copy);
+      cells.push_back(moved);
+    }
+  }
+  const RegionTiles region = region_of(6, cells);
+  EXPECT_GT(first_fit_decreasing(sets_of(region)).palettes.size(), 12u);
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 12u);
+  EXPECT_EQ(result.packing.lower_bound, 12);
+  EXPECT_FALSE(result.packing.step_bound_reached);
+  expect_draws_back(region, result);
+}
+
+TEST(PalettePacking, AColourListOnePaletteHoldsIsThatPaletteAsItIs) {
+  const std::vector<std::vector<int>> cells = {{5, 9}, {0, 7, 5}, {12, 3, 4, 1}, {2, 6, 8, 10, 11, 13, 14, 15}};
+  for (const bool transparent : {false, true}) {
+    const RegionTiles region = region_of(2, cells, transparent);
+    ASSERT_EQ(region.colours.size(), 16u);
+    TilePalettes result;
+    ASSERT_FALSE(packed_tile_palettes(region, 1, result).has_value());
+    ASSERT_EQ(result.palettes.size(), 1u);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(result.palettes[0].words[i], palette_word_of(region.colours[i]));
+    EXPECT_EQ(result.cells, region.cells);
+    EXPECT_EQ(result.palette_of_cell, (std::vector<int>(4, 0)));
+  }
+}
+
+TEST(PalettePacking, ColoursInsideAPaletteKeepTheirOrderOfFirstAppearance) {
+  // 30 colours in all, the first and last 15 each one palette; the second
+  // group appears first in the picture, so its palette comes first.
+  const std::vector<std::vector<int>> cells = {{40, 38, 36}, {7, 3}, numbers_from(30, 15), numbers_from(1, 15)};
+  const RegionTiles region = region_of(4, cells);
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 2, result).has_value());
+  ASSERT_EQ(result.palettes.size(), 2u);
+  EXPECT_EQ(result.palette_of_cell, (std::vector<int>{0, 1, 0, 1}));
+  for (std::size_t p = 0; p < 2; ++p) {
+    const std::array<std::uint16_t, 16>& words = result.palettes[p].words;
+    EXPECT_EQ(words[0], word_of_number(0));
+    // Each palette's colours in the order the colour list has them.
+    std::vector<std::size_t> places;
+    for (std::size_t e = 1; e < 16; ++e) {
+      const auto at = std::find_if(region.colours.begin(), region.colours.end(),
+                                   [&](const ColourEntry& c) { return palette_word_of(c) == words[e]; });
+      places.push_back(static_cast<std::size_t>(at - region.colours.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "palette " << p;
+  }
+  EXPECT_EQ(result.palettes[0].words[1], word_of_number(40));  // the colour shown first
+  expect_draws_back(region, result);
+}
+
+TEST(PalettePacking, SameRegionSamePalettes) {
+  const RegionTiles region = region_of(16, clustered_cells(7, 256, 10));
+  TilePalettes first, second;
+  ASSERT_FALSE(packed_tile_palettes(region, 16, first).has_value());
+  ASSERT_FALSE(packed_tile_palettes(region, 16, second).has_value());
+  ASSERT_EQ(first.palettes.size(), second.palettes.size());
+  for (std::size_t p = 0; p < first.palettes.size(); ++p) EXPECT_EQ(first.palettes[p].words, second.palettes[p].words);
+  EXPECT_EQ(first.palette_of_cell, second.palette_of_cell);
+  EXPECT_EQ(first.cells, second.cells);
+  EXPECT_EQ(first.packing.steps, second.packing.steps);
+  expect_draws_back(region, first);
+}
+
+TEST(PalettePacking, CutOffSearchStillPacksNoWorseThanFirstFit) {
+  // Far too many overlapping sets for the search to show its packing the
+  // fewest within the steps allowed, whatever the limit of this table.
+  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  const std::vector<ColourSet> sets = sets_of(region);
+  const Packing first_fit = first_fit_decreasing(sets);
+  for (const std::int64_t limit : {std::int64_t{1}, std::int64_t{1000}, kPackingSearchSteps}) {
+    SCOPED_TRACE(limit);
+    const Packing packing = pack_palettes(sets, 15, limit);
+    EXPECT_TRUE(packing.stats.step_bound_reached);
+    EXPECT_EQ(packing.stats.steps, limit);
+    EXPECT_LE(packing.palettes.size(), first_fit.palettes.size());
+    EXPECT_LT(packing.stats.lower_bound, static_cast<int>(packing.palettes.size()));
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const int p = packing.palette_of_set[s];
+      ASSERT_LT(p, static_cast<int>(packing.palettes.size()));
+      EXPECT_TRUE(holds_all(packing.palettes[static_cast<std::size_t>(p)], sets[s]));
+    }
+    for (const ColourSet& palette : packing.palettes) EXPECT_LE(colour_count(palette), 15);
+  }
+}
+
+TEST(PalettePacking, SetsHeldByOthersShareTheirPalette) {
+  const Packing packing = pack_palettes(
+      [] {
+        std::vector<ColourSet> sets(4);
+        for (int c = 1; c <= 15; ++c) add_colour(sets[0], c);
+        for (int c = 16; c <= 30; ++c) add_colour(sets[1], c);
+        add_colour(sets[2], 20);  // held by the second
+        return sets;              // the fourth empty: a cell of colour 0 alone
+      }());
+  EXPECT_EQ(packing.palettes.size(), 2u);
+  EXPECT_EQ(packing.palette_of_set, (std::vector<int>{0, 1, 1, 0}));
+  EXPECT_EQ(packing.stats.steps, 0);  // first-fit meets the bound
+}
+
+TEST(PalettePacking, ATargetShownToHaveNoPackingRaisesTheLowerBound) {
+  // 20 colours, no two sets that cannot share a palette with a third: the
+  // bounds allow two palettes, but the search shows that two hold no
+  // packing of these sets.
+  const std::vector<std::vector<int>> lists = {{1, 2, 5, 7, 11, 15, 16, 17, 20},   {2, 4, 5, 6, 15, 16, 17, 18, 20},
+                                               {1, 2, 4, 7, 9, 13, 15},            {1, 3, 4, 8, 9, 12, 15, 16, 18},
+                                               {2, 3, 7, 8, 16, 17},               {1, 2, 5, 7, 9, 10, 11, 12, 13, 15, 18},
+                                               {2, 3, 6, 9, 14, 16}};
+  std::vector<ColourSet> sets;
+  for (const std::vector<int>& list : lists) {
+    ColourSet set;
+    for (const int colour : list) add_colour(set, colour);
+    sets.push_back(set);
+  }
+  EXPECT_EQ(first_fit_decreasing(sets).stats.lower_bound, 2);
+  const Packing packing = pack_palettes(sets);
+  EXPECT_EQ(packing.palettes.size(), 3u);
+  EXPECT_EQ(packing.stats.lower_bound, 3);
+  EXPECT_FALSE(packing.stats.step_bound_reached);
+  EXPECT_GT(packing.stats.steps, 0);
+}
+
+// The fewest palettes of `capacity` colours that hold `sets`, by trying
+// every way of putting them into 1, 2, ... palettes: for a few sets only.
+int fewest_by_trying_all(const std::vector<ColourSet>& sets, int capacity) {
+  for (int count = 1;; ++count) {
+    std::vector<int> place(sets.size(), 0);
+    while (true) {
+      std::vector<ColourSet> palettes(static_cast<std::size_t>(count));
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        ColourSet& palette = palettes[static_cast<std::size_t>(place[s])];
+        palette = united(palette, sets[s]);
+      }
+      if (std::all_of(palettes.begin(), palettes.end(), [&](const ColourSet& p) { return colour_count(p) <= capacity; })) {
+        return count;
+      }
+      std::size_t k = 0;
+      while (k < place.size() && ++place[k] == count) place[k++] = 0;
+      if (k == place.size()) break;
+    }
+  }
+}
+
+TEST(PalettePacking, TheSearchFindsTheFewestThatTryingEveryPackingFinds) {
+  Lcg lcg{3};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int colours = 12 + lcg.below(20);
+    std::vector<ColourSet> sets(static_cast<std::size_t>(3 + lcg.below(5)));
+    for (ColourSet& set : sets) {
+      const int size = 3 + lcg.below(8);
+      while (colour_count(set) < size) add_colour(set, 1 + lcg.below(colours));
+    }
+    const Packing packing = pack_palettes(sets);
+    ASSERT_FALSE(packing.stats.step_bound_reached);
+    EXPECT_EQ(static_cast<int>(packing.palettes.size()), fewest_by_trying_all(sets, 15));
+    EXPECT_EQ(packing.stats.lower_bound, static_cast<int>(packing.palettes.size()));
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      EXPECT_TRUE(holds_all(packing.palettes[static_cast<std::size_t>(packing.palette_of_set[s])], sets[s]));
+    }
+  }
+}
+
+TEST(PalettePacking, NoSetsNoPalettes) {
+  const Packing packing = pack_palettes({});
+  EXPECT_TRUE(packing.palettes.empty());
+  TilePalettes result;
+  EXPECT_FALSE(packed_tile_palettes(RegionTiles{}, 4, result).has_value());
+  EXPECT_TRUE(result.cells.empty());
+}
+
+TEST(PalettePacking, CellsOfEqualColoursShareASet) {
+  const RegionTiles region = region_of(3, {{1, 2}, {2, 1}, {3}, {0}, {1, 2, 0}});
+  TileColourSets sets;
+  ASSERT_FALSE(tile_colour_sets(region, sets).has_value());
+  EXPECT_EQ(sets.sets.size(), 3u);
+  EXPECT_EQ(sets.set_of_cell, (std::vector<int>{0, 0, 1, 2, 0}));
+  EXPECT_EQ(colour_count(sets.sets[2]), 0);
+}
+
+TEST(PalettePacking, ATileOfMoreThanFifteenColoursBesideColourZero) {
+  // Cell 4 (column 1 of row 1) shows colour 0 and 16 others; its 16th
+  // other colour is first met at its pixel 16, row 2.
+  std::vector<std::vector<int>> cells(6, {1, 2});
+  cells[4] = numbers_from(0, 17);
+  const RegionTiles region = region_of(3, cells);
+  TilePalettes result;
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TileTooManyColours);
+  EXPECT_EQ(failure->column, 1);
+  EXPECT_EQ(failure->row, 1);
+  EXPECT_EQ(failure->x, 16 + 8 + 0);
+  EXPECT_EQ(failure->y, 24 + 8 + 2);
+  EXPECT_EQ(failure->count, 16);
+  EXPECT_EQ(failure->rgb, rgb_of(colour_number(16)));
+  // Fifteen besides colour 0 fit.
+  cells[4] = numbers_from(0, 16);
+  EXPECT_FALSE(packed_tile_palettes(region_of(3, cells), 16, result).has_value());
+}
+
+TEST(PalettePacking, MorePalettesNeededThanAllowed) {
+  // Three groups, two palettes allowed: the first cell of the third
+  // group's palette is named, at its first pixel.
+  const std::vector<std::vector<int>> cells = {numbers_from(1, 15), numbers_from(16, 4), numbers_from(31, 15),
+                                               numbers_from(20, 8)};
+  const RegionTiles region = region_of(2, cells);
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 3, result).has_value());
+  ASSERT_EQ(result.palettes.size(), 3u);
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 2, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+  EXPECT_EQ(failure->count, 3);
+  EXPECT_TRUE(failure->proved);
+  EXPECT_EQ(failure->column, 0);
+  EXPECT_EQ(failure->row, 1);
+  EXPECT_EQ(failure->x, 16);
+  EXPECT_EQ(failure->y, 32);
+  EXPECT_EQ(failure->rgb, rgb_of(colour_number(31)));
+}
+
+// Eight copies of the trap, over colours of their own: 16 palettes hold
+// them, first-fit alone needs more.
+RegionTiles eight_traps() {
+  std::vector<std::vector<int>> cells;
+  for (const std::vector<int>& colours : first_fit_trap()) {
+    for (int copy = 0; copy < 8; ++copy) {
+      std::vector<int> moved;
+      for (const int n : colours) moved.push_back(n + 40 * copy);
+      cells.push_back(moved);
+    }
+  }
+  return region_of(8, cells);
+}
+
+TEST(PalettePacking, ACutOffSearchSaysItsCountIsNotProved) {
+  const RegionTiles region = eight_traps();
+  TilePalettes result;
+  ASSERT_FALSE(packed_tile_palettes(region, 16, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 16u);
+  // Cut off before it finds the 16, the search cannot say that 16 are too
+  // few: first-fit's are more, and the bounds allow 16.
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result, 10);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+  EXPECT_FALSE(failure->proved);
+  EXPECT_EQ(failure->lower_bound, 16);
+}
+
+TEST(PalettePacking, APictureFarBeyondThePalettesAllowedIsTurnedAwayAtOnce) {
+  // 1024 cells of 6 to 12 of 200 colours: the bounds alone show that 16
+  // palettes cannot hold them, before any packing.
+  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  TilePalettes result;
+  const std::optional<PaletteFailure> failure = packed_tile_palettes(region, 16, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+  EXPECT_TRUE(failure->proved);
+  EXPECT_GT(failure->count, 16);
+  const Packing packing = pack_palettes(sets_of(region), 15, kPackingSearchSteps, 16);
+  EXPECT_TRUE(packing.stats.too_many);
+  EXPECT_EQ(packing.stats.steps, 0);
+  EXPECT_TRUE(packing.palettes.empty());
+}
+
+// A palette file of the colours given by number, -1 for an entry of the
+// same 12-bit word as colour 1 but other low bits.
+TargetPalette palette_file_of(const std::vector<int>& numbers) {
+  TargetPalette file;
+  for (const int n : numbers) {
+    ColourEntry entry = colour_number(n < 0 ? 1 : n);
+    if (n < 0) entry.blue = static_cast<std::uint8_t>(entry.blue ^ 0x0C);
+    file.entries.push_back(entry);
+  }
+  file.file = "game.gpl";
+  return file;
+}
+
+TEST(FixedPalettes, EachTileTakesTheFirstPaletteThatHoldsItsColours) {
+  std::vector<int> numbers = numbers_from(0, 16);  // palette 0: 0 to 15
+  numbers.push_back(0);                              // palette 1: 0, 11 to 25
+  for (const int n : numbers_from(11, 15)) numbers.push_back(n);
+  numbers.push_back(0);  // palette 2: 0, 40, 41
+  numbers.push_back(40);
+  numbers.push_back(41);
+  const TargetPalette file = palette_file_of(numbers);
+  const RegionTiles region = region_of(2, {{1, 2}, {20, 11}, {11, 12}, {41, 40}, {0, 25}});
+  TilePalettes result;
+  ASSERT_FALSE(fixed_tile_palettes(region, file, 3, result).has_value());
+  EXPECT_EQ(result.palette_of_cell, (std::vector<int>{0, 1, 0, 2, 1}));
+  ASSERT_EQ(result.palettes.size(), 3u);
+  EXPECT_EQ(result.palettes[2].words[2], word_of_number(41));
+  EXPECT_EQ(result.palettes[2].words[3], 0);  // past the file's end
+  EXPECT_EQ(result.cells[1][0], 10);           // colour 20 is entry 10 of palette 1
+  expect_draws_back(region, result);
+  // With fewer palettes allowed, the later ones are not there to hold.
+  const std::optional<PaletteFailure> failure = fixed_tile_palettes(region, file, 2, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TileInNoPalette);
+  EXPECT_EQ(failure->column, 1);
+  EXPECT_EQ(failure->row, 1);
+  EXPECT_EQ(failure->rgb, rgb_of(colour_number(41)));
+  EXPECT_EQ(failure->x, 16 + 8);
+  EXPECT_EQ(failure->y, 24 + 8);
+}
+
+TEST(FixedPalettes, TheTwelveBitNearMatchHoldsWithinEachPalette) {
+  // Palette 0 holds colour 1's word twice over (neither the colour itself),
+  // so holds no colour 1; palette 1 holds it once, near.
+  std::vector<int> numbers = {0, -1, 2, -1};
+  numbers.resize(16, 3);
+  for (const int n : {0, 2, -1}) numbers.push_back(n);
+  const RegionTiles region = region_of(1, {{1, 2}});
+  TilePalettes result;
+  ASSERT_FALSE(fixed_tile_palettes(region, palette_file_of(numbers), 2, result).has_value());
+  EXPECT_EQ(result.palette_of_cell, (std::vector<int>{1}));
+  EXPECT_EQ(result.cells[0][0], 2);
+  EXPECT_EQ(result.cells[0][1], 1);
+}
+
+TEST(FixedPalettes, TransparencyIsEntryZeroOfEveryPalette) {
+  std::vector<int> numbers(16, 5);
+  numbers[0] = 9;
+  numbers[3] = 7;
+  const RegionTiles transparent = region_of(1, {{0, 7}}, true);
+  TilePalettes result;
+  ASSERT_FALSE(fixed_tile_palettes(transparent, palette_file_of(numbers), 1, result).has_value());
+  EXPECT_EQ(result.cells[0][0], 0);
+  EXPECT_EQ(result.cells[0][1], 3);
+  // Opaque, colour 0 is a colour the palette must hold.
+  const RegionTiles opaque = region_of(1, {{0, 7}}, false);
+  const std::optional<PaletteFailure> failure = fixed_tile_palettes(opaque, palette_file_of(numbers), 1, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, PaletteProblem::TileInNoPalette);
+  EXPECT_EQ(failure->rgb, rgb_of(colour_number(0)));
+  EXPECT_EQ(failure->x, 16);
+  EXPECT_EQ(failure->y, 24);
+}
+
+TEST(TilePalettes, TileRowsAreTheConvertersStoredTile) {
+  TilePixels pixels{};
+  for (std::size_t p = 0; p < 64; ++p) pixels[p] = static_cast<std::uint8_t>((p * 7 + p / 8) % 16);
+  const TileRows rows = tile_rows_of(pixels);
+  for (std::size_t row = 0; row < 8; ++row) {
+    const std::uint8_t* at = pixels.data() + 8 * row;
+    EXPECT_EQ(static_cast<std::uint16_t>(rows[row]), tile_word_of(at[0], at[1], at[2], at[3]));
+    EXPECT_EQ(static_cast<std::uint16_t>(rows[row] >> 16), tile_word_of(at[4], at[5], at[6], at[7]));
+  }
+}
+
+}  // namespace
+}  // namespace tileconv
