@@ -34,6 +34,7 @@ enum class Failure {
   PaletteNumberBeyondField,  // a palette number beyond its map entry's field (`count` the number, `length` the limit)
   TilesBeyondFrGrid,         // a tileset beyond what an FR file's grid holds (`count` the tiles, `length` the most)
   // Several palettes: the tile's cell and a pixel of it, with its colour.
+  TooManyColoursForPalettes, // a true-colour picture of more than 256 colours where several palettes are asked for
   TileTooManyColours,        // a tile of more colours than a palette holds (`count` its colours besides colour 0)
   TooManyPalettes,           // tiles that need more palettes than allowed (`count` the fewest, `length` those allowed)
   NoPackingFound,            // no packing into the palettes allowed found within the search's steps (`count` the fewest the bounds give)

@@ -159,7 +159,7 @@ std::optional<Failure> ColourCollector::palette(std::vector<ColourEntry>& entrie
     const std::size_t beyond = std::min(static_cast<std::size_t>(most) - entries.size(), words.size() - 1);
     const auto& [first, colour] = words[beyond];
     detail = pixel_detail(first % width_, first / width_, colour, total);
-    return Failure::TooManyColours;
+    return most > 16 ? Failure::TooManyColoursForPalettes : Failure::TooManyColours;
   }
   for (const auto& [first, colour] : words) entries.push_back(entry_of_rgb(colour));
   return std::nullopt;

@@ -362,6 +362,29 @@ TEST(SeveralPalettes, WhatTurnsARecordAway) {
   }
 }
 
+// More colours than the 16 palettes could ever take are refused with the
+// count, not as a picture beyond one palette.
+TEST(SeveralPalettes, APictureOfMoreThan256Colours) {
+  PngRecipe recipe;
+  recipe.width = 32;
+  recipe.height = 32;
+  recipe.colour_type = 2;
+  recipe.colour = [](int k, int r) {
+    const int i = r * 32 + k;  // each pixel a 12-bit word of its own
+    return Colour{static_cast<std::uint8_t>(i % 16 * 17), static_cast<std::uint8_t>(i / 16 % 16 * 17),
+                  static_cast<std::uint8_t>(i / 256 * 17), 255};
+  };
+  TempDir dir;
+  dir.write("bg.png", build_png(recipe));
+  dir.write("format.txt", kMark + "bg.png A 0 0 32 32 bg palettes=16\n");
+  const RunResult run = run_tileconv(dir, {"--messages=en", "--strict"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(system_lines("bg.png -> bg: bg.png has 1024 colours, more than the 256 that several palettes "
+                                         "take: the first beyond 256 is #110000, at (0, 8)\n")),
+            std::string::npos)
+      << run.errors;
+}
+
 TEST(SeveralPalettes, TheFailuresInJapanese) {
   TempDir dir;
   dir.write("bg.png", disjoint_groups(3).png());
