@@ -7,7 +7,9 @@
 // ratio, tiles per second and peak memory; exits non-zero when a workload
 // is over a limit.
 //
-//   tileconv_bench [RUNS] [--exe PATH] [--only TEXT]
+//   tileconv_bench [RUNS] [--exe PATH] [--only TEXT] [--keep]
+//
+// --keep leaves the inputs (and the last run's outputs) for perf and the like.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -457,10 +459,13 @@ int main(int argc, char** argv) {
   int runs = 15;
   std::string exe = fs::absolute(TILECONV_EXE).string();
   std::string only;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--exe" && i + 1 < argc) {
       exe = fs::absolute(argv[++i]).string();
+    } else if (arg == "--keep") {
+      keep = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -494,7 +499,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::error_code ignored;
-  fs::remove_all(root, ignored);
+  if (!keep) fs::remove_all(root, ignored);
   std::printf("\n%s\n", all_ok ? "all workloads within their limits" : "some workloads are over their limits");
   return all_ok ? 0 : 1;
 }

@@ -33,9 +33,10 @@ struct MapCell {
 };
 
 // The tiles in order of first appearance, and a table that finds a cell's
-// tile with one lookup: each stored tile is keyed by its canonical form, the
-// least of itself and its flips under the set's choice, so that every flip
-// of a cell lands on the same slot. A slot holds the key's hash and the
+// tile with one lookup: each stored tile is keyed by the hash of its
+// canonical form (of itself and its flips under the set's choice, the one
+// whose hash is least), so that every flip of a cell lands on the same run
+// of slots. A slot holds the key's hash and the
 // tile's number plus one (0: empty); the table is at most half full.
 struct TileSlot {
   std::uint32_t hash = 0;
