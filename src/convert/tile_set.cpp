@@ -145,6 +145,7 @@ std::size_t keyed_tile_count(const TileSet& set) {
 }
 
 void add_blank_tile(TileSet& set) {
+  set.recent.clear();
   if (set.slots.size() < 2 * (set.tiles.size() + 1)) grow_slots(set);
   insert_slot(set, key_of(variants_of(TileRows{}, TileChoice::Unique)), static_cast<std::uint32_t>(set.tiles.size()));
   set.tiles.push_back(TileRows{});
@@ -162,9 +163,14 @@ void truncate_tile_set(TileSet& set, std::size_t size) {
     }
   }
   set.tiles.resize(size);
+  set.recent.clear();
 }
 
-MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice) {
+namespace {
+
+constexpr std::size_t kRecentCells = 1024;  // a power of two: the hash's top bits pick one
+
+MapCell place_by_key(TileSet& set, const TileRows& tile, TileChoice choice) {
   const Variants v = variants_of(tile, choice);
   const std::uint32_t hash = key_of(v);
   if (!set.slots.empty()) {
@@ -186,6 +192,21 @@ MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice) {
   insert_slot(set, hash, number);
   set.tiles.push_back(tile);
   return {number, false, false};
+}
+
+}  // namespace
+
+// A cell's answer changes only when its tile's form is stored, which the
+// answer itself records; tiles added later are of other forms. So the
+// remembered answers stay right until tiles are taken back.
+MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice) {
+  if (set.recent.empty()) set.recent.resize(kRecentCells);
+  const RowPairs same = pairs_of(tile);
+  RecentCell& recent = set.recent[hash_of(same) >> (64 - std::countr_zero(kRecentCells))];
+  if (recent.choice == choice && pairs_of(recent.rows) == same) return recent.cell;
+  const MapCell cell = place_by_key(set, tile, choice);
+  recent = {tile, cell, choice};
+  return cell;
 }
 
 }  // namespace tileconv

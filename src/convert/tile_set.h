@@ -43,9 +43,19 @@ struct TileSlot {
   std::uint32_t number_plus_one = 0;
 };
 
+// A cell's answer remembered by the cell as it is: a background repeats its
+// cells, and one seen before then costs one hash and one comparison, not
+// the hashes of all its flips. Valid while the set only grows.
+struct RecentCell {
+  TileRows rows{};
+  MapCell cell;
+  TileChoice choice = TileChoice::Every;  // Every: the entry holds nothing
+};
+
 struct TileSet {
   std::vector<TileRows> tiles;
   std::vector<TileSlot> slots;
+  std::vector<RecentCell> recent;  // direct-mapped by the cell's own hash
 };
 
 // How many tiles the table finds (as many as are stored).
