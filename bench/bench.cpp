@@ -7,7 +7,9 @@
 // ratio, tiles per second and peak memory; exits non-zero when a workload
 // is over a limit.
 //
-//   tileconv_bench [RUNS] [--exe PATH] [--only TEXT]
+//   tileconv_bench [RUNS] [--exe PATH] [--only TEXT] [--keep]
+//
+// --keep leaves the inputs (and the last run's outputs) for perf and the like.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -61,6 +63,19 @@ std::uint8_t index_at(int k, int r) { return static_cast<std::uint8_t>((k * 7 + 
 // Sprites: stretches of one index, as RLE keeps them small.
 std::uint8_t sprite_index_at(int k, int r) {
   return static_cast<std::uint8_t>(((k >> 2) * 3 + (r >> 2) * 5) % 7 == 0 ? 0 : ((k >> 3) + (r >> 3)) & 0x0F);
+}
+
+// A background: each cell one of 48 tiles, a few of them the same under
+// some flip, as it is or flipped across, down or both, picked by the cell's
+// hash; indices below 16.
+std::uint8_t background_index_at(int k, int r) {
+  const std::uint32_t cell = static_cast<std::uint32_t>((k >> 3) * 73856093) ^ static_cast<std::uint32_t>((r >> 3) * 19349663);
+  const std::uint32_t h = (cell ^ (cell >> 13)) * 0x5BD1E995u;
+  const int tile = static_cast<int>((h >> 8) % 48), flip = static_cast<int>(h >> 30);
+  int x = flip & 1 ? 7 - (k & 7) : k & 7;
+  const int y = flip & 2 ? 7 - (r & 7) : r & 7;
+  if (tile < 6) x = std::min(x, 7 - x);  // the same across
+  return static_cast<std::uint8_t>((tile * 5 + x * 3 + y * 7 + x * y * (tile + 1)) & 0x0F);
 }
 
 void save(const fs::path& path, const Bytes& bytes) {
@@ -164,6 +179,7 @@ struct Job {
   std::map<std::string, int> uses;
   std::map<std::string, Source> sources;
   double interlaced_rows_mib = 0;
+  std::string tile_choice;  // every record's tiles= for the floor; empty for every cell's
 
   void add(const Source& source, int x, int y, int w, int h, const std::string& target) {
     job_list += source.name + " B " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
@@ -191,6 +207,7 @@ struct Job {
   // decoded as its bands are converted, as the program reads it.
   std::string floor_manifest() const {
     std::string manifest = floor;
+    if (!tile_choice.empty()) manifest.insert(manifest.find('\n') + 1, "tiles " + tile_choice + "\n");
     for (const auto& [name, count] : uses) {
       const Source& source = sources.at(name);
       if (count > 1 || source.interlaced || source.true_colour || (source.kind != "png" && source.kind != "gif")) {
@@ -373,6 +390,25 @@ Result measure(const Workload& w, const std::string& exe, const std::string& flo
   return result;
 }
 
+// A whole background picture converted with --tiles=WHICH, or as ever
+// (every) for the same picture's cost without deduplication.
+Workload background(const fs::path& root, const std::string& which, bool listing) {
+  const std::string name = "14: 4096x4096 BMP of flipped tiles, tiles=" + which + ", " + mode_name(listing);
+  const fs::path dir = make_dir(root, "background " + which + " " + mode_name(listing));
+  BmpRecipe recipe;
+  recipe.width = 4096;
+  recipe.height = 4096;
+  recipe.depth = 8;
+  recipe.colours = table(256);
+  recipe.table_entries = 256;
+  recipe.pixel = background_index_at;
+  save(dir / "pic.bmp", tileconv::test::build_bmp(recipe));
+  Job job;
+  if (which != "every") job.tile_choice = which;
+  job.add({"pic.bmp", "bmp"}, 0, 0, 4096, 4096, listing ? "bg" : "bg.fr");
+  return job.save(name, dir, which == "every" ? std::vector<std::string>{} : std::vector<std::string>{"--tiles=" + which});
+}
+
 std::vector<Workload> workloads(const fs::path& root) {
   const auto bmp8 = [](int side) { return [side](const fs::path& dir) { return write_bmp(dir, "pic.bmp", side, 8); }; };
   const auto png8 = [](const fs::path& dir) { return write_png(dir, "sheet.png", 1024, 8); };
@@ -411,6 +447,9 @@ std::vector<Workload> workloads(const fs::path& root) {
   }
   all.push_back(top_quarter_records(root, 1));
   all.push_back(top_quarter_records(root, 3));
+  for (const bool listing : {false, true}) {
+    for (const char* which : {"every", "unique-hv"}) all.push_back(background(root, which, listing));
+  }
   return all;
 }
 
@@ -420,10 +459,13 @@ int main(int argc, char** argv) {
   int runs = 15;
   std::string exe = fs::absolute(TILECONV_EXE).string();
   std::string only;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--exe" && i + 1 < argc) {
       exe = fs::absolute(argv[++i]).string();
+    } else if (arg == "--keep") {
+      keep = true;
     } else if (arg == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
@@ -457,7 +499,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::error_code ignored;
-  fs::remove_all(root, ignored);
+  if (!keep) fs::remove_all(root, ignored);
   std::printf("\n%s\n", all_ok ? "all workloads within their limits" : "some workloads are over their limits");
   return all_ok ? 0 : 1;
 }

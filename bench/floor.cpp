@@ -14,6 +14,10 @@
 //   region NAME X Y W H          the record's region of a source
 //   fr TARGET                    convert it into an FR file that replaces TARGET
 //   list TARGET                  convert it into the listing as TARGET's arrays
+//   tiles WHICH                  later records write each tile once (unique,
+//                                unique-h, unique-v, unique-hv) with the default
+//                                map entry: FR records a tileset and TARGET.map,
+//                                listing records the tileset's arrays and map_TARGET
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <spng.h>
@@ -364,6 +368,91 @@ bool send_tiles(const Region& r, Bytes& scratch, Sink& sink) {
   return true;
 }
 
+// Each tile once: cells keyed by the least of their allowed flips in a
+// flat table of tile numbers (plus one, 0 empty) at most half full, the
+// map's 16-bit entries (tile 0-10, hflip 11, vflip 12) made as cells come.
+struct Background {
+  bool across = false;
+  bool down = false;
+  std::vector<std::array<std::uint32_t, 8>> tiles;
+  std::vector<std::array<std::uint32_t, 8>> keys;  // each tile's least flip
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024);
+  std::vector<std::uint32_t> entries;
+
+  static std::uint32_t flip_row(std::uint32_t row) {
+    const std::uint32_t bytes = __builtin_bswap32(row);
+    return ((bytes & 0x0F0F0F0Fu) << 4) | ((bytes >> 4) & 0x0F0F0F0Fu);
+  }
+  static std::size_t hash(const std::array<std::uint32_t, 8>& t) {
+    std::uint64_t h = 0;
+    for (std::size_t r = 0; r < 8; r += 2) h = (h ^ (t[r] | (std::uint64_t{t[r + 1]} << 32))) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 20);
+  }
+  void grow() {
+    std::vector<std::uint32_t> old(slots.size() * 2);
+    old.swap(slots);
+    for (const std::uint32_t number : old) {
+      if (number != 0) place(number - 1, keys[number - 1]);
+    }
+  }
+  std::array<std::uint32_t, 8> key_of(const std::array<std::uint32_t, 8>& t) const {
+    std::array<std::uint32_t, 8> least = t, other;
+    if (across) {
+      for (std::size_t r = 0; r < 8; ++r) other[r] = flip_row(t[r]);
+      least = std::min(least, other);
+    }
+    if (down) {
+      for (std::size_t r = 0; r < 8; ++r) other[r] = t[7 - r];
+      least = std::min(least, other);
+    }
+    if (across && down) {
+      for (std::size_t r = 0; r < 8; ++r) other[r] = flip_row(t[7 - r]);
+      least = std::min(least, other);
+    }
+    return least;
+  }
+  void place(std::uint32_t number, const std::array<std::uint32_t, 8>& key) {
+    std::size_t at = hash(key) & (slots.size() - 1);
+    while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
+    slots[at] = number + 1;
+  }
+  // The first of as it is, across, down and both that is the stored tile.
+  static int flip_to(const std::array<std::uint32_t, 8>& cell, const std::array<std::uint32_t, 8>& stored) {
+    int flip = 0;
+    for (; flip < 4; ++flip) {
+      bool same = true;
+      for (std::size_t r = 0; r < 8 && same; ++r) {
+        const std::uint32_t row = cell[flip & 2 ? 7 - r : r];
+        same = (flip & 1 ? flip_row(row) : row) == stored[r];
+      }
+      if (same) break;
+    }
+    return flip;
+  }
+  void put_tile_rows(const std::uint32_t* rows) {
+    std::array<std::uint32_t, 8> cell;
+    std::copy(rows, rows + 8, cell.begin());
+    const std::array<std::uint32_t, 8> key = key_of(cell);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash(key) & mask; slots[at] != 0; at = (at + 1) & mask) {
+      const std::uint32_t number = slots[at] - 1;
+      if (keys[number] != key) continue;
+      const int flip = flip_to(cell, tiles[number]);
+      entries.push_back(number | (flip & 1 ? 1u << 11 : 0) | (flip & 2 ? 1u << 12 : 0));
+      return;
+    }
+    const auto number = static_cast<std::uint32_t>(tiles.size());
+    tiles.push_back(cell);
+    keys.push_back(key);
+    if (2 * tiles.size() > slots.size()) {
+      grow();
+    } else {
+      place(number, key);
+    }
+    entries.push_back(number);
+  }
+};
+
 std::FILE* create_new(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   return fd < 0 ? nullptr : ::fdopen(fd, "wb");
@@ -403,6 +492,56 @@ bool write_listing(tileconv::OutStream& listing, const std::string& target, cons
   return sent && !listing.failed;
 }
 
+bool replace_with_file(const std::string& target, const std::string& temporary, const unsigned char* bytes,
+                       std::size_t size) {
+  std::FILE* file = create_new(temporary);
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  return std::fclose(file) == 0 && written && std::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+bool write_fr_background(const std::string& target, const Region& r, Bytes& scratch, Background& bg) {
+  if (!send_tiles(r, scratch, bg) || !finish_rows(*r.picture)) return false;
+  const std::string temporary = ".floor-data-tmp";
+  std::FILE* data = create_new(temporary);
+  if (data == nullptr) return false;
+  tileconv::OutStream stream;
+  tileconv::attach_out_stream(stream, data, tileconv::kFrBufferSize);
+  const auto tiles = static_cast<std::int64_t>(bg.tiles.size());
+  const auto height = static_cast<std::int32_t>(tileconv::fr_tileset_rows(tiles) * 8);
+  const auto size = static_cast<std::int32_t>(tileconv::output_size(true, tileconv::kFrTilesetAcross * 8, height));
+  tileconv::Palette palette;
+  palette.words = r.picture->palette;
+  tileconv::FrFileWriter writer(stream, tileconv::fr_header_of(size, tileconv::kFrTilesetAcross * 8, height, 'B'),
+                                tileconv::fr_data_block_length(size), palette);
+  writer.begin_tiles();
+  for (const auto& tile : bg.tiles) writer.put_tile_rows(tile.data());
+  writer.finish();
+  if (!tileconv::close_out_stream(stream) || std::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  Bytes map(2 * bg.entries.size());
+  for (std::size_t i = 0; i < bg.entries.size(); ++i) {
+    map[2 * i] = static_cast<std::uint8_t>(bg.entries[i]);
+    map[2 * i + 1] = static_cast<std::uint8_t>(bg.entries[i] >> 8);
+  }
+  return replace_with_file(tileconv::fr_map_path(target), ".floor-map-tmp", map.data(), map.size());
+}
+
+bool write_listing_background(tileconv::OutStream& listing, const std::string& target, const Region& r,
+                              Bytes& scratch, Background& bg) {
+  if (!send_tiles(r, scratch, bg) || !finish_rows(*r.picture)) return false;
+  tileconv::ListingWriter writer(listing, target);
+  writer.begin_palette();
+  for (int i = 0; i < 16; ++i) writer.put_palette_word(i, r.picture->palette[static_cast<std::size_t>(i)]);
+  writer.end_palette();
+  writer.begin_tiles();
+  for (const auto& tile : bg.tiles) tileconv::send_tile(writer, tile.data());
+  writer.close_tile_array();
+  const std::vector<std::int64_t> lines(static_cast<std::size_t>(r.h / 8), r.w / 8);
+  writer.put_map_array("map_" + target, "unsigned short", 4, bg.entries, lines);
+  tileconv::flush_out_stream(listing);
+  return !listing.failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +554,7 @@ int main(int argc, char** argv) {
   std::map<std::string, Picture> pictures;
   Region region;
   Bytes scratch;
+  std::string tiles = "every";
   bool ok = true;
   for (std::string line; ok && std::getline(manifest, line);) {
     std::istringstream fields(line);
@@ -446,12 +586,19 @@ int main(int argc, char** argv) {
     } else if (verb == "region") {
       fields >> name >> region.x >> region.y >> region.w >> region.h;
       region.picture = &pictures[name];
-    } else if (verb == "fr") {
+    } else if (verb == "tiles") {
+      fields >> tiles;
+    } else if (verb == "fr" || verb == "list") {
       fields >> path;
-      ok = write_fr(path, region, scratch);
-    } else if (verb == "list") {
-      fields >> path;
-      ok = write_listing(listing, path, region, scratch);
+      Background bg;
+      bg.across = tiles == "unique-h" || tiles == "unique-hv";
+      bg.down = tiles == "unique-v" || tiles == "unique-hv";
+      if (tiles == "every") {
+        ok = verb == "fr" ? write_fr(path, region, scratch) : write_listing(listing, path, region, scratch);
+      } else {
+        ok = verb == "fr" ? write_fr_background(path, region, scratch, bg)
+                          : write_listing_background(listing, path, region, scratch, bg);
+      }
     }
     if (!ok) std::fprintf(stderr, "tileconv_floor: %s failed\n", line.c_str());
   }

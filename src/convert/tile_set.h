@@ -4,9 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tileconv {
@@ -34,14 +34,34 @@ struct MapCell {
   std::uint32_t palette = 0;  // of the record's palettes, where its tiles take several
 };
 
-struct TileRowsHash {
-  std::size_t operator()(const TileRows& tile) const;
+// The tiles in order of first appearance, and a table that finds a cell's
+// tile with one lookup: each stored tile is keyed by the hash of its
+// canonical form (of itself and its flips under the set's choice, the one
+// whose hash is least), so that every flip of a cell lands on the same run
+// of slots. A slot holds the key's hash and the
+// tile's number plus one (0: empty); the table is at most half full.
+struct TileSlot {
+  std::uint32_t hash = 0;
+  std::uint32_t number_plus_one = 0;
+};
+
+// A cell's answer remembered by the cell as it is: a background repeats its
+// cells, and one seen before then costs one hash and one comparison, not
+// the hashes of all its flips. Valid while the set only grows.
+struct RecentCell {
+  TileRows rows{};
+  MapCell cell;
+  TileChoice choice = TileChoice::Every;  // Every: the entry holds nothing
 };
 
 struct TileSet {
   std::vector<TileRows> tiles;
-  std::unordered_map<TileRows, std::uint32_t, TileRowsHash> numbers;
+  std::vector<TileSlot> slots;
+  std::vector<RecentCell> recent;  // direct-mapped by the cell's own hash
 };
+
+// How many tiles the table finds (as many as are stored).
+std::size_t keyed_tile_count(const TileSet& set);
 
 // Starts a set with the all-zero tile as its tile 0 (blank=first).
 void add_blank_tile(TileSet& set);
@@ -52,7 +72,9 @@ void truncate_tile_set(TileSet& set, std::size_t size);
 
 // The cell of `tile`: a tile of the set equal to it under the flips
 // `choice` allows (none first, then across, down, both), or else the tile
-// added, as it is. `choice` is not Every.
+// added, as it is. `choice` is not Every, and is the same for every cell
+// placed in one set (the job list refuses a shared tileset of two
+// choices; the blank tile, the same under every flip, goes with any).
 MapCell place_tile(TileSet& set, const TileRows& tile, TileChoice choice);
 
 // The map of one region: its cells rows from the top, `width` cells across.

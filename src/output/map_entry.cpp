@@ -148,13 +148,23 @@ std::uint32_t pack_map_entry(const MapEntryLayout& layout, std::uint64_t tile, b
   return entry;
 }
 
+// The constants are the same in every entry, and so are the flip bits:
+// packed once, each cell adds only its tile and palette numbers.
 std::vector<std::uint32_t> map_entries(const MapEntryLayout& layout, const std::vector<MapCell>& cells,
                                        std::uint32_t tile_base, std::uint32_t palette_base) {
-  std::vector<std::uint32_t> entries;
-  entries.reserve(cells.size());
-  for (const MapCell& cell : cells) {
-    entries.push_back(pack_map_entry(layout, std::uint64_t{tile_base} + cell.tile, cell.hflip, cell.vflip,
-                                     std::uint64_t{palette_base} + cell.palette));
+  const std::uint32_t fixed = pack_map_entry(layout, 0, false, false, 0);
+  const std::uint32_t hflip = pack_map_entry(layout, 0, true, false, 0) ^ fixed;
+  const std::uint32_t vflip = pack_map_entry(layout, 0, false, true, 0) ^ fixed;
+  const std::uint64_t tile_limit = layout.tile.limit();
+  const EntryField& palette = layout.palette;
+  std::vector<std::uint32_t> entries(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const MapCell& cell = cells[i];
+    const std::uint64_t tile = (std::uint64_t{tile_base} + cell.tile) & tile_limit;
+    const std::uint64_t palette_number = (std::uint64_t{palette_base} + cell.palette) & palette.limit();
+    entries[i] = fixed | static_cast<std::uint32_t>(tile << layout.tile.low) |
+                 static_cast<std::uint32_t>(palette.present() ? palette_number << palette.low : 0) |
+                 (cell.hflip ? hflip : 0u) | (cell.vflip ? vflip : 0u);
   }
   return entries;
 }

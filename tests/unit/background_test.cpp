@@ -2,6 +2,8 @@
 // refused and why, and the tileset's search for a tile under its flips.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,7 +227,7 @@ TEST(TileSet, TruncatedLosesTheTilesAfterTheMark) {
   ASSERT_EQ(set.tiles.size(), 4u);
   truncate_tile_set(set, mark);
   EXPECT_EQ(set.tiles.size(), 2u);
-  EXPECT_EQ(set.numbers.size(), 2u);
+  EXPECT_EQ(keyed_tile_count(set), 2u);
   // The flipped tile is new again, numbered after the mark; the kept ones
   // are found as before.
   EXPECT_EQ(place_tile(set, flipped_down(tile), TileChoice::Unique).tile, 2u);
@@ -233,7 +235,139 @@ TEST(TileSet, TruncatedLosesTheTilesAfterTheMark) {
   EXPECT_EQ(place_tile(set, TileRows{}, TileChoice::Unique).tile, 0u);
   truncate_tile_set(set, 0);
   EXPECT_TRUE(set.tiles.empty());
-  EXPECT_TRUE(set.numbers.empty());
+  EXPECT_EQ(keyed_tile_count(set), 0u);
+}
+
+// The search the table replaces: every stored tile tried as the cell is,
+// then the cell flipped across, down and both, each in the order stored.
+struct SearchedSet {
+  std::vector<TileRows> tiles;
+};
+
+MapCell searched_place(SearchedSet& set, const TileRows& tile, TileChoice choice) {
+  const bool across = choice == TileChoice::UniqueH || choice == TileChoice::UniqueHV;
+  const bool down = choice == TileChoice::UniqueV || choice == TileChoice::UniqueHV;
+  const struct {
+    bool allowed, h, v;
+  } flips[] = {{true, false, false}, {across, true, false}, {down, false, true}, {across && down, true, true}};
+  for (const auto& flip : flips) {
+    if (!flip.allowed) continue;
+    TileRows sought = tile;
+    if (flip.h) sought = flipped_across(sought);
+    if (flip.v) sought = flipped_down(sought);
+    for (std::size_t i = 0; i < set.tiles.size(); ++i) {
+      if (set.tiles[i] == sought) return {static_cast<std::uint32_t>(i), flip.h, flip.v};
+    }
+  }
+  set.tiles.push_back(tile);
+  return {static_cast<std::uint32_t>(set.tiles.size() - 1), false, false};
+}
+
+// A tile from a few pixel values, left as it comes or made the same under
+// a flip across, down, both at once (a half turn), or all of them: the
+// tiles whose flips find more than one variant equal.
+TileRows shaped_tile(std::mt19937& random, int shape, int values) {
+  std::uniform_int_distribution<int> pixel(0, values - 1);
+  std::uint8_t pixels[8][8];
+  for (auto& row : pixels) {
+    for (std::uint8_t& p : row) p = static_cast<std::uint8_t>(pixel(random));
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      const bool across = (shape == 1 || shape == 4) && k >= 4;
+      const bool down = (shape == 2 || shape == 4) && r >= 4;
+      const bool turned = shape == 3 && r >= 4;
+      if (across || down || turned) {
+        const int from_r = down || turned ? 7 - r : r;
+        const int from_k = across || turned ? 7 - k : k;
+        pixels[r][k] = pixels[from_r][from_k];
+      }
+    }
+  }
+  if (shape == 4) {  // the bottom half mirrors the top one, which is mirrored
+    for (int r = 4; r < 8; ++r) {
+      for (int k = 0; k < 8; ++k) pixels[r][k] = pixels[7 - r][k];
+    }
+  }
+  TileRows tile{};
+  for (std::size_t r = 0; r < 8; ++r) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      const unsigned shift = static_cast<unsigned>(8 * (k / 2) + (k % 2 == 0 ? 4 : 0));
+      tile[r] |= std::uint32_t{pixels[r][k]} << shift;
+    }
+  }
+  return tile;
+}
+
+// Cells drawn from a pool of tiles, each flipped at random: the table gives
+// every cell the number and flips the search in turn gives, and stores the
+// same tiles in the same order, under every choice, with and without the
+// blank tile first, across the table's growth and records taken back.
+TEST(TileSet, GivesTheCellsAndTilesTheSearchInTurnGives) {
+  struct Case {
+    int pool;    // distinct tiles before flips
+    int values;  // pixel values per tile: few make flips of one another collide
+    int cells;
+  };
+  const Case cases[] = {{1, 2, 200}, {6, 2, 2000}, {40, 3, 3000}, {3000, 16, 6000}};
+  const TileChoice choices[] = {TileChoice::Unique, TileChoice::UniqueH, TileChoice::UniqueV, TileChoice::UniqueHV};
+  std::mt19937 random(39);
+  for (const Case& c : cases) {
+    for (const TileChoice choice : choices) {
+      for (const bool blank : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "pool " << c.pool << " choice " << static_cast<int>(choice)
+                                        << " blank " << blank);
+        std::vector<TileRows> pool;
+        for (int i = 0; i < c.pool; ++i) pool.push_back(shaped_tile(random, i % 5, c.values));
+        TileSet set;
+        SearchedSet searched;
+        if (blank) {
+          add_blank_tile(set);
+          searched.tiles.push_back(TileRows{});
+        }
+        std::uniform_int_distribution<int> pick(0, c.pool - 1), flip(0, 3);
+        for (int i = 0; i < c.cells; ++i) {
+          TileRows cell = pool[static_cast<std::size_t>(pick(random))];
+          const int how = flip(random);
+          if (how & 1) cell = flipped_across(cell);
+          if (how & 2) cell = flipped_down(cell);
+          const MapCell got = place_tile(set, cell, choice);
+          const MapCell want = searched_place(searched, cell, choice);
+          ASSERT_EQ(got.tile, want.tile) << "cell " << i;
+          ASSERT_EQ(got.hflip, want.hflip) << "cell " << i;
+          ASSERT_EQ(got.vflip, want.vflip) << "cell " << i;
+          if (i == c.cells / 2) {  // a record taken back: half the tiles since the start go
+            const std::size_t mark = set.tiles.size() / 2;
+            truncate_tile_set(set, mark);
+            searched.tiles.resize(mark);
+          }
+        }
+        EXPECT_EQ(set.tiles, searched.tiles);
+        EXPECT_EQ(keyed_tile_count(set), set.tiles.size());
+      }
+    }
+  }
+}
+
+// The tiles a flip leaves the same: the first variant in turn names the
+// cell, so a tile the same across takes no flip where only down differs.
+TEST(TileSet, ATileTheSameUnderAFlipTakesTheFirstFlipThatMatches) {
+  std::mt19937 random(7);
+  for (int shape = 1; shape <= 4; ++shape) {
+    SCOPED_TRACE(shape);
+    const TileRows tile = shaped_tile(random, shape, 16);
+    const TileRows variants[4] = {tile, flipped_across(tile), flipped_down(tile), flipped_down(flipped_across(tile))};
+    TileSet set;
+    SearchedSet searched;
+    for (const TileRows& cell : variants) {
+      const MapCell got = place_tile(set, cell, TileChoice::UniqueHV);
+      const MapCell want = searched_place(searched, cell, TileChoice::UniqueHV);
+      EXPECT_EQ(got.tile, want.tile);
+      EXPECT_EQ(got.hflip, want.hflip);
+      EXPECT_EQ(got.vflip, want.vflip);
+    }
+    EXPECT_EQ(set.tiles.size(), 1u);
+  }
 }
 
 TEST(TileSet, ReadsTheChoices) {
