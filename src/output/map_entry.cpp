@@ -1,6 +1,7 @@
 #include "output/map_entry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tileconv {
 namespace {
@@ -189,13 +190,13 @@ bool parse_map_order(std::string_view text, MapOrder& order) {
   return true;
 }
 
-OrderedMap ordered_map(const std::vector<std::uint32_t>& rows, std::int64_t width, const MapOrder& order) {
+OrderedMap ordered_map(std::vector<std::uint32_t> rows, std::int64_t width, const MapOrder& order) {
   OrderedMap map;
   if (width <= 0) return map;
   const auto count = static_cast<std::int64_t>(rows.size());
   const std::int64_t height = count / width;
   if (order.block_width == 0) {
-    map.entries = rows;
+    map.entries = std::move(rows);
     map.lines.assign(static_cast<std::size_t>(height), width);
     return map;
   }

@@ -83,7 +83,7 @@ struct OrderedMap {
   std::vector<std::uint32_t> entries;
   std::vector<std::int64_t> lines;
 };
-OrderedMap ordered_map(const std::vector<std::uint32_t>& rows, std::int64_t width, const MapOrder& order);
+OrderedMap ordered_map(std::vector<std::uint32_t> rows, std::int64_t width, const MapOrder& order);
 
 // The hex digits of an entry in the listing: 2, 4 or 8.
 inline int entry_digits(const MapEntryLayout& layout) { return layout.bits / 4; }

@@ -189,6 +189,13 @@ void count(const ConversionStats& stats, RecordVerdict& verdict) {
   verdict.first_high = stats.first_high;
 }
 
+// Room for a region's map cells, so that gathering them moves none.
+std::vector<MapCell> cells_of(const Region& region) {
+  std::vector<MapCell> cells;
+  cells.reserve(static_cast<std::size_t>(region.width / 8) * static_cast<std::size_t>(region.height / 8));
+  return cells;
+}
+
 // Gathers a background record's cells into its tileset and map as the
 // converter hands out the tiles; the arrays are written once the tileset
 // is known, since the const style declares its length.
@@ -250,11 +257,10 @@ OrderedMap map_of(const BackgroundSettings& background, const std::vector<MapCel
 }
 
 void put_map_file(const MapEntryLayout& entry, const OrderedMap& map, OutStream& stream) {
-  unsigned char bytes[4];
-  for (const std::uint32_t value : map.entries) {
-    put_entry_bytes(entry, value, bytes);
-    put_bytes(stream, bytes, static_cast<std::size_t>(entry_bytes(entry)));
-  }
+  const auto size = static_cast<std::size_t>(entry_bytes(entry));
+  std::vector<unsigned char> bytes(map.entries.size() * size);
+  for (std::size_t i = 0; i < map.entries.size(); ++i) put_entry_bytes(entry, map.entries[i], &bytes[i * size]);
+  put_bytes(stream, bytes.data(), bytes.size());
 }
 
 // An FR record's tileset: an FR file of a grid kFrTilesetAcross tiles
@@ -266,7 +272,7 @@ std::optional<FailureReport> write_fr_background(const JobRecord& record, Checke
                                                  Palette& palette, RecordVerdict& verdict) {
   TileSet set;
   if (background.blank_first) add_blank_tile(set);
-  std::vector<MapCell> cells;
+  std::vector<MapCell> cells = cells_of(view.source.region);
   CellGatherer gatherer(set, background.tiles, cells);
   count(convert_source(view.source, palette, gatherer), verdict);
   const auto tiles = static_cast<std::int64_t>(set.tiles.size());
@@ -530,7 +536,7 @@ std::optional<FailureReport> write_shared_record(const JobRecord& record, Checke
     return std::nullopt;
   }
   if (tileset.set.tiles.empty() && background.blank_first) add_blank_tile(tileset.set);
-  std::vector<MapCell> cells;
+  std::vector<MapCell> cells = cells_of(view.source.region);
   CellGatherer gatherer(tileset.set, background.tiles, cells);
   count(convert_source(view.source, palette, gatherer), verdict);
   verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
@@ -610,7 +616,7 @@ std::optional<FailureReport> write_background_listing(const JobRecord& record, C
   Palette& palette = context.carried.palette;
   TileSet set;
   if (background.blank_first) add_blank_tile(set);
-  std::vector<MapCell> cells;
+  std::vector<MapCell> cells = cells_of(view.source.region);
   CellGatherer gatherer(set, background.tiles, cells);
   count(convert_source(view.source, palette, gatherer), verdict);
   verdict.tiles = static_cast<std::int64_t>(set.tiles.size());
