@@ -93,4 +93,18 @@ bool is_open(const FrOutput& output);
 // touched, where it cannot be, or `path` is one of the inputs.
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs);
 
+// The files a record writes, which the caller owns and passes in. tileconv
+// creates them; tileview's look (`creates` false) creates, writes and
+// removes nothing, but finds out from the disk what tileconv found of them.
+struct RecordOutputs {
+  bool creates = true;
+  const Inputs* inputs = nullptr;
+  bool has_listing = false;      // the run has a listing to write to
+  OutStream* listing = nullptr;  // that listing, where `creates`
+  std::string listing_path;      // as the messages name it
+  FrOutput fr;                   // the current record's FR output
+  FrOutput map;                  // an FR record's map, where it writes each tile once, or its palette map
+  FrOutput palettes;             // an FR record's palettes, where its tiles take several
+};
+
 }  // namespace tileconv

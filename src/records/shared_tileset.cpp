@@ -4,7 +4,7 @@
 #include "output/fr_layout.h"
 #include "output/listing_writer.h"
 #include "output/output_modes.h"
-#include "records/process_record.h"
+#include "records/outputs.h"
 
 namespace tileconv {
 
