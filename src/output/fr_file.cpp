@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/output_modes.h"
+
 namespace tileconv {
 
 void FrFileWriter::write_start() {
@@ -25,6 +27,17 @@ void FrFileWriter::finish() {
     left -= now;
   }
   written_ = std::max(written_, data_block_length_);
+}
+
+void put_fr_tileset(OutStream& stream, const std::vector<TileRows>& tiles, unsigned char mode_letter,
+                    const Palette& palette) {
+  const auto height = static_cast<std::int32_t>(fr_tileset_rows(static_cast<std::int64_t>(tiles.size())) * 8);
+  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
+  FrFileWriter writer(stream, fr_header_of(size, kFrTilesetAcross * 8, height, mode_letter), fr_data_block_length(size),
+                      palette);
+  writer.begin_tiles();
+  for (const TileRows& tile : tiles) send_tile(writer, tile.data());
+  writer.finish();
 }
 
 }  // namespace tileconv

@@ -7,8 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "convert/convert.h"
+#include "convert/tile_set.h"
 #include "output/fr_layout.h"
 #include "output/out_stream.h"
 
@@ -69,5 +71,11 @@ class FrFileWriter final : public ConversionSink {
   std::uint16_t tile_[16] = {};
   int words_ = 0;
 };
+
+// A tileset as an FR file: a grid kFrTilesetAcross tiles across and as many
+// rows as the tiles need, its last row padded with zero tiles, under the
+// header of the mode letter and the palette given.
+void put_fr_tileset(OutStream& stream, const std::vector<TileRows>& tiles, unsigned char mode_letter,
+                    const Palette& palette);
 
 }  // namespace tileconv

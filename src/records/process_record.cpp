@@ -226,6 +226,16 @@ struct CellGatherer final : ConversionSink {
   int words = 0;
 };
 
+// A tileset beyond what an FR file's grid holds, `subject` the file or
+// the source that brings it there.
+std::optional<FailureReport> fr_grid_refusal(const std::string& subject, std::int64_t tiles) {
+  if (tiles <= kFrTilesetMostTiles) return std::nullopt;
+  FailureDetail detail;
+  detail.count = tiles;
+  detail.length = kFrTilesetMostTiles;
+  return FailureReport{Failure::TilesBeyondFrGrid, subject, 0, detail};
+}
+
 // A tile or palette number that the map entry's field cannot hold.
 std::optional<FailureReport> numbers_refusal(const JobRecord& record, const BackgroundSettings& background,
                                              std::size_t tiles, std::size_t palettes = 1) {
@@ -277,21 +287,10 @@ std::optional<FailureReport> write_fr_background(const JobRecord& record, Checke
   count(convert_source(view.source, palette, gatherer), verdict);
   const auto tiles = static_cast<std::int64_t>(set.tiles.size());
   verdict.tiles = tiles;
-  if (tiles > kFrTilesetMostTiles) {
-    FailureDetail detail;
-    detail.count = tiles;
-    detail.length = kFrTilesetMostTiles;
-    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
-  }
+  if (auto refusal = fr_grid_refusal(record.source_path, tiles)) return refusal;
   if (std::optional<FailureReport> refusal = numbers_refusal(record, background, set.tiles.size())) return refusal;
   if (!outputs.creates) return std::nullopt;
-  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
-  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
-  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
-                      fr_data_block_length(size), palette);
-  writer.begin_tiles();
-  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
-  writer.finish();
+  put_fr_tileset(outputs.fr.stream, set.tiles, record.mode_letter, palette);
   put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
   return std::nullopt;
 }
@@ -317,11 +316,10 @@ std::optional<FailureReport> shared_refusal(const JobRecord& record, const Share
     detail.file = tileset.name;
     return FailureReport{Failure::PaletteDiffersFromTileset, record.source_path, 0, detail};
   }
-  const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
-  if (tileset.fr && tiles > kFrTilesetMostTiles) {
-    detail.count = tiles;
-    detail.length = kFrTilesetMostTiles;
-    return FailureReport{Failure::TilesBeyondFrGrid, tileset.name, 0, detail};
+  if (tileset.fr) {
+    if (auto refusal = fr_grid_refusal(tileset.name, static_cast<std::int64_t>(tileset.set.tiles.size()))) {
+      return refusal;
+    }
   }
   return numbers_refusal(record, background, tileset.set.tiles.size());
 }
@@ -418,6 +416,23 @@ void put_palettes_file(const std::vector<Palette>& palettes, OutStream& stream) 
   }
 }
 
+// The palettes a record's tiles take, and each tile in its own; palette 0
+// is the one that follows the record.
+std::optional<FailureReport> take_record_palettes(const JobRecord& record, CheckedSource& view,
+                                                  const RecordContext& context, RecordVerdict& verdict,
+                                                  TilePalettes& result) {
+  std::optional<FailureReport> refusal =
+      take_palettes(view.source, context.settings.background, context.settings.palette, result);
+  if (refusal) {
+    refusal->subject = record.source_path;
+    return refusal;
+  }
+  context.carried.palette = result.palettes.front();
+  verdict.palettes = static_cast<int>(result.palettes.size());
+  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  return std::nullopt;
+}
+
 // An FR record whose tiles take several palettes: its FR file as ever,
 // palette 0 its palette block and its tiles each in its own palette (a
 // tileset grid where it writes each tile once), all the palettes in the
@@ -428,13 +443,7 @@ std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedS
                                                RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   TilePalettes result;
-  if (std::optional<FailureReport> refusal = take_palettes(view.source, background, context.settings.palette, result)) {
-    refusal->subject = record.source_path;
-    return refusal;
-  }
-  context.carried.palette = result.palettes.front();
-  verdict.palettes = static_cast<int>(result.palettes.size());
-  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  if (auto refusal = take_record_palettes(record, view, context, verdict, result)) return refusal;
   if (background.tiles == TileChoice::Every) {
     if (!outputs.creates) return std::nullopt;
     const auto size = static_cast<std::int32_t>(view.output_size);
@@ -455,21 +464,10 @@ std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedS
   const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
   const auto tiles = static_cast<std::int64_t>(set.tiles.size());
   verdict.tiles = tiles;
-  if (tiles > kFrTilesetMostTiles) {
-    FailureDetail detail;
-    detail.count = tiles;
-    detail.length = kFrTilesetMostTiles;
-    return FailureReport{Failure::TilesBeyondFrGrid, record.source_path, 0, detail};
-  }
+  if (auto refusal = fr_grid_refusal(record.source_path, tiles)) return refusal;
   if (auto refusal = numbers_refusal(record, background, set.tiles.size(), result.palettes.size())) return refusal;
   if (!outputs.creates) return std::nullopt;
-  const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
-  const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
-  FrFileWriter writer(outputs.fr.stream, fr_header_of(size, kFrTilesetAcross * 8, height, record.mode_letter),
-                      fr_data_block_length(size), result.palettes.front());
-  writer.begin_tiles();
-  for (const TileRows& tile : set.tiles) send_tile(writer, tile.data());
-  writer.finish();
+  put_fr_tileset(outputs.fr.stream, set.tiles, record.mode_letter, result.palettes.front());
   put_map_file(background.entry, map_of(background, cells, verdict.plan.region), outputs.map.stream);
   put_palettes_file(result.palettes, outputs.palettes.stream);
   return std::nullopt;
@@ -484,13 +482,7 @@ std::optional<FailureReport> write_palettes_listing(const JobRecord& record, Che
                                                     RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   TilePalettes result;
-  if (std::optional<FailureReport> refusal = take_palettes(view.source, background, context.settings.palette, result)) {
-    refusal->subject = record.source_path;
-    return refusal;
-  }
-  context.carried.palette = result.palettes.front();
-  verdict.palettes = static_cast<int>(result.palettes.size());
-  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  if (auto refusal = take_record_palettes(record, view, context, verdict, result)) return refusal;
   if (shares_tileset(background)) return write_shared_palettes(record, result, context, outputs, verdict);
   const std::int64_t across = verdict.plan.region.width / 8;
   const ListingStyle style = context.settings.listing_style;

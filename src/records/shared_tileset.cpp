@@ -71,14 +71,7 @@ std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, Reco
   }
   if (!open_fr_output(no_source, *outputs.inputs, output)) return FailureReport{Failure::CannotCreate, tileset.name};
   if (tileset.maps != 0) {
-    const auto tiles = static_cast<std::int64_t>(tileset.set.tiles.size());
-    const auto height = static_cast<std::int32_t>(fr_tileset_rows(tiles) * 8);
-    const auto size = static_cast<std::int32_t>(output_size(true, kFrTilesetAcross * 8, height));
-    FrFileWriter writer(output.stream, fr_header_of(size, kFrTilesetAcross * 8, height, tileset.mode_letter),
-                        fr_data_block_length(size), tileset.palette);
-    writer.begin_tiles();
-    for (const TileRows& tile : tileset.set.tiles) send_tile(writer, tile.data());
-    writer.finish();
+    put_fr_tileset(output.stream, tileset.set.tiles, tileset.mode_letter, tileset.palette);
   }
   if (!finish_fr_output(output)) return FailureReport{Failure::CannotWrite, tileset.name};
   if (tileset.strict_removes && !output.in_place) platform::remove_file(output.target);

@@ -9,26 +9,14 @@ namespace {
 
 constexpr std::size_t kLineBlock = std::size_t{1} << 16;
 
-// "0x" and one to four hex digits, as the listing writes its words.
-bool parse_word(const std::string& token, std::uint16_t& word) {
-  if (token.size() < 3 || token.size() > 6 || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) return false;
-  unsigned value = 0;
-  for (std::size_t i = 2; i < token.size(); ++i) {
-    const char c = token[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                             : -1;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<unsigned>(digit);
+// "0x" and one to as many hex digits as a Number holds: the listing's
+// words have up to four, a map's entries up to eight.
+template <typename Number>
+bool parse_hex(const std::string& token, Number& number) {
+  constexpr std::size_t kMostDigits = 2 * sizeof(Number);
+  if (token.size() < 3 || token.size() > 2 + kMostDigits || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) {
+    return false;
   }
-  word = static_cast<std::uint16_t>(value);
-  return true;
-}
-
-// "0x" and one to eight hex digits, as the listing writes a map's entries.
-bool parse_entry(const std::string& token, std::uint32_t& entry) {
-  if (token.size() < 3 || token.size() > 10 || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) return false;
   std::uint32_t value = 0;
   for (std::size_t i = 2; i < token.size(); ++i) {
     const char c = token[i];
@@ -39,39 +27,24 @@ bool parse_entry(const std::string& token, std::uint32_t& entry) {
     if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
-  entry = value;
+  number = static_cast<Number>(value);
   return true;
 }
 
-bool parse_entries(const std::string& line, std::vector<std::uint32_t>& entries, std::string& bad) {
+// Adds the numbers of one line inside an array; false on a malformed one.
+template <typename Number>
+bool parse_numbers(const std::string& line, std::vector<Number>& numbers, std::string& bad) {
   std::string token;
   std::istringstream tokens(line);
   while (std::getline(tokens, token, ',')) {
     token = trimmed(token);
     if (token.empty()) continue;
-    std::uint32_t entry = 0;
-    if (!parse_entry(token, entry)) {
+    Number number = 0;
+    if (!parse_hex(token, number)) {
       bad = token;
       return false;
     }
-    entries.push_back(entry);
-  }
-  return true;
-}
-
-// Adds the words of one line inside an array; false on a malformed number.
-bool parse_words(const std::string& line, std::vector<std::uint16_t>& words, std::string& bad) {
-  std::string token;
-  std::istringstream tokens(line);
-  while (std::getline(tokens, token, ',')) {
-    token = trimmed(token);
-    if (token.empty()) continue;
-    std::uint16_t word = 0;
-    if (!parse_word(token, word)) {
-      bad = token;
-      return false;
-    }
-    words.push_back(word);
+    numbers.push_back(number);
   }
   return true;
 }
@@ -219,8 +192,8 @@ bool parse_listing_line(ListingParser& parser, const std::string& text, std::vec
     parser.inside = false;
   } else if (parser.inside) {
     std::string bad;
-    const bool parsed = parser.array.entries_array ? parse_entries(line, parser.array.entries, bad)
-                                                   : parse_words(line, parser.array.words, bad);
+    const bool parsed = parser.array.entries_array ? parse_numbers(line, parser.array.entries, bad)
+                                                   : parse_numbers(line, parser.array.words, bad);
     if (!parsed) {
       parser.error = where + "malformed number \"" + bad + "\"";
       return false;
