@@ -55,29 +55,38 @@ bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// "HEAD NAME[]={", as the short style declares an array: its NAME.
+bool short_declaration(const std::string& line, const std::string& head, std::string& name) {
+  const std::string tail = "[]={";
+  if (line.size() <= head.size() + tail.size() || !starts_with(line, head) || !ends_with(line, tail)) return false;
+  name = line.substr(head.size(), line.size() - head.size() - tail.size());
+  return true;
+}
+
+// "HEAD NAME[N] = {", as the const style declares an array: its NAME and N.
+bool const_declaration(const std::string& line, const std::string& head, std::string& name, std::int64_t& declared) {
+  const std::string tail = "] = {";
+  if (!starts_with(line, head) || !ends_with(line, tail)) return false;
+  const std::string declaration = line.substr(head.size(), line.size() - head.size() - tail.size());
+  const std::size_t open = declaration.find('[');
+  if (open == 0 || open == std::string::npos) return false;
+  const std::string count = declaration.substr(open + 1);
+  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
+  name = declaration.substr(0, open);
+  declared = std::stoll(count);
+  return true;
+}
+
 // A map array: "unsigned char|short|long NAME[]={", or in the const style
 // "const unsigned char|long NAME[N] = {" (its 16-bit one reads as a tile
 // array does).
 bool map_array_start(const std::string& line, std::string& name, std::int64_t& declared) {
   declared = -1;
   for (const char* type : {"unsigned char ", "unsigned short ", "unsigned long "}) {
-    const std::string head = type, tail = "[]={";
-    if (line.size() > head.size() + tail.size() && starts_with(line, head) && ends_with(line, tail)) {
-      name = line.substr(head.size(), line.size() - head.size() - tail.size());
-      return true;
-    }
+    if (short_declaration(line, type, name)) return true;
   }
   for (const char* type : {"const unsigned char ", "const unsigned long "}) {
-    const std::string head = type, tail = "] = {";
-    if (!starts_with(line, head) || !ends_with(line, tail)) continue;
-    const std::string declaration = line.substr(head.size(), line.size() - head.size() - tail.size());
-    const std::size_t open = declaration.find('[');
-    if (open == 0 || open == std::string::npos) return false;
-    const std::string count = declaration.substr(open + 1);
-    if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
-    name = declaration.substr(0, open);
-    declared = std::stoll(count);
-    return true;
+    if (const_declaration(line, type, name, declared)) return true;
   }
   return false;
 }
@@ -86,22 +95,7 @@ bool map_array_start(const std::string& line, std::string& name, std::int64_t& d
 // which also gives N (else `declared` is -1).
 bool array_start(const std::string& line, std::string& name, std::int64_t& declared) {
   declared = -1;
-  const std::string short_head = "short ", short_tail = "[]={";
-  if (line.size() > short_head.size() + short_tail.size() && starts_with(line, short_head) &&
-      ends_with(line, short_tail)) {
-    name = line.substr(short_head.size(), line.size() - short_head.size() - short_tail.size());
-    return true;
-  }
-  const std::string const_head = "const unsigned short ", const_tail = "] = {";
-  if (!starts_with(line, const_head) || !ends_with(line, const_tail)) return false;
-  const std::string declaration = line.substr(const_head.size(), line.size() - const_head.size() - const_tail.size());
-  const std::size_t open = declaration.find('[');
-  if (open == 0 || open == std::string::npos) return false;
-  const std::string count = declaration.substr(open + 1);
-  if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) return false;
-  name = declaration.substr(0, open);
-  declared = std::stoll(count);
-  return true;
+  return short_declaration(line, "short ", name) || const_declaration(line, "const unsigned short ", name, declared);
 }
 
 ReadResult failure(const std::string& error) {
