@@ -12,7 +12,8 @@ set(TILECONV_PICTURES
     docs/example/0004-tiles.fr.png docs/example/0004-tiles.fr-source.png
     docs/example/0005-sheet.png docs/example/0005-sheet-source.png
     docs/example/backgrounds-source.png docs/example/backgrounds-tileset.png docs/example/backgrounds-map.png
-    docs/example/backgrounds-palettes-source.png docs/example/backgrounds-palettes-map.png)
+    docs/example/backgrounds-palettes-source.png docs/example/backgrounds-palettes-tileset.png
+    docs/example/backgrounds-palettes-map.png)
 set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt examples/backgrounds-v2.txt
     examples/palettes.png)
 set(TILECONV_MAINTAINER "The tileconv developers <tileconv@localhost>")

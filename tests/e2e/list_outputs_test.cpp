@@ -128,7 +128,7 @@ TEST(CMakePackage, AJobListBuildsIntoATarget) {
                                           "int main() { std::printf(\"%d %d %d\\n\", chr_TILES, other_WORDS, "
                                           "chr[0] == other[0]); }\n"));
     dir.write("src/CMakeLists.txt", std::string("cmake_minimum_required(VERSION 3.20)\nproject(game C CXX)\n"
-                                                "find_package(tileconv 3 REQUIRED)\nadd_executable(game main.cpp)\n"
+                                                "find_package(tileconv 4 REQUIRED)\nadd_executable(game main.cpp)\n"
                                                 "tileconv_add_job_list(game sprites.txt)\n"
                                                 "tileconv_add_job_list(game other.txt HEADER gen/other.h LISTING gen/o.lst)\n"));
     result = run_command(dir.path(), {"cmake", "-S", "src", "-B", "build", "-G", generator,
