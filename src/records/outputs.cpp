@@ -162,10 +162,27 @@ bool open_fr_output(const platform::PathInfo& source, const Inputs& inputs, FrOu
 
 bool is_open(const FrOutput& output) { return is_open(output.stream); }
 
+namespace {
+
+// The regular file at `path` holds exactly `bytes` already.
+bool holds_already(const std::string& path, const platform::PathInfo& info, const std::string& bytes) {
+  if (info.kind != PathKind::Regular || info.size != static_cast<std::int64_t>(bytes.size())) return false;
+  const platform::File file(platform::open_for_reading(path));
+  if (!file || platform::file_size(file.get()) != info.size) return false;
+  if (bytes.empty()) return true;
+  std::string held(bytes.size(), '\0');
+  return platform::read_at(file.get(), 0, held.data(), held.size()) && held == bytes;
+}
+
+}  // namespace
+
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs) {
   const platform::PathInfo info = platform::path_info(path);
   if (info.kind == PathKind::Other || is_a_file_of_the_run(path, info, inputs)) return false;
   if (info.kind == PathKind::Regular && !platform::is_writable(path)) return false;
+  // A new date would make a build compile again everything that includes
+  // the file, though nothing in it changed.
+  if (holds_already(path, info, bytes)) return true;
   std::string temporary;
   std::FILE* file = nullptr;
   std::string final_path = path;

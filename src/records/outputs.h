@@ -90,7 +90,8 @@ bool is_open(const FrOutput& output);
 
 // Writes `bytes` as the whole file `path`, through a temporary file beside
 // it that replaces it, as an FR file is written; false, with nothing
-// touched, where it cannot be, or `path` is one of the inputs.
+// touched, where it cannot be, or `path` is one of the inputs. A regular
+// file that holds exactly `bytes` already is left as it is, its date too.
 bool write_whole_file(const std::string& path, const std::string& bytes, const Inputs& inputs);
 
 // The files a record writes, which the caller owns and passes in. tileconv

@@ -2,6 +2,7 @@
 // names a target may give C, and gcc and g++ on what the run wrote.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -644,6 +645,44 @@ TEST(COutput, TheHeaderIsAnOutputLikeAnyOther) {
     EXPECT_EQ(dir.read("old.h"), header);
     EXPECT_NE(to_string(dir.read("sprites.h")).find("#define other_TILES 2"), std::string::npos);
   }
+}
+
+// A header that holds its bytes already is left as it is, its date and its
+// file too, so that a build compiles nothing that includes it after a
+// picture changed its pixels alone; the depfile likewise. A header whose
+// bytes change is written anew.
+TEST(COutput, AHeaderThatHoldsItsBytesAlreadyIsLeftAlone) {
+  TempDir dir;
+  dir.write("pic.bmp", example_bmp());
+  dir.write("format.txt", std::string("pic.bmp A 0 0 16 8 chr\npic.bmp B 0 0 16 8 chr.fr\n"));
+  const std::vector<std::string> options = {"--c-style=const", "--header=sprites.h", "--depfile=out.d"};
+  ASSERT_EQ(run_tileconv(dir, options).status, 0);
+  const Bytes header = dir.read("sprites.h"), depfile = dir.read("out.d");
+  const fs::file_time_type an_hour_ago = fs::last_write_time(dir.path() / "sprites.h") - std::chrono::hours(1);
+  for (const std::string name : {"sprites.h", "out.d"}) fs::last_write_time(dir.path() / name, an_hour_ago);
+  fs::create_hard_link(dir.path() / "sprites.h", dir.path() / "second name.h");
+  BmpRecipe other_pixels;
+  other_pixels.colours = example_colours();
+  other_pixels.pixel = [](int k, int) { return static_cast<std::uint8_t>(15 - k % 16); };
+  dir.write("pic.bmp", build_bmp(other_pixels));
+  const std::string listing = to_string(dir.read("output.txt"));
+  ASSERT_EQ(run_tileconv(dir, options).status, 0);
+  EXPECT_NE(to_string(dir.read("output.txt")), listing) << "the listing is written as ever";
+  EXPECT_NE(dir.read("chr.fr"), example_fr());
+  for (const std::string name : {"sprites.h", "out.d"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::last_write_time(dir.path() / name), an_hour_ago);
+  }
+  EXPECT_EQ(dir.read("sprites.h"), header);
+  EXPECT_EQ(dir.read("out.d"), depfile);
+  EXPECT_TRUE(fs::equivalent(dir.path() / "sprites.h", dir.path() / "second name.h")) << "not replaced";
+  // An array of another length: a new header.
+  dir.write("format.txt", std::string("pic.bmp A 0 0 8 8 chr\npic.bmp B 0 0 16 8 chr.fr\n"));
+  ASSERT_EQ(run_tileconv(dir, options).status, 0);
+  EXPECT_NE(fs::last_write_time(dir.path() / "sprites.h"), an_hour_ago);
+  EXPECT_NE(to_string(dir.read("sprites.h")).find("#define chr_TILES 1"), std::string::npos);
+  EXPECT_EQ(dir.read("second name.h"), header) << "the old file keeps the old text";
+  EXPECT_EQ(fs::last_write_time(dir.path() / "out.d"), an_hour_ago) << "the same rule";
 }
 
 }  // namespace
