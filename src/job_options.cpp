@@ -3,14 +3,15 @@
 namespace tileconv {
 
 const std::vector<KnownOption> kJobOptions = {
-    {kDirectoryOption, 'C', "directory", true}, {kFileOption, 'f', "file", true},
-    {kListingOption, 'o', "listing", true},     {kPaletteOption, 0, "palette", true},
-    {kStrictOption, 0, "strict", false},        {kCStyleOption, 0, "c-style", true},
-    {kHeaderOption, 0, "header", true},         {kTilesOption, 0, "tiles", true},
-    {kBlankOption, 0, "blank", true},           {kMapEntryOption, 0, "map-entry", true},
-    {kTileBaseOption, 0, "tile-base", true},    {kPaletteBaseOption, 0, "palette-base", true},
-    {kMapOrderOption, 0, "map-order", true},    {kTilesetOption, 0, "tileset", true},
-    {kPalettesOption, 0, "palettes", true},     {kColour0Option, 0, "colour0", true},
+    {kDirectoryOption, 'C', "directory", true},       {kFileOption, 'f', "file", true},
+    {kListingOption, 'o', "listing", true},           {kPaletteOption, 0, "palette", true},
+    {kStrictOption, 0, "strict", false},              {kCStyleOption, 0, "c-style", true},
+    {kHeaderOption, 0, "header", true},               {kSourcesFromOption, 0, "sources-from", true},
+    {kTilesOption, 0, "tiles", true},                 {kBlankOption, 0, "blank", true},
+    {kMapEntryOption, 0, "map-entry", true},          {kTileBaseOption, 0, "tile-base", true},
+    {kPaletteBaseOption, 0, "palette-base", true},    {kMapOrderOption, 0, "map-order", true},
+    {kTilesetOption, 0, "tileset", true},             {kPalettesOption, 0, "palettes", true},
+    {kColour0Option, 0, "colour0", true},
 };
 
 bool is_job_option(int id) { return id >= kDirectoryOption && id < kFirstProgramOption; }
@@ -63,6 +64,10 @@ bool take_job_option(JobOptions& options, const ParsedOption& option, ValueError
       return take_c_style(options.listing_style, option.value, error);
     case kHeaderOption:
       return take_file(options.header, "--header", option.value, error);
+    case kSourcesFromOption:
+      options.sources_from = option.value;
+      if (option.value.empty()) error = {ValueProblem::NoDirectory, "--sources-from", ""};
+      return !option.value.empty();
     default:
       return true;
   }
@@ -72,6 +77,8 @@ std::string value_error_text(const ValueError& error, Quoting quoting) {
   switch (error.problem) {
     case ValueProblem::NoFile:
       return option_named(error.option, quoting) + " needs a file";
+    case ValueProblem::NoDirectory:
+      return option_named(error.option, quoting) + " needs a directory";
     case ValueProblem::UnknownCStyle:
       return "unknown C style " + quoted(error.value, quoting) + " (short or const)";
     case ValueProblem::None:

@@ -16,13 +16,13 @@ namespace tileconv {
 // kFirstProgramOption on.
 enum JobOptionId {
   kDirectoryOption, kFileOption, kListingOption, kPaletteOption, kStrictOption, kCStyleOption, kHeaderOption,
-  kTilesOption, kBlankOption, kMapEntryOption, kTileBaseOption, kPaletteBaseOption, kMapOrderOption,
+  kSourcesFromOption, kTilesOption, kBlankOption, kMapEntryOption, kTileBaseOption, kPaletteBaseOption, kMapOrderOption,
   kTilesetOption, kPalettesOption, kColour0Option,
   kFirstProgramOption
 };
 
 // -C/--directory, -f/--file, -o/--listing, --palette, --strict, --c-style,
-// --header, and a background's --tiles, --blank, --map-entry, --tile-base,
+// --header, --sources-from, and a background's --tiles, --blank, --map-entry, --tile-base,
 // --palette-base, --map-order, --tileset, --palettes and --colour0.
 extern const std::vector<KnownOption> kJobOptions;
 
@@ -42,9 +42,12 @@ struct JobOptions {
   bool strict = false;
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   std::string header;                    // --header: empty for none
+  // --sources-from: the directory the job list's sources and its records'
+  // palette files are read from; empty for the working directory.
+  std::string sources_from;
 };
 
-enum class ValueProblem { None, NoFile, UnknownCStyle };
+enum class ValueProblem { None, NoFile, NoDirectory, UnknownCStyle };
 
 // A value an option cannot take: `option` as the messages name it ("-o",
 // "--header"), whichever of its names was given.
@@ -56,8 +59,8 @@ struct ValueError {
 
 // Takes one of kJobOptions into `options`; false, with `error`, for a value
 // it cannot take: an empty file name for -o, --palette or --header (an
-// empty -f is a job list that is not found), or a C style other than short
-// and const.
+// empty -f is a job list that is not found), an empty directory for
+// --sources-from, or a C style other than short and const.
 bool take_job_option(JobOptions& options, const ParsedOption& option, ValueError& error);
 
 // The error for an empty file name, for the programs' other file options.

@@ -213,4 +213,19 @@ using Block = std::unique_ptr<std::uint8_t[], FreeBlock>;
 // Makes `path` the current directory; false when it cannot.
 bool change_directory(const std::string& path);
 
+// The current directory, absolute, in the encoding paths are opened in;
+// empty when the system cannot tell it.
+std::string current_directory();
+
+// A path that does not start from the current directory: one that begins
+// with '/', and on Windows also one that begins with '\\' or a drive letter
+// and a colon.
+inline bool is_absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return true;
+  if (!kDriveLetters || path.empty()) return false;
+  const char first = path[0];
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  return first == '\\' || (letter && path.size() >= 2 && path[1] == ':');
+}
+
 }  // namespace tileconv::platform

@@ -365,4 +365,14 @@ std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
 
 bool change_directory(const std::string& path) { return is_file_name(path) && chdir(path.c_str()) == 0; }
 
+std::string current_directory() {
+  std::string path(4096, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE || path.size() >= (std::size_t{1} << 20)) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
 }  // namespace tileconv::platform

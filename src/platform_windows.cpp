@@ -313,6 +313,17 @@ std::uint8_t* allocate_block(std::size_t size, bool zeroed) {
 
 bool change_directory(const std::string& path) { return is_file_name(path) && _wchdir(wide(path).c_str()) == 0; }
 
+std::string current_directory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return "";
+  std::wstring path(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, path.data());
+  if (written == 0 || written >= length) return "";
+  path.resize(written);
+  std::string out;
+  return narrow_of(path, path_code_page, out) ? out : "";
+}
+
 bool shift_jis_to_utf8(const std::string& text, std::string& out) {
   const std::wstring converted = wide_of(text, 932, MB_ERR_INVALID_CHARS);
   return (!converted.empty() || text.empty()) && narrow_of(converted, CP_UTF8, out);

@@ -9,6 +9,7 @@
 #include "driver/depfile.h"
 #include "driver/report.h"
 #include "driver/run.h"
+#include "records/readings.h"
 
 namespace tileconv {
 namespace {
@@ -43,22 +44,35 @@ void remove_earlier_depfile(const RunState& state) {
   platform::remove_file(state.paths.depfile);
 }
 
-}  // namespace
-
-void write_depfile(RunState& state) {
+// What the run read: the job list (unless it came from standard input),
+// every source once, the palette file and the records' palette files.
+// Under --sources-from the sources and the records' palette files are named
+// absolute, so that make and Ninja find them wherever the build directory
+// is.
+std::vector<std::string> inputs_of_the_run(const RunState& state) {
   const Options& options = state.options;
-  if (options.depfile.empty()) return;
   std::vector<std::string> inputs;
   if (options.record.empty() && options.job_list != "-") inputs.push_back(state.paths.job_list);
+  const std::string from = options.sources_from.empty() ? "" : platform::current_directory();
   const RecordStore& records = state.job_list.records;
   std::unordered_set<std::string_view> named;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (named.insert(records.opened_source(i)).second) inputs.emplace_back(records.opened_source(i));
+    if (named.insert(records.opened_source(i)).second) {
+      inputs.push_back(path_under(from, std::string(records.opened_source(i))));
+    }
   }
   if (!options.palette.empty()) inputs.push_back(state.paths.palette);
   for (const std::string& palette : state.record_palettes.found_paths) {
-    if (options.palette.empty() || palette != state.paths.palette) inputs.push_back(palette);
+    if (options.palette.empty() || palette != state.paths.palette) inputs.push_back(path_under(from, palette));
   }
+  return inputs;
+}
+
+}  // namespace
+
+void write_depfile(RunState& state) {
+  if (state.options.depfile.empty()) return;
+  const std::vector<std::string> inputs = inputs_of_the_run(state);
   if (const std::optional<FailureReport> unreadable = path_not_for_depfile(state, inputs)) {
     remove_earlier_depfile(state);
     say(state, *unreadable, About::Run);

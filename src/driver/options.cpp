@@ -95,6 +95,7 @@ void copy_job_options(const JobOptions& from, Options& to) {
   to.strict = from.strict;
   to.listing_style = from.listing_style;
   to.header = from.header;
+  to.sources_from = from.sources_from;
 }
 
 // The options before an error are taken first, so that the first thing
@@ -184,18 +185,26 @@ std::string usage_text() {
          "  -o, --listing=FILE   write the listing to FILE instead of output.txt\n"
          "      --depfile=FILE   when the run ends, write FILE: a make rule of every\n"
          "                       output on the job list, the sources and the palette\n"
+         "                       (the sources absolute under --sources-from)\n"
          "      --c-style=STYLE  the listing's arrays as short NAME[]={ (short, the\n"
          "                       default) or const unsigned short NAME[N] = { (const),\n"
          "                       which C and C++ compile alike\n"
          "      --header=FILE    when the run ends, write FILE: a C header of the\n"
          "                       listing's arrays and their lengths, NAME_TILES and\n"
-         "                       NAME_WORDS; with it, or the const style, a target\n"
-         "                       that cannot name C arrays turns its record away\n"
+         "                       NAME_WORDS (a FILE that holds those bytes already\n"
+         "                       is left as it is, its date too); with it, or the\n"
+         "                       const style, a target that cannot name C arrays\n"
+         "                       turns its record away\n"
          "      --messages=FORM  messages as sjis (Shift_JIS), utf8 (Japanese in UTF-8)\n"
          "                       or en (English), whatever the system's language\n"
          "      --palette=FILE   map every source's pixels to the colours of FILE (a\n"
          "                       GIMP, JASC or hex-list palette, an Adobe colour\n"
          "                       table, or an indexed picture), index for index\n"
+         "      --sources-from=DIR  read the sources of the records (of the job list,\n"
+         "                       or of the command line) and their palette= files\n"
+         "                       from DIR, an absolute path as it is; the outputs,\n"
+         "                       the job list and --palette stay relative to the\n"
+         "                       current directory\n"
          "      --tiles=WHICH    the tiles a record writes: every cell's (every, the\n"
          "                       default), or each once with a map of the cells:\n"
          "                       unique, or also allowing flips: unique-h, unique-v,\n"

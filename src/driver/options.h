@@ -27,6 +27,9 @@ struct Options {
   // its source and target.
   std::vector<std::string> record;
   std::string palette;                   // --palette: empty for none
+  // --sources-from: where the job list's sources and palette files are
+  // read from; empty for the working directory.
+  std::string sources_from;
   std::int64_t cache_bytes = kDefaultCacheBytes;  // --cache-size, in bytes
   MessageForm form = MessageForm::ShiftJis;
   bool form_chosen = false;  // by --messages; else the system's form is taken

@@ -17,6 +17,7 @@
 #include "output/output_modes.h"
 #include "platform.h"
 #include "records/process_record.h"
+#include "records/readings.h"
 #include "records/record.h"
 
 #ifndef TILECONV_VERSION
@@ -134,11 +135,11 @@ int end_run(RunState& state) {
 // The job list of a record on the command line: its seven fields, or its
 // source and target, the whole picture with mode letter A (a picture that
 // cannot be read gets a region of no pixels, and its record the message).
-void command_line_job_list(const std::vector<std::string>& arguments, JobList& list) {
+void command_line_job_list(const std::vector<std::string>& arguments, const std::string& sources_from, JobList& list) {
   std::vector<std::string> fields = arguments;
   if (fields.size() == 2) {
     std::int64_t width = 0, height = 0;
-    picture_size_of(arguments[0], width, height);
+    picture_size_of(path_under(sources_from, arguments[0]), width, height);
     fields = {arguments[0], "A", "0", "0", std::to_string(width), std::to_string(height), arguments[1]};
   }
   JobRecord record;
@@ -171,7 +172,7 @@ bool load_job_list(RunState& state) {
     return read_job_list(options.job_list, state.job_list, FormatMarks::Honoured);
   }
   state.paths.job_list_name = "tileconv";
-  command_line_job_list(options.record, state.job_list);
+  command_line_job_list(options.record, options.sources_from, state.job_list);
   // One FR record never empties a listing it does not write to; one that
   // adds its tiles to a listing's tileset writes to it.
   const BackgroundSettings& background = options.background;
@@ -237,7 +238,9 @@ int run(const Options& options, const PaletteFile* palette) {
     say_job_list_faults(state, {});
     return kStatusUsage;
   }
-  const std::vector<PaletteFault> palette_faults = read_record_palettes(state.job_list, state.record_palettes);
+  state.paths.sources_from = command_line_path(options.sources_from, state.job_list.text);
+  const std::vector<PaletteFault> palette_faults =
+      read_record_palettes(state.job_list, state.record_palettes, state.paths.sources_from);
   if (!palette_faults.empty()) {
     say_job_list_faults(state, palette_faults);
     return kStatusUsage;
@@ -254,7 +257,7 @@ int run(const Options& options, const PaletteFile* palette) {
     return kStatusUsage;
   }
   const RecordStore& records = state.job_list.records;
-  state.uses = find_sources(state.job_list.records, state.job_list.text);
+  state.uses = find_sources(state.job_list.records, state.job_list.text, state.paths.sources_from);
   take_command_line_paths(state);
   state.outputs.record.listing_path = state.paths.listing;
   if (options.list_outputs) return list_outputs(state);

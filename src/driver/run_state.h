@@ -28,6 +28,7 @@ struct RunPaths {
   std::string job_list;
   std::string palette;
   std::string header;
+  std::string sources_from;  // --sources-from; empty for none
 };
 
 // The files the run writes, and those it must never replace.

@@ -536,7 +536,7 @@ constexpr std::size_t kPathBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
-std::uint64_t RecordStore::keep(const std::string& first, const std::string& second) {
+std::uint64_t RecordStore::keep(std::string_view first, std::string_view second) {
   const std::size_t length = first.size() + second.size();
   if (blocks_.empty() || block_size_ - block_used_ < length) {
     block_size_ = std::max(kPathBlockSize, length);
@@ -544,8 +544,8 @@ std::uint64_t RecordStore::keep(const std::string& first, const std::string& sec
     block_used_ = 0;
   }
   char* at = blocks_.back().get() + block_used_;
-  std::memcpy(at, first.data(), first.size());
-  std::memcpy(at + first.size(), second.data(), second.size());
+  if (!first.empty()) std::memcpy(at, first.data(), first.size());
+  if (!second.empty()) std::memcpy(at + first.size(), second.data(), second.size());
   const std::uint64_t where = (std::uint64_t{blocks_.size() - 1} << 32) | block_used_;
   block_used_ += length;
   return where;
@@ -579,24 +579,29 @@ const RecordStore::Found& RecordStore::found(std::size_t index) const {
 void RecordStore::set_found(std::size_t index, Reading reading, const std::string& source, const std::string& target) {
   Stored& stored = records_.at(index);
   // Records are found in order: the table stays sorted by index.
-  if (stored.reading != Reading::AsWritten || (!found_.empty() && found_.back().index >= index)) return;
+  if (stored.found || (!found_.empty() && found_.back().index >= index)) return;
+  stored.found = true;
   stored.reading = reading;
-  found_.push_back({index, keep(source, target), static_cast<std::uint32_t>(source.size()),
-                    static_cast<std::uint32_t>(target.size())});
+  Found paths{index, 0, 0, static_cast<std::uint32_t>(source.size()), static_cast<std::uint32_t>(target.size())};
+  const bool source_as_before = !found_.empty() && text(found_.back().source_at, found_.back().source_length) == source;
+  paths.source_at = source_as_before ? found_.back().source_at : keep(source);
+  const std::uint64_t written_target = stored.at + stored.source_length;
+  paths.target_at = text(written_target, stored.target_length) == target ? written_target : keep(target);
+  found_.push_back(paths);
 }
 
 std::string_view RecordStore::opened_source(std::size_t index) const {
   const Stored& stored = records_[index];
-  if (stored.reading == Reading::AsWritten) return text(stored.at, stored.source_length);
+  if (!stored.found) return text(stored.at, stored.source_length);
   const Found& paths = found(index);
-  return text(paths.at, paths.source_length);
+  return text(paths.source_at, paths.source_length);
 }
 
 std::string_view RecordStore::opened_target(std::size_t index) const {
   const Stored& stored = records_[index];
-  if (stored.reading == Reading::AsWritten) return text(stored.at + stored.source_length, stored.target_length);
+  if (!stored.found) return text(stored.at + stored.source_length, stored.target_length);
   const Found& paths = found(index);
-  return text(paths.at + paths.source_length, paths.target_length);
+  return text(paths.target_at, paths.target_length);
 }
 
 JobRecord RecordStore::operator[](std::size_t index) const {
@@ -611,7 +616,8 @@ JobRecord RecordStore::operator[](std::size_t index) const {
   record.target = text(stored.at + stored.source_length, stored.target_length);
   record.line = stored.line;
   record.reading = stored.reading;
-  if (stored.reading != Reading::AsWritten) {
+  record.found = stored.found;
+  if (stored.found) {
     record.found_source = opened_source(index);
     record.found_target = opened_target(index);
   }

@@ -31,19 +31,22 @@ struct JobRecord {
   std::string target;  // as the job list writes it: an FR file, or the listing's array name
   std::uint32_t line = 1;  // of the job list, where its first field stands
   // Where the source names no file as written and a reading found one: the
-  // paths the run opens instead, an FR target read as its source was; empty
-  // while the record is taken as written.
+  // paths the run opens instead, an FR target read as its source was. Under
+  // --sources-from the source is opened in that directory, with or without
+  // a reading. Empty, and `found` false, while the record is opened as
+  // written.
   Reading reading = Reading::AsWritten;
+  bool found = false;
   std::string found_source;
   std::string found_target;
 };
 
-// The source and target the run opens: as written, or as a reading found them.
+// The source and target the run opens: as written, or as they were found.
 inline const std::string& opened_source(const JobRecord& record) {
-  return record.reading == Reading::AsWritten ? record.source_path : record.found_source;
+  return record.found ? record.found_source : record.source_path;
 }
 inline const std::string& opened_target(const JobRecord& record) {
-  return record.reading == Reading::AsWritten ? record.target : record.found_target;
+  return record.found ? record.found_target : record.target;
 }
 
 // The most of a job list that is read, in bytes of its file, whatever its
@@ -147,12 +150,13 @@ class RecordStore {
   // The record as the run takes it, paths found by a reading included.
   JobRecord operator[](std::size_t index) const;
 
-  // Its source and target as the run opens them (as found, where a reading
-  // found them), without making a record.
+  // Its source and target as the run opens them (as found, where they were
+  // found otherwise), without making a record.
   std::string_view opened_source(std::size_t index) const;
   std::string_view opened_target(std::size_t index) const;
 
-  // The record's source and target as a reading found them.
+  // The record's source and target as they were found (by a reading, or
+  // under --sources-from), set once, records in order.
   void set_found(std::size_t index, Reading reading, const std::string& source, const std::string& target);
 
  private:
@@ -163,15 +167,18 @@ class RecordStore {
     std::uint16_t source_length = 0, target_length = 0;  // at most kMaxFieldLength
     unsigned char mode_letter = 0;
     Reading reading = Reading::AsWritten;
+    bool found = false;  // it has its Found
   };
-  // The paths found by a reading, for the few records that have one.
+  // The paths found otherwise, for the few records that have them (every
+  // record, under --sources-from): records in a row that name one source
+  // share its bytes, and a target as written is not copied.
   struct Found {
     std::size_t index = 0;
-    std::uint64_t at = 0;
+    std::uint64_t source_at = 0, target_at = 0;
     std::uint32_t source_length = 0, target_length = 0;
   };
 
-  std::uint64_t keep(const std::string& first, const std::string& second);
+  std::uint64_t keep(std::string_view first, std::string_view second = {});
   std::string_view text(std::uint64_t at, std::size_t length) const;
   const Found& found(std::size_t index) const;
 

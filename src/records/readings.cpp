@@ -44,11 +44,21 @@ bool names_a_file(const std::string& path) { return platform::path_info(path).ki
 
 }  // namespace
 
-void find_record_files(JobRecord& record, const JobListText& text, bool source_named) {
+std::string path_under(const std::string& sources_from, const std::string& path) {
+  if (sources_from.empty() || platform::is_absolute_path(path)) return path;
+  const char last = sources_from.back();
+  const bool separated = last == '/' || (platform::kDriveLetters && (last == '\\' || last == ':'));
+  return sources_from + (separated ? "" : "/") + path;
+}
+
+void find_record_files(JobRecord& record, const JobListText& text, bool source_named, const std::string& sources_from) {
   if (source_named) return;
   for (const Reading reading : other_readings(text)) {
     std::string source;
-    if (!read_as(reading, record.source_path, text, source) || !names_a_file(source)) continue;
+    if (!read_as(reading, record.source_path, text, source)) continue;
+    source = path_under(sources_from, source);
+    if (!names_a_file(source)) continue;
+    record.found = true;
     record.found_source = source;
     record.found_target = record.target;
     std::string target;
@@ -60,13 +70,16 @@ void find_record_files(JobRecord& record, const JobListText& text, bool source_n
   }
 }
 
-std::string found_path(const std::string& path, const JobListText& text) {
-  if (names_a_file(path)) return path;
+std::string found_path(const std::string& path, const JobListText& text, const std::string& sources_from) {
+  const std::string placed = path_under(sources_from, path);
+  if (names_a_file(placed)) return placed;
   for (const Reading reading : other_readings(text)) {
     std::string found;
-    if (read_as(reading, path, text, found) && names_a_file(found)) return found;
+    if (read_as(reading, path, text, found) && names_a_file(path_under(sources_from, found))) {
+      return path_under(sources_from, found);
+    }
   }
-  return path;
+  return placed;
 }
 
 std::string reading_note(const JobRecord& record, const JobListText& text, MessageForm form) {

@@ -15,15 +15,23 @@
 
 namespace tileconv {
 
+// A path of the job list's sources in the directory `sources_from`
+// (--sources-from): "DIR/path", a path that is absolute staying as it is,
+// and every path as it is where `sources_from` is empty.
+std::string path_under(const std::string& sources_from, const std::string& path);
+
 // The record's source found by the first reading that names a file (as
-// written where none does), and its FR target read the same way; the paths
+// written where none does), each reading in the directory `sources_from`,
+// and its FR target read the same way (never in that directory); the paths
 // as written kept for the messages. `source_named` tells whether the source
 // as written names a file (its one look at it, taken by the caller).
-void find_record_files(JobRecord& record, const JobListText& text, bool source_named);
+void find_record_files(JobRecord& record, const JobListText& text, bool source_named,
+                       const std::string& sources_from = {});
 
 // Another file the job list names (a record's palette): the first reading
-// that names a file, as written where none does.
-std::string found_path(const std::string& path, const JobListText& text);
+// that names a file, as written where none does; in the directory
+// `sources_from` where it is not empty.
+std::string found_path(const std::string& path, const JobListText& text, const std::string& sources_from = {});
 
 // What a reading did, for --verbose: "" for none.
 std::string reading_note(const JobRecord& record, const JobListText& text, MessageForm form);

@@ -7,7 +7,8 @@
 
 namespace tileconv {
 
-std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes) {
+std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes,
+                                               const std::string& sources_from) {
   std::vector<PaletteFault> faults;
   if (list.options.empty()) return faults;
   // Records in a row share their options: each set is looked at once.
@@ -18,7 +19,7 @@ std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalett
     last = &options;
     const RecordOption* option = find_option(options, RecordOptionKey::Palette);
     if (option == nullptr || option->value.empty() || palettes.by_path.count(option->value) != 0) continue;
-    const std::string found = found_path(option->value, list.text);
+    const std::string found = found_path(option->value, list.text, sources_from);
     PaletteFile file;
     std::string error;
     if (!read_palette_file(found, file, error)) {

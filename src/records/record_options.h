@@ -35,9 +35,11 @@ struct PaletteFault {
 };
 
 // Reads every palette file the list's records name, once each, found as
-// the list's paths are; the faults of those that cannot be read, in the
-// order of the records that first name them.
-std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes);
+// the list's paths are (in the directory `sources_from` where it is not
+// empty, as the sources are); the faults of those that cannot be read, in
+// the order of the records that first name them.
+std::vector<PaletteFault> read_record_palettes(const JobList& list, RecordPalettes& palettes,
+                                               const std::string& sources_from = {});
 
 // One of the command line's background options (is_background_option)
 // into `background`; false, with the error ("option '--tiles' needs ..."),

@@ -40,15 +40,28 @@ struct PathLooks {
   std::unordered_map<std::string_view, std::uint32_t> seen;
 };
 
-// Finds the record's source by a reading where it names no file as
-// written; what it then names, and whether that is the path as written.
-platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text, bool& as_written) {
+// The record's source in the directory of --sources-from, where the path
+// as written names a file there.
+void place_under(RecordStore& records, std::size_t index, const std::string& sources_from) {
+  const std::string written(records.opened_source(index));
+  const std::string placed = path_under(sources_from, written);
+  if (placed != written) records.set_found(index, Reading::AsWritten, placed, std::string(records.opened_target(index)));
+}
+
+// Finds the record's source, in the directory of --sources-from where there
+// is one, and by a reading where it names no file as written; what it then
+// names, and whether that is the path as written.
+platform::PathInfo find_source(RecordStore& records, std::size_t index, const JobListText& text,
+                               const std::string& sources_from, bool& as_written) {
   JobRecord record = records[index];
-  platform::PathInfo info = platform::path_info(record.source_path);
+  const platform::PathInfo info = platform::path_info(path_under(sources_from, record.source_path));
   const bool named = info.kind != platform::PathKind::Missing;
-  find_record_files(record, text, named);
+  find_record_files(record, text, named, sources_from);
   as_written = named;
-  if (record.reading == Reading::AsWritten) return info;
+  if (!record.found) {
+    place_under(records, index, sources_from);
+    return info;
+  }
   records.set_found(index, record.reading, record.found_source, record.found_target);
   return platform::path_info(record.found_source);
 }
@@ -60,19 +73,20 @@ struct SourceKeys {
   const SourceKey& of(std::size_t record) const { return keys[key_of[record]]; }
 };
 
-SourceKeys key_sources(RecordStore& records, const JobListText& text) {
+SourceKeys key_sources(RecordStore& records, const JobListText& text, const std::string& sources_from) {
   SourceKeys found;
   found.key_of.resize(records.size());
   PathLooks looks;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    // Before a reading is found the path opened is the one written.
+    // Before it is found the path opened is the one written.
     const std::string_view written = records.opened_source(i);
     if (const auto seen = looks.seen.find(written); seen != looks.seen.end()) {
       found.key_of[i] = seen->second;
+      place_under(records, i, sources_from);
       continue;
     }
     bool as_written = false;
-    const platform::PathInfo info = find_source(records, i, text, as_written);
+    const platform::PathInfo info = find_source(records, i, text, sources_from, as_written);
     found.key_of[i] = static_cast<std::uint32_t>(found.keys.size());
     found.keys.push_back({info.identity, info.kind == platform::PathKind::Regular});
     if (as_written && looks.seen.size() < PathLooks::kMostPaths) looks.seen.emplace(written, found.key_of[i]);
@@ -82,11 +96,11 @@ SourceKeys key_sources(RecordStore& records, const JobListText& text) {
 
 }  // namespace
 
-SourceUses find_sources(RecordStore& records, const JobListText& text) {
+SourceUses find_sources(RecordStore& records, const JobListText& text, const std::string& sources_from) {
   if (paths_are_utf8(text)) platform::use_utf8_paths();
   SourceUses uses;
   uses.first_missing = records.size();
-  const SourceKeys keys = key_sources(records, text);
+  const SourceKeys keys = key_sources(records, text, sources_from);
   for (std::size_t i = 0; i < records.size() && uses.first_missing == records.size(); ++i) {
     if (!keys.of(i).file) uses.first_missing = i;
   }

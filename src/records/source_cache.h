@@ -68,10 +68,11 @@ struct SourceUses {
 };
 
 // Finds every record's source as the job list's text allows (a source that
-// names no file as written is read otherwise: records/readings.h), its
-// paths from now on opened in the job list's encoding, and counts the
-// uses of each source.
-SourceUses find_sources(RecordStore& records, const JobListText& text);
+// names no file as written is read otherwise: records/readings.h), in the
+// directory `sources_from` where it is not empty (--sources-from, in the job
+// list's encoding), its paths from now on opened in the job list's
+// encoding, and counts the uses of each source.
+SourceUses find_sources(RecordStore& records, const JobListText& text, const std::string& sources_from = {});
 
 // One of the files the sources name.
 bool is_source(const SourceUses& uses, const platform::FileIdentity& identity);

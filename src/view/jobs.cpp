@@ -39,6 +39,7 @@ struct RecordView {
 // A run's records as the job list gives them.
 struct JobListRecords {
   JobList list;
+  std::string sources_from;  // in the list's encoding; empty for none
   RecordPalettes palettes;  // the palette files its records name
   SourceUses uses;  // the sources tileconv's run kept from one record to the next
   // Per FR record, the last record that wrote its target before the run
@@ -46,9 +47,10 @@ struct JobListRecords {
   std::vector<std::uint32_t> last_writer;
 };
 
-bool read_records(const std::string& path, JobListRecords& records) {
+bool read_records(const std::string& path, const std::string& sources_from, JobListRecords& records) {
   if (!read_job_list(path, records.list, FormatMarks::Honoured)) return false;
-  records.uses = find_sources(records.list.records, records.list.text);
+  records.sources_from = command_line_path(sources_from, records.list.text);
+  records.uses = find_sources(records.list.records, records.list.text, records.sources_from);
   return true;
 }
 
@@ -692,7 +694,7 @@ bool refused_by_faults(const std::string& job_list, JobListRecords& records, con
     add(0, 0, message_text(report_of({Failure::JobListMoreFaults, 0, 0, 0, ""}, job_list), MessageForm::English));
   }
   if (faults.empty()) {
-    for (const PaletteFault& fault : read_record_palettes(records.list, records.palettes)) {
+    for (const PaletteFault& fault : read_record_palettes(records.list, records.palettes, records.sources_from)) {
       add(fault.line, fault.column, fault.error);
     }
   }
@@ -715,7 +717,7 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
   const int scale = settings.scale;
   const PaletteFile* palette = settings.palette;
   JobListRecords records;
-  if (!read_records(job_list, records)) {
+  if (!read_records(job_list, settings.sources_from, records)) {
     error = "cannot read " + job_list;
     return false;
   }

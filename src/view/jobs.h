@@ -30,6 +30,7 @@ struct JobsSettings {
   bool strict = false;                    // --strict
   ListingStyle listing_style = ListingStyle::Short;  // --c-style
   std::string header;                     // --header: empty for none
+  std::string sources_from;               // --sources-from: empty for none
   BackgroundSettings background;          // --tiles, --blank, --map-entry, ...
 };
 

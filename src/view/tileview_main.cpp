@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "       tileview [options] output.txt NAME OUT\n"
     "       tileview [options] --map=FILE --map-width=N IN.fr|output.txt [NAME] OUT\n"
     "       tileview --jobs [-C DIR] [-f FILE] [-o FILE] [--palette=FILE] [--strict]\n"
-    "                [--c-style=STYLE] [--header=FILE] [--scale K] OUT_DIR\n"
+    "                [--c-style=STYLE] [--header=FILE] [--sources-from=DIR]\n"
+    "                [--scale K] OUT_DIR\n"
     "\n"
     "Draws the tiles of an FR file, or of the arrays pal_NAME and NAME of a\n"
     "listing (the last ones of that name), into a picture, tiles laid out row\n"
@@ -39,8 +40,8 @@ constexpr const char* kUsage =
     "width, beside its source cut to the region, into OUT_DIR: a PNG per\n"
     "record and index.html, a page that shows them all. Give it the options\n"
     "of the run that change what becomes of a record (--palette, --strict,\n"
-    "--c-style, --header) as the run had them, and each record is shown as\n"
-    "the run judged it.\n"
+    "--c-style, --header) and where it read its sources (--sources-from) as\n"
+    "the run had them, and each record is shown as the run judged it.\n"
     "\n"
     "A background record (tiles=unique...) is drawn as its map drawn back\n"
     "from its tileset, beside the tileset as a sheet of 16 tiles a row; the\n"
@@ -64,6 +65,8 @@ constexpr const char* kUsage =
     "      --c-style=STYLE      with --jobs: the run's tileconv --c-style, short\n"
     "                           (the default) or const\n"
     "      --header=FILE        with --jobs: the run's tileconv --header\n"
+    "      --sources-from=DIR   with --jobs: the run's tileconv --sources-from, the\n"
+    "                           directory of the job list's sources\n"
     "      --map=FILE           draw the binary map FILE (an FR record's TARGET.map)\n"
     "                           from the tiles read, instead of the tiles in rows\n"
     "      --map-width=N        with --map: the map's cells across, which the file\n"
@@ -116,6 +119,7 @@ struct Arguments {
   std::string palette_map;  // --palette-map: each tile's palette, a byte a tile
   int map_width = 0;    // --map-width: its cells across
   bool run_options_given = false;      // -C, -f, -o, --palette
+  bool sources_from_given = false;     // --sources-from
   bool verdict_options_given = false;  // --strict, --c-style, --header
   std::string error;
 };
@@ -148,6 +152,8 @@ bool set_job_option(Arguments& args, const tileconv::ParsedOption& option) {
   }
   if (is_verdict_option(option.id)) {
     args.verdict_options_given = true;
+  } else if (option.id == tileconv::kSourcesFromOption) {
+    args.sources_from_given = true;
   } else {
     args.run_options_given = true;
   }
@@ -214,6 +220,7 @@ std::string form_error(const Arguments& args) {
   if (args.jobs) return "";
   if (args.run_options_given) return "-C, -f, -o and --palette go with --jobs (see --help)";
   if (args.verdict_options_given) return "--strict, --c-style and --header go with --jobs (see --help)";
+  if (args.sources_from_given) return "--sources-from goes with --jobs (see --help)";
   if (!args.map.empty() && args.map_width == 0) return "--map needs --map-width, the map's cells across";
   if (args.map.empty() && (args.background_given || args.map_width != 0)) {
     return "the map options go with --jobs or --map (see --help)";
@@ -345,6 +352,7 @@ int run(const std::vector<std::string>& arguments) {
   settings.strict = job_options.strict;
   settings.listing_style = job_options.listing_style;
   settings.header = job_options.header;
+  settings.sources_from = job_options.sources_from;
   settings.background = args.background;
   if (!tileconv::view::draw_jobs(settings, error)) {
     // The faults of a refused job list come a line each.
