@@ -35,8 +35,9 @@ std::vector<std::string> files_under(const fs::path& dir) {
   return names;
 }
 
-// The directory as the program under test names it when it runs there: a
-// Windows executable under Wine sees the Linux file system as drive Z:.
+// The directory as the program under test names it when it runs there (a
+// Windows executable under Wine sees the Linux file system as drive Z:); the
+// program joins a relative path to it with '/', as every system reads it.
 std::string as_the_program_names_it(const fs::path& dir) {
   std::string path = fs::canonical(dir).string();
   if (!runs_behind_runner()) return path;
@@ -184,7 +185,7 @@ TEST(SourcesFrom, TheDepfileNamesTheSourcesAbsolute) {
                                               "--depfile=out.d"};
   RunResult result = run_tileconv(dir, arguments);
   ASSERT_EQ(result.status, 0) << result.console;
-  const std::string gfx = as_the_program_names_it(dir.path()) + (runs_behind_runner() ? "\\" : "/") + "my\\ gfx/";
+  const std::string gfx = as_the_program_names_it(dir.path()) + "/my\\ gfx/";
   const std::string sources = gfx + "hero.bmp here.hex " + gfx + "mine.hex";
   EXPECT_EQ(to_string(dir.read("out.d")), "output.txt chr.fr: my\\ gfx/list.txt " + sources + "\nmy\\ gfx/list.txt:\n" +
                                               gfx + "hero.bmp:\nhere.hex:\n" + gfx + "mine.hex:\n");
@@ -198,7 +199,7 @@ TEST(SourcesFrom, TheDepfileNamesTheSourcesAbsolute) {
   result = run_tileconv(dir, {"-C", "100%", "-f", "../list.txt", "--sources-from=..", "--depfile=out.d",
                               "--messages=en"});
   EXPECT_EQ(result.status, kExitMissingSource);
-  const std::string place = as_the_program_names_it(dir.path() / "100%") + (runs_behind_runner() ? "\\" : "/");
+  const std::string place = as_the_program_names_it(dir.path() / "100%") + "/";
   EXPECT_EQ(result.errors, system_lines("tileconv: the depfile out.d is not written: the path " + place +
                                         "../hero.bmp holds '%', which make or Ninja reads otherwise\n"));
   EXPECT_FALSE(dir.exists("100%/out.d"));
