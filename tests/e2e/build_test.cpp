@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "expected.h"
 #include "run_tool.h"
@@ -537,6 +539,167 @@ TEST(Depfile, MakeNinjaAndCMakeRebuildWhatASourceChanges) {
   for (const BuildTool& tool : build_tools()) {
     SCOPED_TRACE(tool.name);
     expect_rebuilds_what_the_source_changes(tool);
+  }
+}
+
+// A program built from a job list: main.c includes the header alone and
+// prints from it and from the listing, which is compiled beside it. The
+// build runs tileconv by the name `tileconv`, a wrapper on PATH (or CMake's
+// tileconv::tileconv) that notes each run in ran.log.
+struct HeaderBuild {
+  std::string name;
+  std::map<std::string, std::string> files;  // the build's own and the job list; @WRAPPER@ the wrapper's path
+  std::string picture;                       // hero.bmp, where the job list names it
+  std::vector<std::string> configure;        // none where empty
+  std::vector<std::string> build;
+  std::string header;                        // where they are built
+  std::string listing_object;
+  std::string header_object;
+  std::string program;
+};
+
+const std::string kHeroList = "hero.bmp B 0 0 16 8 hero.fr\nhero.bmp A 0 0 16 8 hero\n";
+
+std::string main_c(const std::string& header) {
+  return "#include <stdio.h>\n#include \"" + header +
+         "\"\nint main(void) { printf(\"%d %d\\n\", hero_WORDS, hero[0]); return 0; }\n";
+}
+
+// The rules of the README: make's grouped targets, with the header a target
+// of its own whose recipe is empty; the stamp rule of a make before 4.3;
+// Ninja's rule with restat; and tileconv_add_job_list under CMake's two
+// generators, with the job list beside its picture.
+std::vector<HeaderBuild> header_builds() {
+  const std::string compile = "\ngame: main.o tiles.o\n\t$(CC) -o $@ main.o tiles.o\n\nmain.o: main.c tiles.h\n";
+  const std::string tileconv = "tileconv --strict -f sprites.txt -o tiles.c --c-style=const --header=tiles.h "
+                               "--depfile=tiles.d\n";
+  std::vector<HeaderBuild> builds = {
+      {"make",
+       {{"sprites.txt", kHeroList},
+        {"main.c", main_c("tiles.h")},
+        {"Makefile", ".DELETE_ON_ERROR:\n" + compile + "\ntiles.c hero.fr &: sprites.txt\n\t" + tileconv +
+                         "\ntiles.h: tiles.c ;\n\n-include tiles.d\n"}},
+       "hero.bmp", {}, {"make", "-j4"}, "tiles.h", "tiles.o", "main.o", "game"},
+      {"make before 4.3",
+       {{"sprites.txt", kHeroList},
+        {"main.c", main_c("tiles.h")},
+        {"Makefile", ".DELETE_ON_ERROR:\n" + compile + "\ntiles.c tiles.h hero.fr: tiles.stamp ;\n\n" +
+                         "tiles.stamp: sprites.txt\n\t" + tileconv +
+                         "\tsed -E '1s/^([^\\\\:]|\\\\.)*:/tiles.stamp:/' tiles.d > tiles.stamp.d\n\ttouch $@\n\n"
+                         "-include tiles.stamp.d\n"}},
+       "hero.bmp", {}, {"make", "-j4"}, "tiles.h", "tiles.o", "main.o", "game"},
+      {"Ninja",
+       {{"sprites.txt", kHeroList},
+        {"main.c", main_c("tiles.h")},
+        {"build.ninja", "rule tileconv\n  command = " + tileconv + "  depfile = tiles.d\n  deps = gcc\n  restat = 1\n\n"
+                        "rule cc\n  command = cc -MD -MF $out.d -c $in -o $out\n  depfile = $out.d\n  deps = gcc\n\n"
+                        "rule link\n  command = cc -o $out $in\n\n"
+                        "build tiles.c tiles.h hero.fr: tileconv sprites.txt\nbuild tiles.o: cc tiles.c\n"
+                        "build main.o: cc main.c | tiles.h\nbuild game: link main.o tiles.o\n"}},
+       "hero.bmp", {}, {"ninja"}, "tiles.h", "tiles.o", "main.o", "game"},
+  };
+  for (const std::string generator : {"Ninja", "Unix Makefiles"}) {
+    builds.push_back({"tileconv_add_job_list with " + generator,
+                      {{"src/gfx/sprites.txt", kHeroList},
+                       {"src/main.c", main_c("sprites.h")},
+                       {"src/CMakeLists.txt",
+                        "cmake_minimum_required(VERSION 3.20)\nproject(game C)\n"
+                        "add_executable(tileconv::tileconv IMPORTED)\n"
+                        "set_target_properties(tileconv::tileconv PROPERTIES IMPORTED_LOCATION \"@WRAPPER@\")\n"
+                        "find_package(tileconv 4 REQUIRED)\nadd_executable(game main.c)\n"
+                        "tileconv_add_job_list(game gfx/sprites.txt HEADER sprites.h)\n"}},
+                      "src/gfx/hero.bmp",
+                      {"cmake", "-S", "src", "-B", "build", "-G", generator},
+                      {"cmake", "--build", "build"},
+                      "build/sprites.h",
+                      "build/CMakeFiles/game.dir/sprites.c.o",
+                      "build/CMakeFiles/game.dir/main.c.o",
+                      "build/game"});
+  }
+  return builds;
+}
+
+// Writes `bytes` as `name` until its time is later than `than`'s, as a
+// change made after the build on a file system of any precision.
+void write_later(const TempDir& dir, const std::string& name, const Bytes& bytes, const std::string& than) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    dir.write(name, bytes);
+    if (fs::last_write_time(dir.path() / name) > fs::last_write_time(dir.path() / than)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// The wrapper, the build's files and the picture in `dir`, the build
+// configured where it is configured; the environment that finds the wrapper
+// first.
+RunLimits set_up(const HeaderBuild& tool, const TempDir& dir, const TempDir& prefix) {
+  const fs::path wrapper = dir.path() / "bin" / "tileconv";
+  fs::create_directories(wrapper.parent_path());
+  dir.write("bin/tileconv", "#!/bin/sh\necho ran >> '" + (dir.path() / "ran.log").string() + "'\nexec " +
+                                tileconv_command_line() + "\"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::add);
+  for (const auto& [name, text] : tool.files) {
+    fs::create_directories((dir.path() / name).parent_path());
+    std::string content = text;
+    if (const std::size_t at = content.find("@WRAPPER@"); at != std::string::npos) content.replace(at, 9, wrapper.string());
+    dir.write(name, content);
+  }
+  dir.write(tool.picture, example_bmp());
+  RunLimits limits;
+  limits.environment.push_back("PATH=" + wrapper.parent_path().string() + ":" + std::getenv("PATH"));
+  if (!tool.configure.empty()) {
+    std::vector<std::string> configure = tool.configure;
+    configure.push_back("-DCMAKE_PREFIX_PATH=" + prefix.path().string());
+    const RunResult result = run_command(dir.path(), configure, limits);
+    EXPECT_EQ(result.status, 0) << result.console << result.errors;
+  }
+  return limits;
+}
+
+// Built, then a picture changed without changing any array's length: the
+// job list runs once and only the listing's object is compiled again (the
+// program prints the new word all the same); then nothing runs.
+void expect_only_the_listing_compiled_again(const HeaderBuild& tool, const TempDir& prefix) {
+  TempDir dir;
+  const RunLimits limits = set_up(tool, dir, prefix);
+  const auto run = [&](const std::vector<std::string>& words) { return run_command(dir.path(), words, limits); };
+  const auto runs = [&]() { return dir.exists("ran.log") ? to_string(dir.read("ran.log")).size() / 4 : 0; };
+  const std::size_t configured = runs();
+  RunResult result = run(tool.build);
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), configured + 1);
+  EXPECT_EQ(run({(dir.path() / tool.program).string()}).console, "32 8961\n");  // hero[0] is 0x2301
+  const auto time_of = [&](const std::string& name) { return fs::last_write_time(dir.path() / name); };
+  const auto header = time_of(tool.header), header_object = time_of(tool.header_object);
+  auto listing_object = time_of(tool.listing_object);
+  BmpRecipe other_pixels;
+  other_pixels.colours = example_colours();
+  other_pixels.pixel = [](int, int) { return std::uint8_t{3}; };
+  write_later(dir, tool.picture, build_bmp(other_pixels), tool.listing_object);
+  result = run(tool.build);
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), configured + 2) << result.console;
+  EXPECT_EQ(time_of(tool.header), header) << "the header holds the same bytes";
+  EXPECT_EQ(time_of(tool.header_object), header_object) << "compiled again: " << result.console;
+  EXPECT_NE(time_of(tool.listing_object), listing_object) << result.console;
+  EXPECT_EQ(run({(dir.path() / tool.program).string()}).console, "32 13107\n");  // 0x3333
+  listing_object = time_of(tool.listing_object);
+  const auto program = time_of(tool.program);
+  result = run(tool.build);
+  EXPECT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(runs(), configured + 2) << "nothing changed: " << result.console;
+  EXPECT_EQ(time_of(tool.listing_object), listing_object) << result.console;
+  EXPECT_EQ(time_of(tool.program), program) << result.console;
+}
+
+TEST(Header, APictureEditedCompilesTheListingAloneAgain) {
+  SKIP_BEHIND_RUNNER("the build tools run the Linux build");
+  TempDir prefix;
+  const RunResult installed = run_command(prefix.path(), {"cmake", "--install", TILECONV_BINARY_DIR, "--prefix", "."});
+  ASSERT_EQ(installed.status, 0) << installed.console << installed.errors;
+  for (const HeaderBuild& tool : header_builds()) {
+    SCOPED_TRACE(tool.name);
+    expect_only_the_listing_compiled_again(tool, prefix);
   }
 }
 

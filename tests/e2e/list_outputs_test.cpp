@@ -155,5 +155,40 @@ TEST(CMakePackage, AJobListBuildsIntoATarget) {
   }
 }
 
+// A job list beside its pictures names them as they lie, and builds from a
+// build directory at any depth; SOURCES_FROM names another directory of
+// pictures, relative to the source directory. The package runs the
+// tileconv under test.
+TEST(CMakePackage, AJobListNamesItsPicturesFromItsOwnDirectory) {
+  SKIP_BEHIND_RUNNER("cmake runs the Linux build");
+  TempDir prefix;
+  RunResult result = run_command(prefix.path(), {"cmake", "--install", TILECONV_BINARY_DIR, "--prefix", "."});
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  TempDir dir;
+  fs::create_directories(dir.path() / "src" / "gfx");
+  fs::create_directories(dir.path() / "src" / "art");
+  dir.write("src/gfx/chr.bmp", example_bmp());
+  dir.write("src/gfx/sprites.txt", std::string("chr.bmp B 0 0 16 8 hero.fr\nchr.bmp A 0 0 16 8 chr\n"));
+  dir.write("src/art/other.bmp", example_bmp());
+  dir.write("src/other.txt", std::string("other.bmp A 0 0 16 8 other\n"));
+  dir.write("src/main.c", std::string("#include <stdio.h>\n#include \"sprites.h\"\n#include \"other.h\"\n"
+                                      "int main(void) { printf(\"%d %d\\n\", chr_TILES, chr[0] == other[0]); return 0; }\n"));
+  dir.write("src/CMakeLists.txt", "cmake_minimum_required(VERSION 3.20)\nproject(game C)\n"
+                                  "add_executable(tileconv::tileconv IMPORTED)\n"
+                                  "set_target_properties(tileconv::tileconv PROPERTIES IMPORTED_LOCATION \"" +
+                                      tileconv_command().back() + "\")\n"
+                                  "find_package(tileconv 4 REQUIRED)\nadd_executable(game main.c)\n"
+                                  "tileconv_add_job_list(game gfx/sprites.txt)\n"
+                                  "tileconv_add_job_list(game other.txt SOURCES_FROM art)\n");
+  result = run_command(dir.path(), {"cmake", "-S", "src", "-B", "out/of/tree", "-G", "Ninja",
+                                    "-DCMAKE_PREFIX_PATH=" + prefix.path().string()});
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  result = run_command(dir.path(), {"cmake", "--build", "out/of/tree"});
+  ASSERT_EQ(result.status, 0) << result.console << result.errors;
+  EXPECT_EQ(dir.read("out/of/tree/hero.fr"), example_fr());
+  EXPECT_EQ(run_command(dir.path(), {"out/of/tree/game"}).console, "2 1\n");
+  EXPECT_FALSE(dir.exists("src/gfx/hero.fr")) << "the outputs land in the binary directory";
+}
+
 }  // namespace
 }  // namespace tileconv::test
