@@ -23,6 +23,7 @@ enum class Failure {
   OutOfMemory,             // a block the record needs cannot be had
   CannotCreate,            // an output cannot be created
   CannotWrite,             // an output cannot be written
+  CannotPutInPlace,        // a record's file not renamed into place after others were (`text` those)
   HeaderDamaged,           // the pixel data would begin inside the headers
   PartlyTransparent,       // a pixel neither opaque nor wholly transparent
   TooManyColours,          // a true-colour picture of more than 16 colours
