@@ -966,6 +966,9 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   const bool map = writes_fr_map(plan, context.settings);
   const bool fr_file = fr_record && !shares_tileset(background);
   std::vector<RecordFile> files;
+  if (fr_record && context.refused_output != nullptr) {
+    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, *context.refused_output}, false);
+  }
   if (fr_record) {
     files = files_of(record, background, outputs, fr_file, map);
     if (const std::optional<FailureReport> refusal = make_fr_outputs(files, source_info, context, outputs)) {

@@ -52,6 +52,9 @@ struct RecordContext {
   SourceCache& cache;
   bool source_named_again = false;  // the record's source is one the cache keeps
   CarriedState& carried;
+  // An output of the record that an earlier output of the run is, as the
+  // messages name it: it cannot be created. Null for none.
+  const std::string* refused_output = nullptr;
 };
 
 // How a record's way ended.

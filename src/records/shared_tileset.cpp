@@ -62,6 +62,7 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
 // file, its data through a temporary file; it stays empty where no record
 // of it was accepted.
 std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, RecordOutputs& outputs) {
+  if (tileset.refused) return FailureReport{Failure::CannotCreate, tileset.name};
   FrOutput output;
   look_at_fr_target(tileset.opened, output);
   const platform::PathInfo no_source;
