@@ -32,17 +32,13 @@ bool is_run_output(OutputKind kind) {
   return kind == OutputKind::Listing || kind == OutputKind::Header || kind == OutputKind::Depfile;
 }
 
-struct RunOutput {
+// An output of the run, small, for lists of many records: its strings are
+// made again where they are needed.
+struct Output {
+  std::uint64_t hash = 0;   // of the file it is
+  std::uint64_t time = 0;   // when the run first writes it, in record order
+  std::uint32_t index = 0;  // its record; a tileset's index among the tilesets
   OutputKind kind = OutputKind::FrFile;
-  std::string shown;   // as the messages name it
-  std::string opened;  // as the run opens it
-  std::size_t record = 0;  // its record; a tileset's last one
-  std::uint64_t time = 0;  // when the run first writes it, in record order
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-  std::string fr_key;      // a map's or palettes file's: the file its record's FR target is
-  std::string tileset;     // a tileset's name
-  std::string key;         // the file it is
 };
 
 // The file a path is: its identity where it exists (links followed), else
@@ -60,138 +56,191 @@ std::string file_key(const std::string& path) {
   }
 }
 
-// Where a record's option stands, or else its first field.
-void locate(const JobList& list, std::size_t index, RecordOptionKey key, RunOutput& output) {
-  const RecordOption* option = list.options.empty() ? nullptr : find_option(list.options.of(index), key);
-  output.line = option == nullptr ? list.records[index].line : option->line;
-  output.column = option == nullptr ? 1 : option->column;
-}
+std::uint64_t hash_of(const std::string& key) { return std::hash<std::string>{}(key); }
 
-void add_record_outputs(const RecordSettings& run, const JobList& list, const RecordPalettes& palettes,
-                        std::size_t index, std::vector<RunOutput>& outputs) {
-  const std::string target(list.records.opened_target(index));
-  if (!is_fr_target(target)) return;
-  const BackgroundSettings background = settings_of_record(run, list, index, palettes).background;
-  const JobRecord record = list.records[index];
-  RunOutput output;
-  output.record = index;
-  output.time = 2 * std::uint64_t{index} + 1;
-  output.line = record.line;
-  output.column = 1;
-  if (!shares_tileset(background)) {
-    output.kind = OutputKind::FrFile;
-    output.shown = record.target;
-    output.opened = target;
-    outputs.push_back(output);
-  }
-  if (writes_fr_map_file(background)) {
-    output.kind = OutputKind::Map;
-    output.shown = fr_map_shown(record.target, background);
-    output.opened = fr_map_opened(target, background);
-    if (!background.map_name.empty()) locate(list, index, RecordOptionKey::Map, output);
-    outputs.push_back(output);
-  }
-  if (writes_fr_palettes_file(background)) {
-    output.kind = OutputKind::Palettes;
-    output.shown = fr_palettes_path(record.target);
-    output.opened = fr_palettes_path(target);
-    output.line = record.line;
-    output.column = 1;
-    outputs.push_back(output);
-  }
-}
+// What the outputs are made again from.
+struct RunOfOutputs {
+  const RecordSettings& run;
+  const JobList& list;
+  const RecordPalettes& palettes;
+  const SharedTilesets& tilesets;
+  const RunOutputPaths& paths;
 
-// The outputs the comparison needs: none where no record writes a map, a
-// palettes file or a tileset and the run's own outputs do not count, which
-// keeps a list of today's format without options as it always was.
-std::vector<RunOutput> outputs_of_run(const RecordSettings& run, const JobList& list, const RecordPalettes& palettes,
-                                      const SharedTilesets& tilesets, const RunOutputPaths& run_outputs,
-                                      bool with_run_outputs) {
-  std::vector<RunOutput> outputs;
-  for (std::size_t i = 0; i < list.records.size(); ++i) add_record_outputs(run, list, palettes, i, outputs);
-  for (const SharedTileset& tileset : tilesets.sets) {
-    if (!tileset.fr) continue;
-    RunOutput output;
-    output.kind = OutputKind::Tileset;
-    output.shown = tileset.name;
-    output.opened = tileset.opened;
-    output.record = tileset.last_record;
-    output.time = 2 * std::uint64_t{tileset.last_record} + 2;
-    output.tileset = tileset.name;
-    locate(list, tileset.last_record, RecordOptionKey::Tileset, output);
-    outputs.push_back(output);
+  BackgroundSettings background(std::uint32_t record) const {
+    return settings_of_record(run, list, record, palettes).background;
   }
-  const bool companions = std::any_of(outputs.begin(), outputs.end(),
-                                      [](const RunOutput& output) { return output.kind != OutputKind::FrFile; });
-  if (!with_run_outputs && !companions) return {};
+  std::string target(std::uint32_t record) const { return std::string(list.records.opened_target(record)); }
+  const SharedTileset& tileset(const Output& output) const { return tilesets.sets[output.index]; }
+
+  std::string opened(const Output& output) const {
+    switch (output.kind) {
+      case OutputKind::FrFile: return target(output.index);
+      case OutputKind::Map: return fr_map_opened(target(output.index), background(output.index));
+      case OutputKind::Palettes: return fr_palettes_path(target(output.index));
+      case OutputKind::Tileset: return tileset(output).opened;
+      case OutputKind::Listing: return paths.listing;
+      case OutputKind::Header: return paths.header;
+      case OutputKind::Depfile: return paths.depfile;
+    }
+    return "";
+  }
+
+  std::string shown(const Output& output) const {
+    const auto written = [&] { return list.records[output.index].target; };
+    switch (output.kind) {
+      case OutputKind::FrFile: return written();
+      case OutputKind::Map: return fr_map_shown(written(), background(output.index));
+      case OutputKind::Palettes: return fr_palettes_path(written());
+      case OutputKind::Tileset: return tileset(output).name;
+      default: return opened(output);
+    }
+  }
+
+  // Its record, or a tileset's last.
+  std::uint32_t record_of(const Output& output) const {
+    if (output.kind == OutputKind::Tileset) return static_cast<std::uint32_t>(tileset(output).last_record);
+    return output.index;
+  }
+
+  // Where the list names it: its map= or tileset= option, else its
+  // record's first field.
+  void locate(const Output& output, std::uint32_t& line, std::uint32_t& column) const {
+    const std::uint32_t record = record_of(output);
+    line = list.records[record].line;
+    column = 1;
+    RecordOptionKey key = RecordOptionKey::Map;
+    if (output.kind == OutputKind::Tileset) {
+      key = RecordOptionKey::Tileset;
+    } else if (output.kind != OutputKind::Map || background(record).map_name.empty()) {
+      return;
+    }
+    const RecordOption* option = list.options.empty() ? nullptr : find_option(list.options.of(record), key);
+    if (option == nullptr) return;
+    line = option->line;
+    column = option->column;
+  }
+};
+
+// The outputs that may clash with another: maps, palettes files, FR
+// tilesets, and where they count the run's own.
+std::vector<Output> companions_of(const RunOfOutputs& of, bool with_run_outputs) {
+  std::vector<Output> outputs;
+  const JobList& list = of.list;
+  for (std::uint32_t i = 0; i < list.records.size(); ++i) {
+    if (!is_fr_target(list.records.opened_target(i))) continue;
+    const BackgroundSettings background = of.background(i);
+    const std::uint64_t time = 2 * std::uint64_t{i} + 1;
+    if (writes_fr_map_file(background)) outputs.push_back({0, time, i, OutputKind::Map});
+    if (writes_fr_palettes_file(background)) outputs.push_back({0, time, i, OutputKind::Palettes});
+  }
+  for (std::uint32_t t = 0; t < of.tilesets.sets.size(); ++t) {
+    const SharedTileset& tileset = of.tilesets.sets[t];
+    if (tileset.fr) outputs.push_back({0, 2 * std::uint64_t{tileset.last_record} + 2, t, OutputKind::Tileset});
+  }
   if (with_run_outputs) {
-    const auto add = [&](OutputKind kind, const std::string& path, std::uint64_t time) {
-      if (path.empty()) return;
-      RunOutput output;
-      output.kind = kind;
-      output.shown = path;
-      output.opened = path;
-      output.time = time;
-      outputs.push_back(output);
-    };
-    add(OutputKind::Listing, run_outputs.listing, 0);
-    add(OutputKind::Header, run_outputs.header, UINT64_MAX);
-    add(OutputKind::Depfile, run_outputs.depfile, UINT64_MAX);
+    if (!of.paths.header.empty()) outputs.push_back({0, UINT64_MAX, 0, OutputKind::Header});
+    if (!of.paths.depfile.empty()) outputs.push_back({0, UINT64_MAX, 0, OutputKind::Depfile});
+    // The listing clashes with none of the FR targets (the run refuses
+    // those as it always has): it counts only beside another.
+    if (!outputs.empty() && !of.paths.listing.empty()) outputs.push_back({0, 0, 0, OutputKind::Listing});
   }
   return outputs;
 }
 
 // Two outputs that are one file, and may be: the FR targets of two records
-// (the last wins), the same companion of two records of one FR target,
-// a shared tileset and a record's FR target or map (refused as the
-// tilesets are planned), the run's own outputs among themselves (which
-// keep their rules).
-bool may_share(const RunOutput& a, const RunOutput& b) {
-  if (a.kind == OutputKind::FrFile && b.kind == OutputKind::FrFile) return true;
-  if (a.kind == b.kind && (a.kind == OutputKind::Map || a.kind == OutputKind::Palettes) && a.record != b.record &&
-      !a.fr_key.empty() && a.fr_key == b.fr_key) {
-    return true;
-  }
-  const auto tileset_and = [](const RunOutput& t, const RunOutput& o) {
-    return t.kind == OutputKind::Tileset && (o.kind == OutputKind::FrFile || o.kind == OutputKind::Map);
+// (the last wins), the same companion of two records of one FR target, an
+// FR target and the listing (refused as ever when the record runs), a
+// shared tileset and a record's FR target or map (refused as the tilesets
+// are planned), the run's own outputs among themselves (which keep their
+// rules).
+bool may_share(const RunOfOutputs& of, const Output& a, const Output& b) {
+  const auto either = [&](OutputKind x, OutputKind y) {
+    return (a.kind == x && b.kind == y) || (a.kind == y && b.kind == x);
   };
-  if (tileset_and(a, b) || tileset_and(b, a)) return true;
-  return is_run_output(a.kind) && is_run_output(b.kind);
+  if (either(OutputKind::FrFile, OutputKind::FrFile) || either(OutputKind::FrFile, OutputKind::Listing)) return true;
+  if (either(OutputKind::Tileset, OutputKind::FrFile) || either(OutputKind::Tileset, OutputKind::Map)) return true;
+  if (is_run_output(a.kind) && is_run_output(b.kind)) return true;
+  if (a.kind == b.kind && (a.kind == OutputKind::Map || a.kind == OutputKind::Palettes) && a.index != b.index) {
+    return file_key(of.target(a.index)) == file_key(of.target(b.index));
+  }
+  return false;
+}
+
+// Outputs that any third output clashes with alike: one of them stands
+// for all the others.
+bool alike(const RunOfOutputs& of, const Output& a, const Output& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == OutputKind::Map || a.kind == OutputKind::Palettes) return may_share(of, a, b);
+  return a.kind != OutputKind::Tileset || a.index == b.index;
 }
 
 // What the other output of a clash is, for the text.
-std::string described(const RunOutput& other, const RunOutput& at) {
+std::string described(const RunOfOutputs& of, const Output& other, const Output& at) {
   if (is_run_output(other.kind)) return kind_text(other.kind);
-  if (other.kind == OutputKind::Tileset) return "the file of the tileset " + other.tileset;
-  if (other.record == at.record && at.kind != OutputKind::Tileset) return std::string("its own ") + kind_noun(other.kind);
-  return kind_text(other.kind) + " of the record on line " + std::to_string(other.line);
+  if (other.kind == OutputKind::Tileset) return "the file of the tileset " + of.tileset(other).name;
+  if (at.kind != OutputKind::Tileset && other.index == at.index) return std::string("its own ") + kind_noun(other.kind);
+  return kind_text(other.kind) + " of the record on line " + std::to_string(of.list.records[other.index].line);
 }
 
 // The clash of `later` with an output written before it; the fault stands
 // where the list names an output of a record, the later one where both are.
-OutputClash clash_of(const RunOutput& earlier, const RunOutput& later) {
+OutputClash clash_of(const RunOfOutputs& of, const Output& earlier, const Output& later) {
   const bool at_later = !is_run_output(later.kind);
-  const RunOutput& at = at_later ? later : earlier;
-  const RunOutput& other = at_later ? earlier : later;
+  const Output& at = at_later ? later : earlier;
+  const Output& other = at_later ? earlier : later;
   OutputClash clash;
   clash.of_tileset = at.kind == OutputKind::Tileset;
-  clash.record = at.record;
-  clash.later = at.shown;
-  clash.line = at.line;
-  clash.column = at.column;
-  clash.error = kind_text(at.kind) + " " + at.shown + " is also " + described(other, at);
+  clash.record = of.record_of(at);
+  clash.later = of.shown(at);
+  of.locate(at, clash.line, clash.column);
+  clash.error = kind_text(at.kind) + " " + clash.later + " is also " + described(of, other, at);
   return clash;
 }
 
-// Outputs that any third output clashes with alike: one of them stands
-// for all.
-bool alike(const RunOutput& a, const RunOutput& b) {
-  return a.kind == b.kind && a.fr_key == b.fr_key && a.tileset == b.tileset;
-}
-
-bool written_before(const RunOutput& a, const RunOutput& b) {
+bool written_before(const Output& a, const Output& b) {
+  if (a.hash != b.hash) return a.hash < b.hash;
   if (a.time != b.time) return a.time < b.time;
   return a.kind < b.kind;
+}
+
+// The FR targets that may be one of `outputs`' files, by their hashes: a
+// list of many FR records keeps only those.
+void add_fr_targets(const RunOfOutputs& of, std::vector<Output>& outputs) {
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(outputs.size());
+  for (const Output& output : outputs) hashes.push_back(output.hash);
+  std::sort(hashes.begin(), hashes.end());
+  const JobList& list = of.list;
+  for (std::uint32_t i = 0; i < list.records.size(); ++i) {
+    if (!is_fr_target(list.records.opened_target(i)) || shares_tileset(of.background(i))) continue;
+    const std::string key = file_key(of.target(i));
+    if (key.empty()) continue;
+    const std::uint64_t hash = hash_of(key);
+    if (std::binary_search(hashes.begin(), hashes.end(), hash)) {
+      outputs.push_back({hash, 2 * std::uint64_t{i} + 1, i, OutputKind::FrFile});
+    }
+  }
+}
+
+// The clashes among the outputs of one hash, in the order they are
+// written: each output against those that hold the file so far, a few at
+// most, since any two of them may share it.
+void clashes_of_group(const RunOfOutputs& of, const std::vector<Output>& group, std::vector<OutputClash>& clashes) {
+  std::vector<std::pair<std::string, std::vector<const Output*>>> holders;  // by the file's key
+  for (const Output& output : group) {
+    const std::string key = file_key(of.opened(output));
+    if (key.empty()) continue;
+    auto file = std::find_if(holders.begin(), holders.end(), [&](const auto& held) { return held.first == key; });
+    if (file == holders.end()) file = holders.insert(holders.end(), {key, {}});
+    std::vector<const Output*>& held = file->second;
+    const auto other =
+        std::find_if(held.begin(), held.end(), [&](const Output* h) { return !may_share(of, *h, output); });
+    if (other != held.end()) {
+      clashes.push_back(clash_of(of, **other, output));
+    } else if (std::none_of(held.begin(), held.end(), [&](const Output* h) { return alike(of, *h, output); })) {
+      held.push_back(&output);
+    }
+  }
 }
 
 }  // namespace
@@ -199,46 +248,29 @@ bool written_before(const RunOutput& a, const RunOutput& b) {
 std::vector<OutputClash> find_output_clashes(const RecordSettings& run, const JobList& list,
                                              const RecordPalettes& palettes, const SharedTilesets& tilesets,
                                              const RunOutputPaths& run_outputs, bool with_run_outputs) {
-  std::vector<RunOutput> outputs = outputs_of_run(run, list, palettes, tilesets, run_outputs, with_run_outputs);
-  std::unordered_map<std::string, std::string> keys;  // by the path opened: each looked at once
-  const auto key_of = [&keys](const std::string& path) -> const std::string& {
-    auto found = keys.find(path);
-    if (found == keys.end()) found = keys.emplace(path, file_key(path)).first;
-    return found->second;
-  };
-  for (RunOutput& output : outputs) {
-    output.key = key_of(output.opened);
-    if (output.kind == OutputKind::Map || output.kind == OutputKind::Palettes) {
-      output.fr_key = key_of(std::string(list.records.opened_target(output.record)));
-    }
-  }
-  std::vector<std::size_t> order(outputs.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return written_before(outputs[a], outputs[b]); });
-  // Per file, the outputs that it holds so far without a clash: a few at
-  // most, since any two of them may share it.
-  std::unordered_map<std::string, std::vector<std::size_t>> holders;
+  const RunOfOutputs of{run, list, palettes, tilesets, run_outputs};
+  std::vector<Output> outputs = companions_of(of, with_run_outputs);
+  if (outputs.empty()) return {};
+  for (Output& output : outputs) output.hash = hash_of(file_key(of.opened(output)));
+  add_fr_targets(of, outputs);
+  std::sort(outputs.begin(), outputs.end(), written_before);
   std::vector<OutputClash> clashes;
-  for (const std::size_t k : order) {
-    const RunOutput& output = outputs[k];
-    if (output.key.empty()) continue;
-    std::vector<std::size_t>& held = holders[output.key];
-    const auto other = std::find_if(held.begin(), held.end(),
-                                    [&](std::size_t h) { return !may_share(outputs[h], output); });
-    if (other == held.end()) {
-      if (std::none_of(held.begin(), held.end(), [&](std::size_t h) { return alike(outputs[h], output); })) {
-        held.push_back(k);
-      }
-    } else {
-      clashes.push_back(clash_of(outputs[*other], output));
+  for (std::size_t first = 0; first < outputs.size();) {
+    std::size_t end = first + 1;
+    while (end < outputs.size() && outputs[end].hash == outputs[first].hash) ++end;
+    if (end - first > 1) {
+      clashes_of_group(of, std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(first),
+                                               outputs.begin() + static_cast<std::ptrdiff_t>(end)),
+                       clashes);
     }
+    first = end;
   }
   std::stable_sort(clashes.begin(), clashes.end(), [](const OutputClash& a, const OutputClash& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
   return clashes;
 }
+
 
 void refuse_later_outputs(const std::vector<OutputClash>& clashes, SharedTilesets& tilesets,
                           std::unordered_map<std::size_t, std::string>& refused) {
