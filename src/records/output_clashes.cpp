@@ -45,15 +45,20 @@ struct Output {
 // its place, where the link it may be leads; none for the null device and
 // what is no regular file, which no output takes the place of.
 std::string file_key(const std::string& path) {
+  // Put together piece by piece, which GCC's release build does not take
+  // for an overlapping copy.
   const platform::PathInfo info = platform::path_info(path);
-  switch (info.kind) {
-    case platform::PathKind::Regular:
-      return "=" + std::to_string(info.identity.volume) + ":" + std::to_string(info.identity.index);
-    case platform::PathKind::Missing:
-      return "@" + place_of(platform::resolved_target(path, info));
-    default:
-      return "";
+  std::string key;
+  if (info.kind == platform::PathKind::Regular) {
+    key.push_back('=');
+    key += std::to_string(info.identity.volume);
+    key += ':';
+    key += std::to_string(info.identity.index);
+  } else if (info.kind == platform::PathKind::Missing) {
+    key.push_back('@');
+    key += place_of(platform::resolved_target(path, info));
   }
+  return key;
 }
 
 std::uint64_t hash_of(const std::string& key) { return std::hash<std::string>{}(key); }
@@ -177,7 +182,11 @@ bool alike(const RunOfOutputs& of, const Output& a, const Output& b) {
 // What the other output of a clash is, for the text.
 std::string described(const RunOfOutputs& of, const Output& other, const Output& at) {
   if (is_run_output(other.kind)) return kind_text(other.kind);
-  if (other.kind == OutputKind::Tileset) return "the file of the tileset " + of.tileset(other).name;
+  if (other.kind == OutputKind::Tileset) {
+    std::string text = "the file of the tileset ";
+    text += of.tileset(other).name;
+    return text;
+  }
   if (at.kind != OutputKind::Tileset && other.index == at.index) return std::string("its own ") + kind_noun(other.kind);
   return kind_text(other.kind) + " of the record on line " + std::to_string(of.list.records[other.index].line);
 }
