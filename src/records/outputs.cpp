@@ -187,17 +187,12 @@ bool write_whole_file(const std::string& path, const std::string& bytes, const I
 
 bool finish_fr_output(FrOutput& output) {
   if (!is_open(output)) return true;
-  bool ok = close_out_stream(output.stream);
-  if (!output.in_place) {
-    ok = ok && platform::replace_file(output.temporary_path, output.final_path, output.target_info);
-    if (ok) {
-      platform::forget_temporary(output.temporary_path);
-    } else {
-      empty_in_place_of_data(output);
-    }
-  }
-  output.temporary_path.clear();
-  return ok;
+  const bool closed = close_fr_output(output);
+  if (output.in_place) return closed;
+  if (closed && rename_fr_output(output)) return true;
+  discard_fr_output(output);
+  empty_target(output);
+  return false;
 }
 
 void abandon_fr_output(FrOutput& output) {
