@@ -82,7 +82,9 @@ constexpr const char* kUsage =
     "\n"
     "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
     "or drawn or an output cannot be written; 2 for a bad command line, such as\n"
-    "an OUT that is the input itself (by another name or through a link).\n";
+    "an OUT that is one of the files it is drawn from (the input, the map, the\n"
+    "palette map or the palettes beside an FR file; by another name or through\n"
+    "a link).\n";
 
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
@@ -271,13 +273,27 @@ int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) 
   return 0;
 }
 
+// The palettes file read beside an FR file, where it is one: "" for a
+// listing, whose palettes are its own arrays.
+std::string palettes_beside(const Arguments& args) {
+  return args.files.size() == 2 ? tileconv::fr_palettes_path(args.files[0]) : "";
+}
+
+// Every file a single picture is drawn from, the FR file or listing first.
+std::vector<std::string> inputs_read(const Arguments& args) {
+  std::vector<std::string> inputs = {args.files[0]};
+  for (const std::string& input : {args.map, args.palette_map, palettes_beside(args)}) {
+    if (!input.empty()) inputs.push_back(input);
+  }
+  return inputs;
+}
+
 // An FR file of tiles of several palettes: its palettes beside it, and
 // where it has no tile map, --palette-map's palette map.
 int take_fr_palettes(const Arguments& args, tileconv::view::TileData& data) {
   std::string error;
-  const std::string palettes = tileconv::fr_palettes_path(args.files[0]);
-  const bool fr = args.files.size() == 2;
-  if (fr && tileconv::platform::path_info(palettes).kind == tileconv::platform::PathKind::Regular &&
+  const std::string palettes = palettes_beside(args);
+  if (!palettes.empty() && tileconv::platform::path_info(palettes).kind == tileconv::platform::PathKind::Regular &&
       !tileconv::view::read_palettes_file(palettes, data, error)) {
     return fail(error);
   }
@@ -290,8 +306,10 @@ int take_fr_palettes(const Arguments& args, tileconv::view::TileData& data) {
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
   const std::string& out = args.files.back();
-  if (replaces_the_input(out, in)) {
-    return fail("the picture " + out + " would replace its input " + in + ": nothing is written", kStatusUsage);
+  for (const std::string& read : inputs_read(args)) {
+    if (replaces_the_input(out, read)) {
+      return fail("the picture " + out + " would replace its input " + read + ": nothing is written", kStatusUsage);
+    }
   }
   tileconv::view::Input input;
   if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);
