@@ -227,6 +227,20 @@ std::string form_error(const Arguments& args) {
   return "";
 }
 
+// A base that no entry of the map's layout can hold: tileconv never writes
+// such a map, and every entry would seem to name a tile or palette the
+// tileset lacks.
+std::string base_error(const Arguments& args) {
+  const tileconv::BackgroundSettings& map = args.background;
+  const auto beyond = [](const char* option, std::uint32_t base, const tileconv::EntryField& field, const char* name) {
+    if (base <= field.limit()) return std::string();
+    return std::string(option) + "=" + std::to_string(base) + " is more than the " + std::to_string(field.limit()) +
+           " that the map entry's " + name + " field holds";
+  };
+  const std::string tile = beyond("--tile-base", map.tile_base, map.entry.tile, "tile");
+  return !tile.empty() ? tile : beyond("--palette-base", map.palette_base, map.entry.palette, "palette");
+}
+
 Arguments parse_arguments(const std::vector<std::string>& arguments) {
   Arguments args;
   const tileconv::ArgumentList list =
@@ -238,6 +252,7 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
   if (!args.error.empty() || args.help || args.version) return args;
   args.files = list.positional;
   args.error = form_error(args);
+  if (args.error.empty() && !args.map.empty()) args.error = base_error(args);
   return args;
 }
 
