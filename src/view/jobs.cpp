@@ -84,9 +84,22 @@ void find_last_writers(JobListRecords& records, std::size_t end) {
   }
 }
 
+// The files an FR record writes, which its drawing reads: its FR target,
+// its map and its palettes file.
+void add_fr_files(const JobListRecords& records, const RecordSettings& run, std::size_t index,
+                  std::vector<std::string>& paths) {
+  const std::string target(records.list.records.opened_target(index));
+  paths.push_back(target);
+  const BackgroundSettings background = settings_of_record(run, records.list, index, records.palettes).background;
+  if (writes_fr_map_file(background)) paths.push_back(fr_map_opened(target, background));
+  if (writes_fr_palettes_file(background)) paths.push_back(fr_palettes_path(target));
+}
+
 // Every file the run read or wrote: the job list, the listing, every source
-// and FR file, sorted. No file that tileview writes may replace one of them.
-std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing) {
+// and FR file (a record's FR target, map and palettes file, a shared FR
+// tileset), sorted. No file that tileview writes may replace one of them.
+std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing,
+                                              const RecordSettings& run) {
   std::vector<platform::FileIdentity> inputs = records.uses.identities;
   if (records.list.identity_known) inputs.push_back(records.list.identity);
   for (const PaletteFile& file : records.palettes.files) {
@@ -95,7 +108,12 @@ std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, con
   std::vector<std::string> paths = {listing};
   const RecordStore& store = records.list.records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (is_fr_target(store.opened_target(i))) paths.emplace_back(store.opened_target(i));
+    if (is_fr_target(store.opened_target(i))) add_fr_files(records, run, i, paths);
+  }
+  SharedTilesets tilesets;
+  plan_shared_tilesets(run, records.list, records.palettes, tilesets);
+  for (const SharedTileset& tileset : tilesets.sets) {
+    if (tileset.fr) paths.push_back(tileset.opened);
   }
   for (const std::string& path : paths) {
     const platform::PathInfo info = platform::path_info(path);
@@ -757,7 +775,7 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
   }
   if (!refused_by_faults(job_list, records, record_settings, listing, header, error)) return false;
   const Inputs inputs = run_inputs(records, listing, palette);
-  Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
+  Drawer drawer{out_dir, scale, inputs_of(records, listing, record_settings), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;
     if (palette->identity_known) {
