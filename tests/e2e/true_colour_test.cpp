@@ -271,6 +271,64 @@ TEST(TrueColourBmp, OtherDepthsAndMasksAreStillTurnedAway) {
   }
 }
 
+// A 24-bit row is padded to 4 bytes, and the padding after the last stored
+// row's last pixel holds no pixel: a file cut inside it converts as the
+// whole file does, its colours too, read in one pass or kept for the run. A
+// file cut inside the pixels is short by the bytes up to that last pixel. A
+// 32-bit row has no padding.
+TEST(TrueColourBmp, AFileCutInsideItsLastRowsPaddingHoldsItsPixels) {
+  const auto recipe = [](std::uint16_t depth, int width, int height) {
+    BmpRecipe made = bmp_recipe(depth, striped(7));
+    made.width = width;
+    made.height = height;
+    return made;
+  };
+  struct Case {
+    std::string name;
+    BmpRecipe recipe;
+    std::string job_list;
+    std::size_t cut;      // bytes taken off the end
+    std::int64_t needed;  // 0: converts as the whole file does
+  };
+  const std::string regions = "pic A 0 0 8 8 t\npic B 0 0 8 8 t.fr\n";
+  const std::string no_tiles = "pic A 0 0 0 0 t\npic B 0 0 0 0 t.fr\n";
+  const std::vector<Case> cases = {
+      // 54 bytes of headers and a row of 9 pixel bytes, stored in 12.
+      {"3 x 1, cut to its pixels", recipe(24, 3, 1), no_tiles, 3, 0},
+      {"3 x 1, cut inside its pixels", recipe(24, 3, 1), no_tiles, 4, 63},
+      // Rows of 27 pixel bytes stored in 28: the last pixel ends at 54 + 7 x 28 + 27.
+      {"9 x 8, cut to its pixels", recipe(24, 9, 8), regions, 1, 0},
+      {"9 x 8, cut inside its pixels", recipe(24, 9, 8), regions, 2, 277},
+      {"9 x 8 top-down, cut to its pixels", recipe(24, 9, -8), regions, 1, 0},
+      {"9 x 8 top-down, cut inside its pixels", recipe(24, 9, -8), regions, 2, 277},
+      {"32 bits, cut by a byte", recipe(32, 8, 8), regions, 1, 310},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes whole = build_bmp(c.recipe);
+    const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+    const std::vector<std::string> arguments = {"--messages=en"};
+    const Outputs expected = run_once(whole, c.job_list, arguments, {}, {"t.fr"});
+    ASSERT_EQ(expected.result.errors, "");
+    const Outputs out = run_once(cut, c.job_list, arguments, {}, {"t.fr"});
+    expect_same_record_by_record(cut, c.job_list, arguments, {}, out, {"t.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    if (c.needed == 0) {
+      EXPECT_EQ(out.result.errors, "");
+      EXPECT_EQ(out.listing, expected.listing);
+      EXPECT_EQ(out.fr_files, expected.fr_files);
+      EXPECT_NE(out.listing.find("pal_t"), std::string::npos);
+    } else {
+      const std::string text = ": pic ends before the data the record needs: it needs " + std::to_string(c.needed) +
+                               " bytes, the file holds " + std::to_string(cut.size()) + "\n";
+      EXPECT_EQ(out.result.errors,
+                system_lines("format.txt:1: pic -> t" + text + "format.txt:2: pic -> t.fr" + text));
+      EXPECT_EQ(out.listing, "");
+      EXPECT_EQ(out.fr_files, std::vector<Bytes>{Bytes{}});
+    }
+  }
+}
+
 // A run in English, so that the details can be read.
 // The lines of records 1, 2, ... ("SOURCE -> TARGET") that each say
 // `message` (which ends in CR LF as written here), as tileconv's English
