@@ -860,10 +860,11 @@ void add_strict_flags(const JobRecord& record, const RecordContext& context, Rec
   if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
 }
 
-// Whether --strict counts an accepted record before its flags.
+// Whether --strict counts an accepted record before its flags: what its
+// warnings say, it counts too.
 bool suspect_as_accepted(const RecordVerdict& verdict) {
   if (!verdict.converted) return true;
-  return verdict.written && verdict.high_indices;
+  return verdict.written && (verdict.high_indices || verdict.colour0_unused != Colour0Unused::No);
 }
 
 // Whether --strict counts an accepted record, and what it flags of it.
@@ -882,6 +883,7 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
     return;
   }
   verdict.converted = check.view.source.picture.converts;
+  verdict.colour0_unused = check.view.source.colours.colour0_unused;
   std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
     refusal = write_fr_record(record, check.view, context, outputs, verdict);
@@ -911,7 +913,9 @@ std::string fr_map_opened(std::string_view opened_target, const BackgroundSettin
 ColourRules rules_of(const RecordContext& context) {
   ColourRules rules = context.rules;
   rules.palette = context.settings.palette;
-  if (several_palettes(context.settings.background)) return rules_for_several_palettes(rules);
+  const BackgroundSettings& background = context.settings.background;
+  if (several_palettes(background)) return rules_for_several_palettes(rules);
+  if (background.colour0_given) rules.colour0 = background.colour0;
   return rules;
 }
 

@@ -95,6 +95,7 @@ struct RecordVerdict {
   bool high_indices = false;  // the region holds pixel indices of 16 and more
   HighIndex first_high;       // the first pixel that has one
   int palettes = 0;           // where its tiles take several palettes: how many they took
+  Colour0Unused colour0_unused = Colour0Unused::No;  // colour0= of one palette that its palette does not take, and why
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
   bool target_removed = false;  // --strict took its FR target away
