@@ -23,6 +23,7 @@ enum class Failure {
   OutOfMemory,             // a block the record needs cannot be had
   CannotCreate,            // an output cannot be created
   CannotWrite,             // an output cannot be written
+  CannotPutInPlace,        // a record's file not renamed into place after others were (`text` those)
   HeaderDamaged,           // the pixel data would begin inside the headers
   PartlyTransparent,       // a pixel neither opaque nor wholly transparent
   TooManyColours,          // a true-colour picture of more than 16 colours
@@ -58,6 +59,8 @@ enum class Failure {
   JobListUnterminatedQuote,   // a quoted field that its line ends inside
   JobListTextAfterQuote,      // a closing quote followed by more of its word
   JobListSetWithoutOptions,   // a set line that gives none
+  JobListOptionTwice,         // a key its line gives again (`text`; where it gave it first in `first_line`, `first_column`)
+  JobListContinuationAtEnd,   // a continuation with no line after it: the list ends there
   JobListMoreFaults,          // the faults beyond the first `count`, which are not listed
 };
 
@@ -148,6 +151,10 @@ struct FailureDetail {
   // of several palettes.
   std::int64_t cell_column = 0;
   std::int64_t cell_row = 0;
+  // A key a line of a job list gives twice: the column where it gave it
+  // first, and the line where that is another (0 for the same line).
+  std::int64_t first_line = 0;
+  std::int64_t first_column = 0;
 };
 
 // The detail of a failure that names a pixel.

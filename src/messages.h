@@ -58,6 +58,12 @@ enum class RecordNote {
   FrNeedsLowerCase,
   // A record whose tiles take several palettes: how many they took (%d).
   PalettesUsed,
+  // A record of one palette whose colour0= (%c) is not its palette's entry
+  // 0: an indexed picture's colour table keeps its order, and a palette
+  // file's (%f) its own. A warning outside the Shift_JIS form, as
+  // HighIndexWarning is; in it a note of --verbose and --strict.
+  Colour0OfIndexedPicture,
+  Colour0OfPaletteFile,
 };
 
 std::string note_text(RecordNote note, MessageForm form, const std::string& subject = "", long number = 0,

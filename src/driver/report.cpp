@@ -130,6 +130,29 @@ std::string high_index_warning(const HighIndex& high, MessageForm form) {
   return note_text(note, form, "", 0, detail);
 }
 
+// The warning of a record of one palette whose colour0= its palette does
+// not take.
+std::string colour0_warning(const RunState& state, Colour0Unused unused, MessageForm form) {
+  FailureDetail detail;
+  detail.colour = state.current.settings.background.colour0;
+  if (unused == Colour0Unused::PaletteFile && state.current.settings.palette != nullptr) {
+    detail.file = state.current.settings.palette->file;
+  }
+  const RecordNote note =
+      unused == Colour0Unused::PaletteFile ? RecordNote::Colour0OfPaletteFile : RecordNote::Colour0OfIndexedPicture;
+  return note_text(note, form, "", 0, detail);
+}
+
+// A warning of the record's: outside the Shift_JIS form it leads the line,
+// in it a note of --verbose and --strict, as the original program was quiet.
+void add_warning(RecordOutcome& outcome, const std::string& warning, MessageForm form) {
+  if (messages_on_standard_output(form)) {
+    outcome.what += "; " + warning;
+  } else {
+    outcome.warning += (outcome.warning.empty() ? "" : "; ") + warning;
+  }
+}
+
 RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
   const MessageForm form = state.options.form;
   if (verdict.end != RecordEnd::Accepted) return {line_text(state, verdict.failure), true, ""};
@@ -148,6 +171,9 @@ RecordOutcome outcome_of(const RunState& state, const RecordVerdict& verdict) {
       outcome.what += "; " + note_text(RecordNote::HighIndices, form);
     } else if (verdict.high_indices) {
       outcome.warning = high_index_warning(verdict.first_high, form);
+    }
+    if (verdict.colour0_unused != Colour0Unused::No) {
+      add_warning(outcome, colour0_warning(state, verdict.colour0_unused, form), form);
     }
   }
   // The Shift_JIS form's lines of --strict keep the path as written.
@@ -219,9 +245,11 @@ bool report_verdict(RunState& state, const RecordVerdict& verdict) {
       break;
   }
   // As outcome_of judges them: a record turned away is suspect, and the
-  // warning of an index beyond 15 is written outside the Shift_JIS form.
+  // warnings of an index beyond 15 and of a colour0= not taken are written
+  // outside the Shift_JIS form.
   const bool accepted = verdict.end == RecordEnd::Accepted;
-  const bool warns = accepted && verdict.converted && verdict.written && verdict.high_indices &&
+  const bool warns = accepted && verdict.converted && verdict.written &&
+                     (verdict.high_indices || verdict.colour0_unused != Colour0Unused::No) &&
                      !messages_on_standard_output(form);
   if (!wants_line(state, !accepted || verdict.suspect, warns)) return true;
   RecordOutcome outcome = outcome_of(state, verdict);

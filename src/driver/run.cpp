@@ -1,5 +1,6 @@
 #include "driver/run_command_line.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "output/c_names.h"
 #include "output/output_modes.h"
 #include "platform.h"
+#include "records/output_clashes.h"
 #include "records/process_record.h"
 #include "records/readings.h"
 #include "records/record.h"
@@ -90,6 +92,8 @@ bool handle_record(RunState& state) {
   const bool named_again = state.uses.named_again[index];
   state.cache.later_regions = [&state, index] { return later_regions(state, index); };
   RecordContext context{state.current.settings, state.rules, state.cache, named_again, state.carried};
+  const auto refused = state.refused_outputs.find(index);
+  if (refused != state.refused_outputs.end()) context.refused_output = &refused->second;
   const RecordVerdict verdict = process_record(record, context, state.outputs.record);
   const BackgroundSettings& background = context.settings.background;
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
@@ -218,6 +222,50 @@ int list_outputs(RunState& state) {
   return write_console(text, false) < 0 ? kStatusFailed : 0;
 }
 
+// Two outputs of the run that are one file: in a list of format 2 its
+// faults, and for a record of the command line an error of the command
+// line, both before anything runs; in a list of today's format the later
+// output cannot be created when its turn comes. The status where the run
+// ends here.
+std::optional<int> refuse_output_clashes(RunState& state) {
+  const bool command_line = !state.options.record.empty();
+  const bool format2 = state.job_list.version == 2;
+  const RunOutputPaths run_outputs{state.outputs.listing_wanted ? state.paths.listing : std::string(),
+                                   state.paths.header, state.paths.depfile};
+  const std::vector<OutputClash> clashes =
+      find_output_clashes(run_settings(state), state.job_list, state.record_palettes, state.carried.tilesets,
+                          run_outputs, format2 || command_line);
+  if (clashes.empty()) return std::nullopt;
+  if (command_line) return usage_error(clashes.front().error, state.options.form);
+  if (!format2) {
+    refuse_later_outputs(clashes, state.carried.tilesets, state.refused_outputs);
+    return std::nullopt;
+  }
+  std::vector<PaletteFault> faults;
+  for (const OutputClash& clash : clashes) {
+    if (faults.size() == kMaxJobListFaults) break;
+    faults.push_back({clash.line, clash.column, clash.error});
+  }
+  state.job_list.more_faults = clashes.size() > faults.size();
+  say_job_list_faults(state, faults);
+  return kStatusUsage;
+}
+
+// The maps and palettes files the list's records would write, whatever
+// becomes of them: a file written when the run ends never takes their
+// names.
+void note_companion_outputs(RunState& state) {
+  const RecordStore& records = state.job_list.records;
+  const RecordSettings run = run_settings(state);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string target(records.opened_target(i));
+    if (!is_fr_target(target)) continue;
+    const BackgroundSettings background = settings_of_record(run, state.job_list, i, state.record_palettes).background;
+    if (writes_fr_map_file(background)) state.outputs.companions.push_back(fr_map_opened(target, background));
+    if (writes_fr_palettes_file(background)) state.outputs.companions.push_back(fr_palettes_path(target));
+  }
+}
+
 }  // namespace
 
 int run(const Options& options, const PaletteFile* palette) {
@@ -260,7 +308,9 @@ int run(const Options& options, const PaletteFile* palette) {
   state.uses = find_sources(state.job_list.records, state.job_list.text, state.paths.sources_from);
   take_command_line_paths(state);
   state.outputs.record.listing_path = state.paths.listing;
+  if (const std::optional<int> status = refuse_output_clashes(state)) return *status;
   if (options.list_outputs) return list_outputs(state);
+  if (!options.header.empty() || !options.depfile.empty()) note_companion_outputs(state);
   if (!options.header.empty()) state.carried.array_names = ArrayNames(include_guard_of(state.paths.header));
   state.outputs.inputs.sources = &state.uses;
   if (state.uses.first_missing < records.size()) {

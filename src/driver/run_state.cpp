@@ -29,6 +29,9 @@ bool replaces_an_output(const RunState& state, const std::string& path) {
   for (const SharedTileset& tileset : state.carried.tilesets.sets) {
     if (tileset.fr && same_place(path, tileset.opened)) return true;
   }
+  for (const std::string& companion : state.outputs.companions) {
+    if (same_place(path, companion)) return true;
+  }
   if (info.kind != platform::PathKind::Regular) return false;
   return std::any_of(state.outputs.written.begin(), state.outputs.written.end(), [&](const std::string& output) {
     const platform::PathInfo other = platform::path_info(output);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct RunOutputs {
   // With --depfile or --header: every output written or removed, once each.
   std::vector<std::string> written;
   std::unordered_set<std::string> written_set;
+  // With --depfile or --header: the maps and palettes files of the job
+  // list's FR records, as the run opens them.
+  std::vector<std::string> companions;
 };
 
 struct RunMessages {
@@ -73,6 +77,9 @@ struct RunState {
   RunOutputs outputs;
   RunMessages messages;
   CurrentRecord current;
+  // In a list of today's format, the records whose output another output
+  // of the run is, and that output's name: it cannot be created.
+  std::unordered_map<std::size_t, std::string> refused_outputs;
   int status = 0;
 };
 
@@ -81,8 +88,9 @@ void add_output(RunState& state, const std::string& path);
 
 // A file written when the run ends never replaces another output of the
 // run: the listing, an FR target, the header; nor takes the name of any FR
-// target of the job list, whatever became of its record (--strict may have
-// removed it, and make would take the file for built).
+// target, map or palettes file of the job list, whatever became of its
+// record (--strict may have removed it, and make would take the file for
+// built).
 bool replaces_an_output(const RunState& state, const std::string& path);
 
 }  // namespace tileconv

@@ -1,6 +1,7 @@
 #include "records/job_list_v2.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <limits>
 
@@ -42,6 +43,17 @@ constexpr OptionKeyInfo kOptionKeys[] = {
     {RecordOptionKey::Palettes, "palettes", ValueKind::PaletteCount, "1-16", nullptr},
     {RecordOptionKey::Colour0, "colour0", ValueKind::Colour, "#RRGGBB", nullptr},
 };
+
+static_assert(std::size(kOptionKeys) == static_cast<std::size_t>(RecordOptionKey::Colour0) + 1,
+              "a line of kOptionKeys for every key, in the order of RecordOptionKey");
+
+// Where a line of words (a record's or a set line's, its continuations
+// included) gave each key, by key: line 0 for a key it has not given.
+struct WordPlace {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+using KeysGiven = std::array<WordPlace, std::size(kOptionKeys)>;
 
 const OptionKeyInfo* key_named(std::string_view name) {
   for (const OptionKeyInfo& info : kOptionKeys) {
@@ -180,13 +192,22 @@ void add_fault(Reader& r, Failure failure, const Word& word, int field = 0) {
   add_fault(r, failure, word.line, word.column, field, word.text);
 }
 
+// Passes a continuation, its backslash and the line end after it. One that
+// the list ends after, with or without that line end, continues no line: a
+// fault at its backslash, since the line it asks for is missing.
+void pass_continuation(Reader& r) {
+  const std::uint32_t line = r.line;
+  const std::uint32_t column = r.column;
+  step(r);
+  if (!at_end(r)) step_line_end(r);
+  if (at_end(r)) add_fault(r, Failure::JobListContinuationAtEnd, line, column);
+}
+
 // The rest of the line of words, its continuations included, after a fault.
 void skip_line(Reader& r) {
   while (!at_end(r) && !at_line_end(r)) {
     if (at_continuation(r)) {
-      step(r);
-      if (at_end(r)) break;
-      step_line_end(r);
+      pass_continuation(r);
     } else {
       step(r);
     }
@@ -238,8 +259,7 @@ bool next_word(Reader& r, Word& word) {
   for (;;) {
     while (at_blank(r)) step(r);
     if (!at_continuation(r)) break;
-    step(r);
-    if (!at_end(r)) step_line_end(r);
+    pass_continuation(r);
   }
   if (at_end(r) || at_line_end(r) || r.text[r.at] == '#') {
     r.stop_line = r.line;
@@ -271,8 +291,19 @@ bool is_option_word(const Word& word) {
   return key_named(std::string_view(word.text).substr(0, word.equals)) != nullptr;
 }
 
-// Reads an option word into `options`, or adds its fault.
-void read_option(Reader& r, const Word& word, int field, RecordOptions& options) {
+// A key its line gave before: the fault names it and where it stood first.
+// Whichever of the two was meant, the line says both.
+void add_twice_fault(Reader& r, const Word& word, int field, const OptionKeyInfo& info, const WordPlace& first) {
+  const std::size_t faults = r.list.faults.size();
+  add_fault(r, Failure::JobListOptionTwice, word.line, word.column, field, std::string(info.name));
+  if (r.list.faults.size() == faults) return;
+  r.list.faults.back().first_line = first.line;
+  r.list.faults.back().first_column = first.column;
+}
+
+// Reads an option word into `options`, or adds its fault; `given` holds the
+// keys its line gave before it.
+void read_option(Reader& r, const Word& word, int field, RecordOptions& options, KeysGiven& given) {
   const bool valued = !word.quoted && word.equals != std::string::npos;
   const std::string_view key = std::string_view(word.text).substr(0, valued ? word.equals : std::string::npos);
   const OptionKeyInfo* info = word.quoted ? nullptr : key_named(key);
@@ -280,6 +311,9 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
     if (!valued) return add_fault(r, Failure::JobListExpectedOption, word, field);
     return add_fault(r, Failure::JobListUnknownOption, word.line, word.column, field, std::string(key));
   }
+  WordPlace& first = given[static_cast<std::size_t>(info->key)];
+  if (first.line != 0) return add_twice_fault(r, word, field, *info, first);
+  first = {word.line, word.column};
   if (word.too_long) return add_fault(r, Failure::JobListFieldTooLong, word, field);
   RecordOption option{info->key, "", valued ? word.value_line : word.line, valued ? word.value_column : word.column};
   if (valued) {
@@ -322,9 +356,10 @@ void read_option(Reader& r, const Word& word, int field, RecordOptions& options)
 void read_set_line(Reader& r, RecordOptions& defaults) {
   const std::size_t faults = r.list.faults.size();
   RecordOptions given;
+  KeysGiven keys;
   Word word;
   int field = 1;
-  while (next_word(r, word)) read_option(r, word, ++field, given);
+  while (next_word(r, word)) read_option(r, word, ++field, given, keys);
   if (field == 1 && !r.line_faulty) add_fault(r, Failure::JobListSetWithoutOptions, r.stop_line, r.stop_column);
   if (r.list.faults.size() != faults) return;
   for (const RecordOption& option : given) put_option(defaults, option);
@@ -379,11 +414,12 @@ void read_record_line(Reader& r, const Word& first, const RecordOptions& default
   JobRecord record;
   record.line = first.line;
   RecordOptions own;
+  KeysGiven keys;
   Word word = first;
   int field = 1;
   for (bool more = true; more; more = next_word(r, word), ++field) {
     if (field > 7) {
-      read_option(r, word, field, own);
+      read_option(r, word, field, own, keys);
     } else if (is_option_word(word)) {
       add_fault(r, Failure::JobListOptionAmongFields, word, field);
       r.line_faulty = true;
@@ -440,6 +476,8 @@ FailureReport report_of(const JobListFault& fault, const std::string& list_name)
   report.detail.field = fault.field;
   report.detail.text = escaped_control_bytes(fault.detail);
   report.detail.count = static_cast<std::int64_t>(kMaxJobListFaults);
+  report.detail.first_line = fault.first_line == fault.line ? 0 : fault.first_line;
+  report.detail.first_column = fault.first_column;
   if (fault.failure == Failure::JobListBadOptionValue) {
     const std::string_view key = std::string_view(fault.detail).substr(0, fault.detail.find('='));
     if (const OptionKeyInfo* info = key_named(key)) report.detail.text += " (" + std::string(info->forms) + ")";

@@ -80,6 +80,9 @@ struct JobListFault {
   std::uint32_t column = 0;
   int field = 0;
   std::string detail;
+  // A key given twice: where its line gave it first.
+  std::uint32_t first_line = 0;
+  std::uint32_t first_column = 0;
 };
 
 // A list cannot make more faults than this: the rest are not collected.

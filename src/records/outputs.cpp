@@ -204,22 +204,41 @@ bool write_whole_file(const std::string& path, const std::string& bytes, const I
 
 bool finish_fr_output(FrOutput& output) {
   if (!is_open(output)) return true;
-  bool ok = close_out_stream(output.stream);
-  if (!output.in_place) {
-    ok = ok && platform::replace_file(output.temporary_path, output.final_path, output.target_info);
-    if (ok) {
-      platform::forget_temporary(output.temporary_path);
-    } else {
-      empty_in_place_of_data(output);
-    }
-  }
-  return ok;
+  const bool closed = close_fr_output(output);
+  if (output.in_place) return closed;
+  if (closed && rename_fr_output(output)) return true;
+  discard_fr_output(output);
+  empty_target(output);
+  return false;
 }
 
 void abandon_fr_output(FrOutput& output) {
   if (!is_open(output)) return;
   close_out_stream(output.stream);
   if (!output.in_place) empty_in_place_of_data(output);
+  output.temporary_path.clear();
 }
+
+bool close_fr_output(FrOutput& output) { return close_out_stream(output.stream); }
+
+bool rename_fr_output(FrOutput& output) {
+  if (output.in_place || output.temporary_path.empty()) return true;
+  const bool ok = platform::replace_file(output.temporary_path, output.final_path, output.target_info);
+  if (ok) {
+    platform::forget_temporary(output.temporary_path);
+  } else {
+    drop_temporary(output);
+  }
+  output.temporary_path.clear();
+  return ok;
+}
+
+void discard_fr_output(FrOutput& output) {
+  if (is_open(output)) close_out_stream(output.stream);
+  if (!output.in_place && !output.temporary_path.empty()) drop_temporary(output);
+  output.temporary_path.clear();
+}
+
+void keep_old_file_on_failure(FrOutput& output) { output.stream.make_room = nullptr; }
 
 }  // namespace tileconv

@@ -88,6 +88,25 @@ void abandon_fr_output(FrOutput& output);
 
 bool is_open(const FrOutput& output);
 
+// The steps by which the files of a record that writes several (an FR file
+// or tileset, its map, its palettes) replace their old ones together: each
+// closed first, and only when every one is whole, each renamed in turn.
+
+// Closes the temporary file; false when a write or the close failed. The
+// target is not touched yet.
+bool close_fr_output(FrOutput& output);
+
+// Moves the closed temporary file over the target; false, with the
+// temporary file removed and the target as it was, when it cannot.
+bool rename_fr_output(FrOutput& output);
+
+// Removes the temporary file and leaves the target as it was.
+void discard_fr_output(FrOutput& output);
+
+// A write that fails no longer gives up the old file first: where a record
+// writes several files, its old ones stay whole until all its new ones are.
+void keep_old_file_on_failure(FrOutput& output);
+
 // Writes `bytes` as the whole file `path`, through a temporary file beside
 // it that replaces it, as an FR file is written; false, with nothing
 // touched, where it cannot be, or `path` is one of the inputs. A regular

@@ -110,77 +110,128 @@ bool writes_fr_map(const RecordPlan& plan, const RecordSettings& settings) {
 }
 
 
-// The palettes file of an FR record of several palettes, made once its FR
-// file and map are: a palettes file that cannot be created takes them back.
-std::optional<FailureReport> make_palettes_output(const JobRecord& record, const platform::PathInfo& source_info,
-                                                  RecordContext& context, RecordOutputs& outputs) {
-  if (!writes_fr_palettes_file(context.settings.background)) return std::nullopt;
-  const std::string path = fr_palettes_path(opened_target(record));
-  look_at_fr_target(path, outputs.palettes);
-  const bool refused = fr_target_refused(outputs.palettes, source_info, *outputs.inputs) ||
-                       same_place(path, opened_target(record)) ||
-                       same_place(path, fr_map_opened(opened_target(record), context.settings.background)) ||
-                       !make_file_output(path, source_info, context, outputs, outputs.palettes);
-  if (!refused) return std::nullopt;
-  if (outputs.creates) abandon_fr_output(outputs.fr);
-  if (outputs.creates) abandon_fr_output(outputs.map);
-  return FailureReport{Failure::CannotCreate, fr_palettes_path(record.target)};
+// The files an FR record writes, in the order they are put in place: its
+// FR file (none for a record of a shared tileset), its map where it has
+// one, its palettes where its tiles take several; each with its name as
+// the messages give it.
+struct RecordFile {
+  FrOutput* output = nullptr;
+  std::string shown;
+  std::string opened;
+};
+
+std::vector<RecordFile> files_of(const JobRecord& record, const BackgroundSettings& background,
+                                 RecordOutputs& outputs, bool fr_file, bool map) {
+  std::vector<RecordFile> files;
+  const std::string target = opened_target(record);
+  if (fr_file) files.push_back({&outputs.fr, record.target, target});
+  if (map) files.push_back({&outputs.map, fr_map_shown(record.target, background), fr_map_opened(target, background)});
+  if (writes_fr_palettes_file(background)) {
+    files.push_back({&outputs.palettes, fr_palettes_path(record.target), fr_palettes_path(target)});
+  }
+  return files;
 }
 
-// The FR target (none for a record of a shared tileset), and for a
-// background its map; the failure names the one that cannot be created.
-// Both are looked at before either is touched, so that a map that cannot
-// be created leaves the target as it was; the map is never the target.
-std::optional<FailureReport> make_fr_outputs(const JobRecord& record, const platform::PathInfo& source_info,
-                                             RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
-  const BackgroundSettings& background = context.settings.background;
-  const FailureReport target_refused{Failure::CannotCreate, record.target};
-  const FailureReport map_refused{Failure::CannotCreate, fr_map_shown(record.target, background)};
-  const std::string map_path = fr_map_opened(opened_target(record), background);
-  if (fr_file) {
-    look_at_fr_target(opened_target(record), outputs.fr);
-    if (fr_target_refused(outputs.fr, source_info, *outputs.inputs)) return target_refused;
+// A file of the record that another of its files is, or one that the run
+// may not replace: looked at on the disk alone, so that tileview finds
+// what tileconv found.
+bool file_refused(const std::vector<RecordFile>& files, std::size_t k, const platform::PathInfo& source_info,
+                  const RecordOutputs& outputs) {
+  if (fr_target_refused(*files[k].output, source_info, *outputs.inputs)) return true;
+  for (std::size_t before = 0; before < k; ++before) {
+    if (same_place(files[k].opened, files[before].opened)) return true;
   }
-  if (map) {
-    look_at_fr_target(map_path, outputs.map);
-    if (fr_target_refused(outputs.map, source_info, *outputs.inputs)) return map_refused;
-    if (fr_file && same_place(map_path, opened_target(record))) return map_refused;
-  }
-  if (fr_file && !make_file_output(opened_target(record), source_info, context, outputs, outputs.fr)) {
-    return target_refused;
-  }
-  if (map && !make_file_output(map_path, source_info, context, outputs, outputs.map)) {
-    if (outputs.creates) abandon_fr_output(outputs.fr);
-    return map_refused;
-  }
-  return make_palettes_output(record, source_info, context, outputs);
+  return false;
 }
 
-// The FR target that --strict takes away: gone (a symbolic link itself), so
-// that make builds it again; tileview's look finds it gone.
+// Every file of the record is looked at before any is touched, and each
+// is made as a temporary file only when all may be: a file that cannot be
+// created leaves every target as it was, absent where it was absent.
+std::optional<FailureReport> make_fr_outputs(const std::vector<RecordFile>& files,
+                                             const platform::PathInfo& source_info, RecordContext& context,
+                                             RecordOutputs& outputs) {
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    look_at_fr_target(files[k].opened, *files[k].output);
+    if (file_refused(files, k, source_info, outputs)) return FailureReport{Failure::CannotCreate, files[k].shown};
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (make_file_output(files[k].opened, source_info, context, outputs, *files[k].output)) continue;
+    if (outputs.creates) {
+      for (std::size_t made = 0; made < k; ++made) discard_fr_output(*files[made].output);
+    }
+    return FailureReport{Failure::CannotCreate, files[k].shown};
+  }
+  if (outputs.creates && files.size() > 1) {
+    for (const RecordFile& file : files) keep_old_file_on_failure(*file.output);
+  }
+  return std::nullopt;
+}
+
+// The file that --strict takes away: gone (a symbolic link itself, never
+// the file it names), so that make builds it again; tileview's look finds
+// it gone.
 bool remove_file_target(const RecordOutputs& outputs, const FrOutput& fr) {
-  if (!outputs.creates) return platform::path_info(fr.target).kind == platform::PathKind::Missing;
-  return platform::remove_file(fr.target);
+  if (outputs.creates && platform::remove_file(fr.target)) return true;
+  return platform::path_info(fr.target).kind == platform::PathKind::Missing;
 }
 
-// The record's map goes with its FR target; a record of a shared tileset
-// has only its map.
-bool remove_target(const RecordOutputs& outputs, bool fr_file, bool map) {
-  if (!fr_file) return !outputs.map.in_place && remove_file_target(outputs, outputs.map);
-  const bool removed = remove_file_target(outputs, outputs.fr);
-  if (map && !outputs.map.in_place) remove_file_target(outputs, outputs.map);
-  if (!outputs.palettes.target.empty() && !outputs.palettes.in_place) remove_file_target(outputs, outputs.palettes);
+// --strict takes a record's files away with the record, untouched: their
+// temporary files go, and then the names, so that a link's file keeps its
+// data. Whether the first of them, the record's target, went.
+bool remove_files(const RecordOutputs& outputs, const std::vector<RecordFile>& files) {
+  bool removed = false;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    FrOutput& output = *files[k].output;
+    if (outputs.creates) discard_fr_output(output);
+    if (output.in_place) continue;
+    const bool gone = remove_file_target(outputs, output);
+    if (k == 0) removed = gone;
+  }
   return removed;
 }
 
-// The FR file of a record that ends the run stays empty, or with --strict
-// goes; whether it went.
-bool abandon_target(const RecordContext& context, RecordOutputs& outputs, bool fr_file, bool map) {
-  if (outputs.creates) abandon_fr_output(outputs.fr);
-  if (outputs.creates) abandon_fr_output(outputs.map);
-  if (outputs.creates) abandon_fr_output(outputs.palettes);
-  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
-  return (fr_file || map) && context.settings.strict && !in_place && remove_target(outputs, fr_file, map);
+// The files of a record turned away, or one that ends the run, become new
+// empty files.
+void empty_files(const RecordOutputs& outputs, const std::vector<RecordFile>& files) {
+  if (!outputs.creates) return;
+  for (const RecordFile& file : files) abandon_fr_output(*file.output);
+}
+
+// The text of a rename that failed after others: the files written anew.
+std::string files_renamed_text(const std::vector<RecordFile>& files, std::size_t renamed) {
+  std::string text;
+  for (std::size_t k = 0; k < renamed; ++k) text += (k == 0 ? "" : k + 1 == renamed ? " and " : ", ") + files[k].shown;
+  return text;
+}
+
+// Puts the record's files in place. One file alone is written as an FR
+// file always was: a failure leaves its target empty (a full disk gives
+// up the old file first). Several are closed first, every one, and a
+// failure then leaves every old file as it was; only then is each renamed,
+// and a rename that fails leaves those before it new and the rest old.
+std::optional<FailureReport> put_files_in_place(RecordOutputs& outputs, const std::vector<RecordFile>& files) {
+  if (!outputs.creates || files.empty()) return std::nullopt;
+  if (files.size() == 1) {
+    if (finish_fr_output(*files[0].output)) return std::nullopt;
+    return FailureReport{Failure::CannotWrite, files[0].shown};
+  }
+  std::optional<std::size_t> failed;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!close_fr_output(*files[k].output) && !failed) failed = k;
+  }
+  if (failed) {
+    for (const RecordFile& file : files) discard_fr_output(*file.output);
+    return FailureReport{Failure::CannotWrite, files[*failed].shown};
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (rename_fr_output(*files[k].output)) continue;
+    for (std::size_t rest = k + 1; rest < files.size(); ++rest) discard_fr_output(*files[rest].output);
+    if (k == 0) return FailureReport{Failure::CannotWrite, files[0].shown};
+    FailureDetail detail;
+    detail.text = files_renamed_text(files, k);
+    return FailureReport{Failure::CannotPutInPlace, files[k].shown, 0, detail};
+  }
+  return std::nullopt;
 }
 
 void count(const ConversionStats& stats, RecordVerdict& verdict) {
@@ -676,34 +727,36 @@ bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_
 
 void check_listing(RecordVerdict& verdict) { verdict.events.push_back({true, {}}); }
 
-// Takes back all that a record turned away wrote: its part of the listing,
-// its FR file's data (the target stays empty), and the palette as it was.
+// Takes back what a record turned away wrote into the listing, and the
+// palette as it was; its files are dealt with by finish_fr_files.
 void roll_back(RecordOutputs& outputs, std::int64_t listing_mark, const Palette& palette, RecordContext& context,
                RecordVerdict& verdict) {
   context.carried.palette = palette;
   if (!outputs.creates) return;
   if (outputs.has_listing && !cut_back(*outputs.listing, listing_mark)) check_listing(verdict);
-  abandon_fr_output(outputs.fr);
-  abandon_fr_output(outputs.map);
-  abandon_fr_output(outputs.palettes);
 }
 
-// Puts the record's FR file in place, or, for a Listing record, its text into
-// the file, whatever ends the run later.
-void finish_outputs(const JobRecord& record, const RecordSettings& settings, RecordOutputs& outputs,
-                    RecordVerdict& verdict) {
-  if (!outputs.creates) return;
-  if (!finish_fr_output(outputs.fr)) {
-    abandon_fr_output(outputs.map);
-    abandon_fr_output(outputs.palettes);
-    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, record.target}, true);
-  } else if (!finish_fr_output(outputs.map)) {
-    abandon_fr_output(outputs.palettes);
-    ended(verdict, RecordEnd::CannotWrite,
-          {Failure::CannotWrite, fr_map_shown(record.target, settings.background)}, true);
-  } else if (!finish_fr_output(outputs.palettes)) {
-    ended(verdict, RecordEnd::CannotWrite, {Failure::CannotWrite, fr_palettes_path(record.target)}, true);
+// What becomes of an FR record's files: where --strict takes them away
+// (`counted`), gone untouched; where the record was turned away or ends
+// the run, new empty files; else put in place.
+void finish_fr_files(RecordOutputs& outputs, const std::vector<RecordFile>& files, bool counted,
+                     RecordVerdict& verdict) {
+  if (counted && !files.empty() && !files[0].output->in_place) {
+    verdict.target_removed = remove_files(outputs, files);
+    return;
   }
+  if (verdict.end != RecordEnd::Accepted) {
+    empty_files(outputs, files);
+    return;
+  }
+  if (const std::optional<FailureReport> failure = put_files_in_place(outputs, files)) {
+    ended(verdict, RecordEnd::CannotWrite, *failure, true);
+  }
+}
+
+// Puts a Listing record's text into the file, whatever ends the run later.
+void finish_listing(RecordOutputs& outputs, RecordVerdict& verdict) {
+  if (!outputs.creates) return;
   flush_out_stream(*outputs.listing);
   check_listing(verdict);
   if (!writes_fr_file(verdict.plan.mode) && outputs.has_listing && outputs.listing->failed &&
@@ -807,10 +860,18 @@ void add_strict_flags(const JobRecord& record, const RecordContext& context, Rec
   if (flags.mode_letter || flags.wide_region || flags.no_tiles || flags.name) verdict.suspect = true;
 }
 
-// Whether --strict counts an accepted record before its flags.
+// Whether --strict counts an accepted record before its flags: what its
+// warnings say, it counts too.
 bool suspect_as_accepted(const RecordVerdict& verdict) {
   if (!verdict.converted) return true;
-  return verdict.written && verdict.high_indices;
+  return verdict.written && (verdict.high_indices || verdict.colour0_unused != Colour0Unused::No);
+}
+
+// Whether --strict counts an accepted record, and what it flags of it.
+void judge_accepted(const JobRecord& record, const RecordContext& context, RecordVerdict& verdict) {
+  if (verdict.end != RecordEnd::Accepted) return;
+  verdict.suspect = suspect_as_accepted(verdict);
+  if (context.settings.strict) add_strict_flags(record, context, verdict);
 }
 
 }  // namespace
@@ -822,6 +883,7 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
     return;
   }
   verdict.converted = check.view.source.picture.converts;
+  verdict.colour0_unused = check.view.source.colours.colour0_unused;
   std::optional<FailureReport> refusal;
   if (writes_fr_file(verdict.plan.mode)) {
     refusal = write_fr_record(record, check.view, context, outputs, verdict);
@@ -851,7 +913,9 @@ std::string fr_map_opened(std::string_view opened_target, const BackgroundSettin
 ColourRules rules_of(const RecordContext& context) {
   ColourRules rules = context.rules;
   rules.palette = context.settings.palette;
-  if (several_palettes(context.settings.background)) return rules_for_several_palettes(rules);
+  const BackgroundSettings& background = context.settings.background;
+  if (several_palettes(background)) return rules_for_several_palettes(rules);
+  if (background.colour0_given) rules.colour0 = background.colour0;
   return rules;
 }
 
@@ -905,10 +969,13 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   const platform::PathInfo source_info = platform::path_info(opened_source(record));
   const bool map = writes_fr_map(plan, context.settings);
   const bool fr_file = fr_record && !shares_tileset(background);
-  outputs.palettes.target.clear();  // a file of this record's, or none
+  std::vector<RecordFile> files;
+  if (fr_record && context.refused_output != nullptr) {
+    return ended(verdict, RecordEnd::CannotCreate, {Failure::CannotCreate, *context.refused_output}, false);
+  }
   if (fr_record) {
-    if (const std::optional<FailureReport> refusal =
-            make_fr_outputs(record, source_info, context, outputs, fr_file, map)) {
+    files = files_of(record, background, outputs, fr_file, map);
+    if (const std::optional<FailureReport> refusal = make_fr_outputs(files, source_info, context, outputs)) {
       return ended(verdict, RecordEnd::CannotCreate, *refusal, false);
     }
   }
@@ -916,23 +983,21 @@ RecordVerdict process_record(const JobRecord& record, RecordContext& context, Re
   const Palette palette_before = context.carried.palette;
   mark_tileset(context);
   if (!load_and_convert(record, source_info, context, outputs, verdict)) {
-    verdict.target_removed = abandon_target(context, outputs, fr_file, map);
+    finish_fr_files(outputs, files, context.settings.strict, verdict);
     return ended(verdict, RecordEnd::SourceMissing, {Failure::SourceMissing, record.source_path}, false);
   }
   if (verdict.end == RecordEnd::TurnedAway) roll_back(outputs, listing_mark, palette_before, context, verdict);
-  finish_outputs(record, context.settings, outputs, verdict);
-  if (verdict.end == RecordEnd::Accepted) {
-    verdict.suspect = suspect_as_accepted(verdict);
-    if (context.settings.strict) add_strict_flags(record, context, verdict);
-  } else {
-    roll_back_tileset(context);
+  // An FR record's files are judged before they are put in place, so that
+  // --strict takes away a record's files without writing through them.
+  if (fr_record) {
+    judge_accepted(record, context, verdict);
+    finish_fr_files(outputs, files, context.settings.strict && verdict.suspect, verdict);
   }
+  finish_listing(outputs, verdict);
+  if (!fr_record) judge_accepted(record, context, verdict);
+  if (verdict.end != RecordEnd::Accepted) roll_back_tileset(context);
   note_listing_record(record, context, outputs, verdict);
   note_shared_record(record, context, verdict);
-  const bool in_place = fr_file ? outputs.fr.in_place : outputs.map.in_place;
-  if (context.settings.strict && verdict.suspect && fr_record && (fr_file || map) && !in_place) {
-    verdict.target_removed = remove_target(outputs, fr_file, map);
-  }
   return verdict;
 }
 

@@ -52,6 +52,9 @@ struct RecordContext {
   SourceCache& cache;
   bool source_named_again = false;  // the record's source is one the cache keeps
   CarriedState& carried;
+  // An output of the record that an earlier output of the run is, as the
+  // messages name it: it cannot be created. Null for none.
+  const std::string* refused_output = nullptr;
 };
 
 // How a record's way ended.
@@ -92,6 +95,7 @@ struct RecordVerdict {
   bool high_indices = false;  // the region holds pixel indices of 16 and more
   HighIndex first_high;       // the first pixel that has one
   int palettes = 0;           // where its tiles take several palettes: how many they took
+  Colour0Unused colour0_unused = Colour0Unused::No;  // colour0= of one palette that its palette does not take, and why
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
   bool target_removed = false;  // --strict took its FR target away

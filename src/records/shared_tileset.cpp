@@ -62,6 +62,7 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
 // file, its data through a temporary file; it stays empty where no record
 // of it was accepted.
 std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, RecordOutputs& outputs) {
+  if (tileset.refused) return FailureReport{Failure::CannotCreate, tileset.name};
   FrOutput output;
   look_at_fr_target(tileset.opened, output);
   const platform::PathInfo no_source;
@@ -70,11 +71,16 @@ std::optional<FailureReport> write_fr_tileset(const SharedTileset& tileset, Reco
     return std::nullopt;
   }
   if (!open_fr_output(no_source, *outputs.inputs, output)) return FailureReport{Failure::CannotCreate, tileset.name};
+  // --strict takes the tileset away untouched: a link goes, not its file.
+  if (tileset.strict_removes && !output.in_place) {
+    discard_fr_output(output);
+    platform::remove_file(output.target);
+    return std::nullopt;
+  }
   if (tileset.maps != 0) {
     put_fr_tileset(output.stream, tileset.set.tiles, tileset.mode_letter, tileset.palette);
   }
   if (!finish_fr_output(output)) return FailureReport{Failure::CannotWrite, tileset.name};
-  if (tileset.strict_removes && !output.in_place) platform::remove_file(output.target);
   return std::nullopt;
 }
 

@@ -39,6 +39,7 @@ struct SharedTileset {
   bool names_taken = false;   // the listing's names NAME and pal_NAME are its own
   bool strict_removes = false;  // --strict counted one of its records: the FR file goes
   bool written = false;
+  bool refused = false;  // another output of the run is its file: it cannot be created
   // Where the record at hand began, to take it back: the set's size and
   // whether the palette was given yet.
   std::size_t record_mark = 0;

@@ -169,9 +169,12 @@ std::int64_t row_stride_of(std::int64_t depth, std::int64_t width) {
 
 std::int64_t row_stride(const BmpHeader& header) { return row_stride_of(header.depth, header.width); }
 
+std::int64_t stored_row(const BmpHeader& header, std::int64_t y) {
+  return is_top_down(header) ? y : header.stored_height - y - 1;
+}
+
 std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y) {
-  const std::int64_t stored_row = is_top_down(header) ? y : header.stored_height - y - 1;
-  return x + row_stride(header) * stored_row;
+  return x + row_stride(header) * stored_row(header, y);
 }
 
 std::int64_t pixel_data(const BmpHeader& header) { return header.pixel_data_offset; }

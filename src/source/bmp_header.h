@@ -57,6 +57,10 @@ bool is_rle(const BmpHeader& header);
 std::int64_t row_stride(const BmpHeader& header);
 std::int64_t row_stride_of(std::int64_t depth, std::int64_t width);
 
+// Where picture row y (row 0 at the top) is stored: 0 for the first row in
+// the file.
+std::int64_t stored_row(const BmpHeader& header, std::int64_t y);
+
 // Offset from `pixel_data` of the byte of the pixel in column x of picture
 // row y (row 0 at the top), at one byte per pixel.
 std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y);

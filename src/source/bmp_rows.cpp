@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace tileconv {
 namespace {
@@ -9,17 +10,36 @@ namespace {
 // File offset of the first byte of picture row y.
 std::int64_t row_start(const BmpHeader& header, std::int64_t y) { return pixel_data(header) + pixel_offset(header, 0, y); }
 
-// Where the last byte of the stored rows that the region touches ends: what
-// the file must hold for them.
+// Where the first `bytes` bytes of the stored row `row` (0 the first in
+// the file) end: what the file must hold for them. Where a header's sizes
+// put that beyond what 64 bits hold, the most they hold, which no file
+// reaches.
+std::int64_t stored_bytes_end(const BmpHeader& header, std::int64_t row, std::int64_t bytes) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t stride = row_stride(header);
+  const std::int64_t before = pixel_data(header) + bytes;
+  if (row > 0 && stride > (kMost - before) / row) return kMost;
+  return before + stride * row;
+}
+
+// Where the region's last pixel in the stored rows ends: what the file must
+// hold for the region. The padding after it holds no pixel.
 std::int64_t region_rows_end(const BmpHeader& header, const Region& region) {
   if (!has_tiles(region)) return 0;
   const std::int64_t farthest_row = is_top_down(header) ? std::int64_t{region.y} + region.height - 1 : region.y;
   const std::int64_t row_end = (std::int64_t{region.x} + region.width) * header.depth;
-  return row_start(header, farthest_row) + (row_end + 7) / 8;
+  return stored_bytes_end(header, stored_row(header, farthest_row), (row_end + 7) / 8);
 }
 
-// Where the whole picture's rows end.
-std::int64_t all_rows_end(const BmpHeader& header) { return pixel_data(header) + row_stride(header) * picture_height(header); }
+// The bytes of a stored row that hold its pixels, without the padding that
+// rounds the row up to 4 bytes.
+std::int64_t row_pixel_bytes(const BmpHeader& header) { return (header.width * header.depth + 7) / 8; }
+
+// Where the whole picture's pixels end: the last stored row's last pixel,
+// so that a file cut inside that row's padding holds them all.
+std::int64_t all_rows_end(const BmpHeader& header) {
+  return stored_bytes_end(header, picture_height(header) - 1, row_pixel_bytes(header));
+}
 
 // Reads the rows of as many bands from region row `row` on as one read of at
 // most kMaxBandRead bytes holds (a small region: all of it at once), or
@@ -104,9 +124,9 @@ std::optional<Failure> each_true_colour_row(const SourceFile& file, const BmpHea
                                             const std::function<bool(std::int64_t, const std::uint8_t*)>& take) {
   const std::int64_t height = picture_height(header);
   const std::int64_t stride = row_stride(header);
-  const std::int64_t room = file.file_length - pixel_data(header);
+  const std::int64_t pixel_bytes = row_pixel_bytes(header);
   if (header.width <= 0 || height <= 0) return std::nullopt;
-  if (room < 0 || stride > room / height) return Failure::DataShort;
+  if (all_rows_end(header) > file.file_length) return Failure::DataShort;
   const std::int64_t rows_at_once = std::max<std::int64_t>(1, kMaxBandRead / std::max<std::int64_t>(stride, 1));
   std::vector<std::uint8_t> rows;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(4 * header.width));
@@ -115,7 +135,7 @@ std::optional<Failure> each_true_colour_row(const SourceFile& file, const BmpHea
     const std::int64_t top = row_start(header, y);
     const std::int64_t bottom = row_start(header, y + count - 1);
     const std::int64_t lowest = std::min(top, bottom);
-    rows.resize(static_cast<std::size_t>((count - 1) * stride + stride));
+    rows.resize(static_cast<std::size_t>((count - 1) * stride + pixel_bytes));
     if (!read_source(file, lowest, static_cast<std::int64_t>(rows.size()), rows.data())) return Failure::DataShort;
     for (std::int64_t k = 0; k < count; ++k) {
       true_colour_pixels(header, rows.data() + (row_start(header, y + k) - lowest), 0, header.width, rgba.data());

@@ -177,6 +177,14 @@ std::vector<std::pair<std::int64_t, std::uint32_t>> ColourCollector::first_colou
   return words;
 }
 
+std::vector<WordColour> ColourCollector::first_words(std::size_t count) const {
+  std::vector<std::pair<std::int64_t, std::uint32_t>> words = first_colour_of_each_word();
+  words.resize(std::min(words.size(), count));
+  std::vector<WordColour> taken;
+  for (const auto& [first, colour] : words) taken.push_back({first % width_, first / width_, colour});
+  return taken;
+}
+
 void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, std::int64_t y) {
   if (mapping.failed) return;
   mapping.failed = true;
@@ -218,7 +226,37 @@ OwnPalette own_palettes(const ColourCollector& collector) {
   own.wide_entries = wide.entries;
   own.wide_failure = wide.failure;
   own.wide_detail = wide.detail;
+  own.first_words = collector.first_words(kPaletteColours + 1);
+  own.words_met = collector.words_met();
   return own;
+}
+
+OwnPalette own_palette_with_colour0(const OwnPalette& own, std::uint32_t colour0) {
+  if (own.first_entry != 0 || own.failure == Failure::PartlyTransparent) return own;
+  const std::uint32_t word = palette_word_key(colour0);
+  std::int64_t total = has_word(own.words_met, word) ? 0 : 1;
+  for (const std::uint64_t bits : own.words_met) total += std::popcount(bits);
+  // Entry 0, then the other words: the first kPaletteColours + 1 words hold
+  // every entry of a palette that fits, and the first beyond one that does
+  // not. Entry 0 keeps colour0 itself where its word lies beyond them, as
+  // the palette does not fit then.
+  std::vector<WordColour> order = {WordColour{0, 0, colour0}};
+  for (const WordColour& taken : own.first_words) {
+    if (palette_word_key(taken.rgb) == word) {
+      order.front() = taken;
+    } else {
+      order.push_back(taken);
+    }
+  }
+  OwnPalette made;
+  if (total > kPaletteColours) {
+    const WordColour& beyond = order[std::min(order.size() - 1, static_cast<std::size_t>(kPaletteColours))];
+    made.failure = Failure::TooManyColours;
+    made.detail = pixel_detail(beyond.x, beyond.y, beyond.rgb, total);
+    return made;
+  }
+  for (const WordColour& taken : order) made.entries.push_back(entry_of_rgb(taken.rgb));
+  return made;
 }
 
 bool LocalColours::index_of(const std::uint8_t* rgba, std::int64_t x, std::int64_t y, std::uint8_t& index) {
@@ -267,9 +305,20 @@ std::optional<Failure> start_mapping(RecordColours& colours, PictureFacts& pictu
   // the same colours, whichever record's pass found them.
   std::optional<OwnPalette> widened;
   if (found != nullptr && rules.own_palette_colours > 16) {
-    widened = OwnPalette{found->wide_entries, found->first_entry, found->wide_failure, found->wide_detail, {}, {}, {}};
+    widened = OwnPalette{found->wide_entries, found->first_entry, found->wide_failure, found->wide_detail, {}, {}, {},
+                         {}, {}};
   }
   const OwnPalette* own = rules.palette != nullptr ? nullptr : widened ? &*widened : found;
+  // colour0= reorders the palette of this record alone: the pass that found
+  // the colours stays as it found them, for the records after it.
+  std::optional<OwnPalette> recoloured;
+  if (own != nullptr && !widened && rules.colour0) {
+    recoloured = own_palette_with_colour0(*own, *rules.colour0);
+    own = &*recoloured;
+  }
+  if (rules.colour0 && own == nullptr) {
+    colours.colour0_unused = rules.palette != nullptr ? Colour0Unused::PaletteFile : Colour0Unused::IndexedPicture;
+  }
   if (own == nullptr && rules.palette == nullptr) return std::nullopt;  // indices as the picture gives them
   if (own != nullptr && own->failure) {
     detail = own->detail;

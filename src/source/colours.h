@@ -69,12 +69,30 @@ struct ColourRules {
   // The entries a true-colour picture's own palette may have: 16, or one
   // per 12-bit word up to 256 where its tiles take several palettes.
   int own_palette_colours = 16;
+  // colour0= of a record of one palette (0xRRGGBB): entry 0 of a
+  // true-colour picture's own palette, where the picture has no
+  // transparency. Where its tiles take several palettes, colour0= is put
+  // first among the region's colours instead (records/several_palettes.h).
+  std::optional<std::uint32_t> colour0;
 };
 
 // Where `rgb` goes in `entries` from entry `first` on: the entry of that
 // colour (the lowest where it repeats), else the one entry of the same
 // 12-bit word; nothing for none, or for two entries of that word.
 std::optional<int> entry_for(const std::vector<ColourEntry>& entries, std::uint32_t rgb, int first = 0);
+
+// A 12-bit palette word of a picture: the first of its colours to appear,
+// and where (its first pixel in reading order).
+struct WordColour {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::uint32_t rgb = 0;
+};
+
+// One bit per 12-bit palette word.
+using WordSet = std::array<std::uint64_t, 64>;
+
+inline bool has_word(const WordSet& words, std::uint32_t word) { return ((words[word >> 6] >> (word & 63)) & 1) != 0; }
 
 // The colours of a whole picture, pixel by pixel in any order: each colour's
 // first pixel in reading order (rows from the top, left to right), whether
@@ -97,6 +115,10 @@ class ColourCollector {
 
   bool has_transparency() const { return transparent_; }
 
+  // The first `count` words in reading order, and every word met.
+  std::vector<WordColour> first_words(std::size_t count) const;
+  const WordSet& words_met() const { return words_; }
+
  private:
   std::int64_t key_of(std::int64_t x, std::int64_t y) const { return y * width_ + x; }
 
@@ -110,7 +132,7 @@ class ColourCollector {
   // counted.
   std::unordered_map<std::uint32_t, std::int64_t> first_pixels_;
   std::vector<std::uint64_t> seen_;  // one bit per 24-bit colour, once there are more than 16
-  std::array<std::uint64_t, 64> words_{};  // one bit per 12-bit palette word met
+  WordSet words_{};  // the 12-bit palette words met
   // The first colour of each word that first_pixels_ had no room for, with
   // the pixel it was met at.
   std::unordered_map<std::uint32_t, std::pair<std::int64_t, std::uint32_t>> untracked_words_;
@@ -131,12 +153,25 @@ struct OwnPalette {
   std::vector<ColourEntry> wide_entries;
   std::optional<Failure> wide_failure;
   FailureDetail wide_detail;
+  // Enough of the same pass to make the palette of 16 again with another
+  // colour as entry 0, for a record that names one (colour0=): the first
+  // kPaletteColours + 1 words in reading order, and every word met.
+  std::vector<WordColour> first_words;
+  WordSet words_met{};
 };
 
 OwnPalette own_palette(const ColourCollector& collector, int most = 16);
 // The palette of 16 and the wide one of up to 256 entries, as one pass found
 // them, so that a source kept for the run serves records of either kind.
 OwnPalette own_palettes(const ColourCollector& collector);
+
+// The palette of 16 of `own` (a picture without transparency) with
+// `colour0` as entry 0: the entry of its 12-bit word moved to the front, or
+// the colour put there, the other words after it in their order; or, where
+// they make more than 16 entries, TooManyColours naming the first beyond
+// them, colour0 counted. A picture with transparency, or a partly
+// transparent pixel, keeps `own` as it is.
+OwnPalette own_palette_with_colour0(const OwnPalette& own, std::uint32_t colour0);
 
 // The distinct colours of a true-colour picture decoded for the cache, as a
 // table of at most 256 entries, each with its alpha, and every colour's
@@ -208,11 +243,18 @@ void note_index_beyond_table(ColourMapping& mapping, int index, std::int64_t x, 
 // noted once and gives index 0.
 std::uint8_t map_pixel(ColourMapping& mapping, std::uint32_t argb, std::int64_t x, std::int64_t y);
 
+// Why colour0= of a record of one palette is not its palette's entry 0
+// (where the picture's transparency is, it is no failing: entry 0 is the
+// transparent colour colour0 names): the palette is a palette file's, or an
+// indexed picture's colour table, whose order the artist chose.
+enum class Colour0Unused { No, PaletteFile, IndexedPicture };
+
 // One record's colours on their way from its picture to its palette.
 struct RecordColours {
   std::optional<ColourCollector> collector;  // a true-colour picture's pixels, for its own palette
   std::optional<OwnPalette> own;             // what they made, once start_mapping has made it
   ColourMapping mapping;
+  Colour0Unused colour0_unused = Colour0Unused::No;  // what start_mapping found of the rules' colour0
   std::vector<std::uint8_t> mapped;    // one mapped band piece
   std::vector<std::uint8_t> unpacked;  // one band piece of 4-bit indices, unpacked to be mapped
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "output/fr_layout.h"
 #include "platform.h"
 #include "records/outputs.h"
+#include "records/output_clashes.h"
 #include "records/process_record.h"
 #include "records/readings.h"
 #include "records/record_options.h"
@@ -84,9 +86,22 @@ void find_last_writers(JobListRecords& records, std::size_t end) {
   }
 }
 
+// The files an FR record writes, which its drawing reads: its FR target,
+// its map and its palettes file.
+void add_fr_files(const JobListRecords& records, const RecordSettings& run, std::size_t index,
+                  std::vector<std::string>& paths) {
+  const std::string target(records.list.records.opened_target(index));
+  paths.push_back(target);
+  const BackgroundSettings background = settings_of_record(run, records.list, index, records.palettes).background;
+  if (writes_fr_map_file(background)) paths.push_back(fr_map_opened(target, background));
+  if (writes_fr_palettes_file(background)) paths.push_back(fr_palettes_path(target));
+}
+
 // Every file the run read or wrote: the job list, the listing, every source
-// and FR file, sorted. No file that tileview writes may replace one of them.
-std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing) {
+// and FR file (a record's FR target, map and palettes file, a shared FR
+// tileset), sorted. No file that tileview writes may replace one of them.
+std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, const std::string& listing,
+                                              const RecordSettings& run) {
   std::vector<platform::FileIdentity> inputs = records.uses.identities;
   if (records.list.identity_known) inputs.push_back(records.list.identity);
   for (const PaletteFile& file : records.palettes.files) {
@@ -95,7 +110,12 @@ std::vector<platform::FileIdentity> inputs_of(const JobListRecords& records, con
   std::vector<std::string> paths = {listing};
   const RecordStore& store = records.list.records;
   for (std::size_t i = 0; i < store.size(); ++i) {
-    if (is_fr_target(store.opened_target(i))) paths.emplace_back(store.opened_target(i));
+    if (is_fr_target(store.opened_target(i))) add_fr_files(records, run, i, paths);
+  }
+  SharedTilesets tilesets;
+  plan_shared_tilesets(run, records.list, records.palettes, tilesets);
+  for (const SharedTileset& tileset : tilesets.sets) {
+    if (tileset.fr) paths.push_back(tileset.opened);
   }
   for (const std::string& path : paths) {
     const platform::PathInfo info = platform::path_info(path);
@@ -456,6 +476,9 @@ struct RecordDrawer {
   RecordOutputs outputs;  // tileview's look at the run's outputs, which creates nothing
   std::size_t ended;  // the record where the run ended (the number of records while it has not)
   std::map<std::string, ReadResult> shared_tilesets;  // each read once, by the list's name
+  // In a list of today's format, the records whose output another output
+  // of the run is: it could not be created.
+  std::unordered_map<std::size_t, std::string> refused_outputs;
 
   const ReadResult& shared_tileset_data(const SharedTileset& tileset) {
     const auto found = shared_tilesets.find(tileset.name);
@@ -512,6 +535,8 @@ struct RecordDrawer {
     }
     const RecordSettings record_settings = settings_of_record(settings, records.list, index, records.palettes);
     RecordContext context{record_settings, drawer.rules, cache, records.uses.named_again[index], carried};
+    const auto refused = refused_outputs.find(index);
+    if (refused != refused_outputs.end()) context.refused_output = &refused->second;
     const RecordVerdict verdict = process_record(record, context, outputs);
     draw_verdict(view, record_settings, rules_of(context), verdict);
     pass_listing_tileset(index);
@@ -657,11 +682,14 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
   const JobList& list = records.list;
   if (!put_text(out, page_head(job_list, list.text))) return false;
   RecordDrawer record_drawer{records, drawer, settings, ListingArrays{}, SourceCache{}, CarriedState{}, RecordOutputs{},
-                             list.records.size(), {}};
+                             list.records.size(), {}, {}};
   record_drawer.outputs.creates = false;
   record_drawer.outputs.inputs = &inputs;
   if (!header_path.empty()) record_drawer.carried.array_names = ArrayNames(include_guard_of(header_path));
   plan_shared_tilesets(settings, list, records.palettes, record_drawer.carried.tilesets);
+  const std::vector<OutputClash> clashes = find_output_clashes(
+      settings, list, records.palettes, record_drawer.carried.tilesets, {listing_path, header_path, ""}, false);
+  refuse_later_outputs(clashes, record_drawer.carried.tilesets, record_drawer.refused_outputs);
   open_listing_arrays(listing_path, record_drawer.listing);
   record_drawer.outputs.has_listing = record_drawer.listing.stream.input.file != nullptr;
   for (std::size_t i = 0; i < list.records.size(); ++i) {
@@ -680,7 +708,7 @@ bool write_page(const std::string& job_list, const JobListRecords& records, Draw
 // cannot be read, draws nothing, as tileconv runs nothing: false, with
 // every fault as tileconv's English messages say it, a line each.
 bool refused_by_faults(const std::string& job_list, JobListRecords& records, const RecordSettings& settings,
-                       std::string& error) {
+                       const std::string& listing, const std::string& header, std::string& error) {
   std::string faults;
   const auto add = [&](std::uint32_t line, std::uint32_t column, const std::string& text) {
     faults += (faults.empty() ? "" : "\n") + job_list + ":";
@@ -698,10 +726,22 @@ bool refused_by_faults(const std::string& job_list, JobListRecords& records, con
       add(fault.line, fault.column, fault.error);
     }
   }
+  SharedTilesets tilesets;
   if (faults.empty()) {
-    SharedTilesets tilesets;
     for (const PaletteFault& fault : plan_shared_tilesets(settings, records.list, records.palettes, tilesets)) {
       add(fault.line, fault.column, fault.error);
+    }
+  }
+  if (faults.empty() && records.list.version == 2) {
+    const RunOutputPaths run_outputs{listing, header, ""};
+    std::size_t said = 0;
+    for (const OutputClash& clash :
+         find_output_clashes(settings, records.list, records.palettes, tilesets, run_outputs, true)) {
+      if (said++ == kMaxJobListFaults) {
+        add(0, 0, message_text(report_of({Failure::JobListMoreFaults, 0, 0, 0, ""}, job_list), MessageForm::English));
+        break;
+      }
+      add(clash.line, clash.column, clash.error);
     }
   }
   error = faults;
@@ -735,9 +775,9 @@ bool draw_jobs(const JobsSettings& settings, std::string& error) {
   if (!background.tileset_name.empty()) {
     background.tileset_opened = command_line_path(background.tileset_name, records.list.text);
   }
-  if (!refused_by_faults(job_list, records, record_settings, error)) return false;
+  if (!refused_by_faults(job_list, records, record_settings, listing, header, error)) return false;
   const Inputs inputs = run_inputs(records, listing, palette);
-  Drawer drawer{out_dir, scale, inputs_of(records, listing), {}, {}};
+  Drawer drawer{out_dir, scale, inputs_of(records, listing, record_settings), {}, {}};
   if (palette != nullptr) {
     drawer.rules.palette = &palette->palette;
     if (palette->identity_known) {

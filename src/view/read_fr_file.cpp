@@ -102,6 +102,11 @@ bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::v
     return false;
   }
   const auto size = static_cast<std::size_t>(entry_bytes(layout));
+  if (bytes.size() % size != 0) {
+    error = path + " holds " + std::to_string(bytes.size()) + " bytes, not a whole number of entries of " +
+            std::to_string(size) + " bytes";
+    return false;
+  }
   for (std::size_t at = 0; at + size <= bytes.size(); at += size) entries.push_back(entry_of_bytes(layout, &bytes[at]));
   return true;
 }

@@ -31,22 +31,27 @@ bool parse_hex(const std::string& token, Number& number) {
   return true;
 }
 
-// Adds the numbers of one line inside an array; false on a malformed one.
+enum class NumberFault { None, Malformed, TooLarge };
+
+// Adds the numbers of one line inside an array, each at most `most`; the
+// first that is malformed or larger goes to `bad`.
 template <typename Number>
-bool parse_numbers(const std::string& line, std::vector<Number>& numbers, std::string& bad) {
+NumberFault parse_numbers(const std::string& line, std::uint64_t most, std::vector<Number>& numbers,
+                          std::string& bad) {
   std::string token;
   std::istringstream tokens(line);
   while (std::getline(tokens, token, ',')) {
     token = trimmed(token);
     if (token.empty()) continue;
     Number number = 0;
-    if (!parse_hex(token, number)) {
+    const bool parsed = parse_hex(token, number);
+    if (!parsed || number > most) {
       bad = token;
-      return false;
+      return parsed ? NumberFault::TooLarge : NumberFault::Malformed;
     }
     numbers.push_back(number);
   }
-  return true;
+  return NumberFault::None;
 }
 
 bool starts_with(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
@@ -77,18 +82,28 @@ bool const_declaration(const std::string& line, const std::string& head, std::st
   return true;
 }
 
-// A map array: "unsigned char|short|long NAME[]={", or in the const style
-// "const unsigned char|long NAME[N] = {" (its 16-bit one reads as a tile
-// array does).
-bool map_array_start(const std::string& line, std::string& name, std::int64_t& declared) {
+// A map array: "TYPE NAME[]={", TYPE C's type of 8-, 16- or 32-bit entries,
+// or in the const style "const TYPE NAME[N] = {" (its 16-bit one reads as
+// a tile array does); `bits`, its type's.
+bool map_array_start(const std::string& line, std::string& name, std::int64_t& declared, int& bits) {
   declared = -1;
-  for (const char* type : {"unsigned char ", "unsigned short ", "unsigned long "}) {
-    if (short_declaration(line, type, name)) return true;
-  }
-  for (const char* type : {"const unsigned char ", "const unsigned long "}) {
-    if (const_declaration(line, type, name, declared)) return true;
+  for (const int size : {8, 16, 32}) {
+    MapEntryLayout layout;
+    layout.bits = bits = size;
+    const std::string type = c_type_of_entry(layout);
+    if (short_declaration(line, type + " ", name)) return true;
+    if (size != 16 && const_declaration(line, "const " + type + " ", name, declared)) return true;
   }
   return false;
+}
+
+// The largest entry a map array's C type holds.
+std::uint64_t most_of_type(int bits) { return (std::uint64_t{1} << bits) - 1; }
+
+std::string entry_type_of(int bits) {
+  MapEntryLayout layout;
+  layout.bits = bits;
+  return c_type_of_entry(layout);
 }
 
 // "short NAME[]={" gives NAME; so does "const unsigned short NAME[N] = {",
@@ -186,17 +201,21 @@ bool parse_listing_line(ListingParser& parser, const std::string& text, std::vec
     parser.inside = false;
   } else if (parser.inside) {
     std::string bad;
-    const bool parsed = parser.array.entries_array ? parse_numbers(line, parser.array.entries, bad)
-                                                   : parse_numbers(line, parser.array.words, bad);
-    if (!parsed) {
-      parser.error = where + "malformed number \"" + bad + "\"";
-      return false;
+    ListingArray& array = parser.array;
+    const NumberFault fault = array.entries_array
+                                  ? parse_numbers(line, most_of_type(parser.entry_bits), array.entries, bad)
+                                  : parse_numbers(line, 0xFFFF, array.words, bad);
+    if (fault == NumberFault::Malformed) parser.error = where + "malformed number \"" + bad + "\"";
+    if (fault == NumberFault::TooLarge) {
+      parser.error = where + "array " + array.name + " holds " + bad + ", more than its type " +
+                     entry_type_of(parser.entry_bits) + " holds";
     }
+    if (fault != NumberFault::None) return false;
   } else if (array_start(line, parser.array.name, parser.declared)) {
     parser.inside = true;
     parser.array.words.clear();
     parser.array.entries_array = false;
-  } else if (map_array_start(line, parser.array.name, parser.declared)) {
+  } else if (map_array_start(line, parser.array.name, parser.declared, parser.entry_bits)) {
     parser.inside = true;
     parser.array.entries.clear();
     parser.array.entries_array = true;

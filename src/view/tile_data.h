@@ -60,7 +60,7 @@ struct ListingArray {
 };
 
 // A binary map's entries, `layout`'s bytes each; false, with the reason,
-// where it cannot be read.
+// where it cannot be read or its length is no whole number of entries.
 bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
                    std::string& error);
 
@@ -94,6 +94,7 @@ bool take_palette_map(const ListingArray& map, TileData& data, std::string& erro
 struct ListingParser {
   ListingArray array;
   std::int64_t declared = -1;  // the words the array declares, in the const style
+  int entry_bits = 32;         // a map array's: the bits of its C type
   bool inside = false;
   long line_number = 0;
   std::string error;  // why the listing is not one, once it is known

@@ -85,7 +85,9 @@ constexpr const char* kUsage =
     "\n"
     "exit status: 0 when everything was drawn; 1 when an input cannot be read\n"
     "or drawn or an output cannot be written; 2 for a bad command line, such as\n"
-    "an OUT that is the input itself (by another name or through a link).\n";
+    "an OUT that is one of the files it is drawn from (the input, the map, the\n"
+    "palette map or the palettes beside an FR file; by another name or through\n"
+    "a link).\n";
 
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
@@ -232,6 +234,20 @@ std::string form_error(const Arguments& args) {
   return "";
 }
 
+// A base that no entry of the map's layout can hold: tileconv never writes
+// such a map, and every entry would seem to name a tile or palette the
+// tileset lacks.
+std::string base_error(const Arguments& args) {
+  const tileconv::BackgroundSettings& map = args.background;
+  const auto beyond = [](const char* option, std::uint32_t base, const tileconv::EntryField& field, const char* name) {
+    if (base <= field.limit()) return std::string();
+    return std::string(option) + "=" + std::to_string(base) + " is more than the " + std::to_string(field.limit()) +
+           " that the map entry's " + name + " field holds";
+  };
+  const std::string tile = beyond("--tile-base", map.tile_base, map.entry.tile, "tile");
+  return !tile.empty() ? tile : beyond("--palette-base", map.palette_base, map.entry.palette, "palette");
+}
+
 Arguments parse_arguments(const std::vector<std::string>& arguments) {
   Arguments args;
   const tileconv::ArgumentList list =
@@ -243,6 +259,7 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
   if (!args.error.empty() || args.help || args.version) return args;
   args.files = list.positional;
   args.error = form_error(args);
+  if (args.error.empty() && !args.map.empty()) args.error = base_error(args);
   return args;
 }
 
@@ -278,13 +295,27 @@ int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) 
   return 0;
 }
 
+// The palettes file read beside an FR file, where it is one: "" for a
+// listing, whose palettes are its own arrays.
+std::string palettes_beside(const Arguments& args) {
+  return args.files.size() == 2 ? tileconv::fr_palettes_path(args.files[0]) : "";
+}
+
+// Every file a single picture is drawn from, the FR file or listing first.
+std::vector<std::string> inputs_read(const Arguments& args) {
+  std::vector<std::string> inputs = {args.files[0]};
+  for (const std::string& input : {args.map, args.palette_map, palettes_beside(args)}) {
+    if (!input.empty()) inputs.push_back(input);
+  }
+  return inputs;
+}
+
 // An FR file of tiles of several palettes: its palettes beside it, and
 // where it has no tile map, --palette-map's palette map.
 int take_fr_palettes(const Arguments& args, tileconv::view::TileData& data) {
   std::string error;
-  const std::string palettes = tileconv::fr_palettes_path(args.files[0]);
-  const bool fr = args.files.size() == 2;
-  if (fr && tileconv::platform::path_info(palettes).kind == tileconv::platform::PathKind::Regular &&
+  const std::string palettes = palettes_beside(args);
+  if (!palettes.empty() && tileconv::platform::path_info(palettes).kind == tileconv::platform::PathKind::Regular &&
       !tileconv::view::read_palettes_file(palettes, data, error)) {
     return fail(error);
   }
@@ -297,8 +328,10 @@ int take_fr_palettes(const Arguments& args, tileconv::view::TileData& data) {
 int draw_one(const Arguments& args) {
   const std::string& in = args.files[0];
   const std::string& out = args.files.back();
-  if (replaces_the_input(out, in)) {
-    return fail("the picture " + out + " would replace its input " + in + ": nothing is written", kStatusUsage);
+  for (const std::string& read : inputs_read(args)) {
+    if (replaces_the_input(out, read)) {
+      return fail("the picture " + out + " would replace its input " + read + ": nothing is written", kStatusUsage);
+    }
   }
   tileconv::view::Input input;
   if (const std::string error = tileconv::view::open_input(in, input); !error.empty()) return fail(error);

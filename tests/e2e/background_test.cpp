@@ -4,7 +4,9 @@
 // runs, and numbers its entry cannot hold turn the record away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -458,6 +460,130 @@ TEST(Background, TileviewDrawsAMapFileFromItsTileset) {
                                                "bg.fr", "x.png"});
   EXPECT_EQ(lacking.status, 1);
   EXPECT_NE(lacking.errors.find("which the tileset of"), std::string::npos) << lacking.errors;
+}
+
+}  // namespace
+}  // namespace tileconv::test
+
+namespace tileconv::test {
+namespace {
+
+// tileview --map refuses what it would misread: a map file whose length is
+// no whole number of entries (read as it stands, the bytes left over were
+// dropped), and a tile or palette base that no entry of the layout holds
+// (tileconv writes no such map, and every entry seemed to name a tile the
+// set lacks). A base at the very top of its field draws.
+TEST(Background, TileviewRefusesAMapItWouldMisread) {
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}}, 2);
+  TempDir dir;
+  const Listing out = run_list(dir, sheet,
+                               "bg.bmp A " + sheet.region() + " bg.fr tiles=unique\n" + "bg.bmp A " + sheet.region() +
+                                   " wide.fr tiles=unique map-entry=32be,tile:0-31\n" +
+                                   "bg.bmp A 0 0 8 8 top.fr tiles=unique tile-base=2047\n");
+  ASSERT_EQ(out.result.status, 0) << out.result.errors;
+  Bytes odd = dir.read("bg.fr.map");
+  ASSERT_EQ(odd.size(), 4u);
+  odd.push_back(0);
+  dir.write("odd.map", odd);
+  Bytes wide = dir.read("wide.fr.map");
+  wide.insert(wide.end(), {0, 0});
+  dir.write("wide-odd.map", wide);
+  struct Case {
+    std::vector<std::string> arguments;  // before the tileset and the picture
+    std::string tileset;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"--map=odd.map", "--map-width=2"}, "bg.fr", 1,
+       "tileview: odd.map holds 5 bytes, not a whole number of entries of 2 bytes\n"},
+      {{"--map-entry=32be,tile:0-31", "--map=wide-odd.map", "--map-width=2"}, "wide.fr", 1,
+       "tileview: wide-odd.map holds 10 bytes, not a whole number of entries of 4 bytes\n"},
+      {{"--tile-base=4294967295", "--map=bg.fr.map", "--map-width=2"}, "bg.fr", 2,
+       "tileview: --tile-base=4294967295 is more than the 2047 that the map entry's tile field holds\n"},
+      {{"--map-entry=8,tile:0-7", "--tile-base=256", "--map=bg.fr.map", "--map-width=4"}, "bg.fr", 2,
+       "tileview: --tile-base=256 is more than the 255 that the map entry's tile field holds\n"},
+      {{"--palette-base=8", "--map=bg.fr.map", "--map-width=2"}, "bg.fr", 2,
+       "tileview: --palette-base=8 is more than the 7 that the map entry's palette field holds\n"},
+      {{"--map-entry=16le,tile:0-10", "--palette-base=1", "--map=bg.fr.map", "--map-width=2"}, "bg.fr", 2,
+       "tileview: --palette-base=1 is more than the 0 that the map entry's palette field holds\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errors);
+    std::filesystem::remove(dir.path() / "x.png");
+    std::vector<std::string> words = c.arguments;
+    words.insert(words.end(), {c.tileset, "x.png"});
+    const RunResult refused = run_tileview(dir, words);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.errors, c.errors);
+    EXPECT_FALSE(dir.exists("x.png"));
+  }
+  const RunResult top = run_tileview(dir, {"--tile-base=2047", "--map=top.fr.map", "--map-width=1", "top.fr", "top.png"});
+  ASSERT_EQ(top.status, 0) << top.errors;
+  Bytes cell;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) cell.push_back(sheet.pixel(x, y));
+  }
+  EXPECT_EQ(decode_png(dir.read("top.png")).indices, cell);
+
+  // tileview --jobs reads the run's map files alike: the record's row says
+  // why it draws none.
+  dir.write("format.txt", kMark + "bg.bmp A " + sheet.region() + " bg.fr tiles=unique\n");
+  dir.write("bg.fr.map", odd);
+  const RunResult jobs = run_tileview(dir, {"--jobs", "pages"});
+  ASSERT_EQ(jobs.status, 0) << jobs.errors;
+  EXPECT_NE(to_string(dir.read("pages/index.html")).find("bg.fr.map holds 5 bytes, not a whole number of entries of 2 bytes"),
+            std::string::npos);
+  EXPECT_FALSE(dir.exists("pages/0001-bg.fr.png"));
+}
+
+// A listing's map word that its array's C type cannot hold is refused as a
+// malformed number is, naming the array and the word: read as it stood,
+// its bits beyond the entry's were dropped and it drew another tile, or
+// the same one, without a word. The largest word the type holds is read.
+TEST(Background, TileviewRefusesAMapWordItsTypeCannotHold) {
+  const Sheet sheet = sheet_of({{0, false, false}, {1, false, false}}, 2);
+  struct Case {
+    std::string options;  // the record's, and the run's style for tileconv and tileview
+    std::string style;
+    std::string written;  // the map's line as the run wrote it
+    std::string largest;  // the line with the largest word the type holds, naming tile 1 as before
+    std::string beyond;   // the line with a word beyond the type, naming tile 1 or 0 read as it stood
+    std::string message;
+  };
+  const Case cases[] = {
+      {"map-entry=8,tile:0-0", "--c-style=short", "\t0x00, 0x01, \r\n", "\t0x00, 0xFF, \r\n", "\t0x00, 0x101, \r\n",
+       "array map_a holds 0x101, more than its type unsigned char holds"},
+      {"map-entry=8,tile:0-0", "--c-style=const", "\t0x00, 0x01, \r\n", "\t0x00, 0xff, \r\n", "\t0x00, 0x100, \r\n",
+       "array map_a holds 0x100, more than its type unsigned char holds"},
+      {"map-entry=16le,tile:0-0", "--c-style=short", "\t0x0000, 0x0001, \r\n", "\t0x0000, 0xFFFF, \r\n",
+       "\t0x0000, 0x10000, \r\n", "array map_a holds 0x10000, more than its type unsigned short holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message + " " + c.style);
+    TempDir dir;
+    const Listing out = run_list(dir, sheet, "bg.bmp A " + sheet.region() + " a tiles=unique " + c.options + "\n",
+                                 {c.style});
+    ASSERT_EQ(out.result.status, 0) << out.result.errors;
+    const std::size_t at = out.text.find(c.written, out.text.find(" map_a["));
+    ASSERT_NE(at, std::string::npos) << out.text;
+    const std::string line = std::to_string(std::count(out.text.begin(), out.text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+    std::string listing = out.text;
+    dir.write("output.txt", listing.replace(at, c.written.size(), c.largest));
+    const RunResult largest = run_tileview(dir, {"--jobs", c.style, "pages"});
+    ASSERT_EQ(largest.status, 0) << largest.errors;
+    ASSERT_TRUE(dir.exists("pages/0001-a.png")) << to_string(dir.read("pages/index.html"));
+    EXPECT_EQ(decode_png(dir.read("pages/0001-a.png")).indices, decode_png(dir.read("pages/0001-a-source.png")).indices);
+
+    listing = out.text;
+    dir.write("output.txt", listing.replace(at, c.written.size(), c.beyond));
+    std::filesystem::remove_all(dir.path() / "pages");
+    const RunResult beyond = run_tileview(dir, {"--jobs", c.style, "pages"});
+    ASSERT_EQ(beyond.status, 0) << beyond.errors;
+    const std::string page = to_string(dir.read("pages/index.html"));
+    EXPECT_NE(page.find("output.txt: line " + line + ": " + c.message), std::string::npos) << page;
+    EXPECT_FALSE(dir.exists("pages/0001-a.png"));
+  }
 }
 
 }  // namespace

@@ -224,6 +224,38 @@ TEST(Damaged, FileCutShortInsideTheRowsTheRegionTouches) {
   EXPECT_EQ(job.listing.size(), 170u + 6 + 262);
 }
 
+// A true-colour header whose rows would end beyond what 64 bits hold, either
+// way up: its record needs more than any file holds, and says so with the
+// most they hold, whether its region has tiles or its colours alone are read.
+TEST(Damaged, TrueColourRowsBeyondWhat64BitsHoldNeedTheMostTheyHold) {
+  // The region's stored row farthest into the file: the top one of rows
+  // stored bottom-up, the bottom one of rows stored top-down (a height of
+  // -2^31); or no tiles, and the whole picture's colours.
+  const std::vector<std::pair<std::uint32_t, std::string>> pictures = {
+      {0x7FFFFFFFu, "0 0 8 8"}, {0x7FFFFFFFu, "0 0 0 0"}, {0x80000000u, "0 2147483640 8 8"}, {0x80000000u, "0 0 0 0"}};
+  for (const std::uint16_t depth : {std::uint16_t{24}, std::uint16_t{32}}) {
+    for (const auto& [height, region] : pictures) {
+      SCOPED_TRACE(std::to_string(depth) + " bits, height " + std::to_string(height) + ", region " + region);
+      BmpRecipe recipe;
+      recipe.depth = depth;
+      recipe.table_entries = 0;
+      recipe.colour = [](int, int) { return Colour{1, 2, 3, 255}; };
+      Bytes file = build_bmp(recipe);
+      put_u32(file, 18, 0x7FFFFFFF);  // biWidth
+      put_u32(file, 22, height);      // biHeight: 0x80000000 is -2^31, top-down
+      TempDir dir;
+      dir.write("p.bmp", file);
+      dir.write("format.txt", "p.bmp A " + region + " t\n");
+      const RunResult result = run_tileconv(dir, {"--messages=en"});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.errors, system_lines("format.txt:1: p.bmp -> t: p.bmp ends before the data the record needs: "
+                                            "it needs 9223372036854775807 bytes, the file holds " +
+                                            std::to_string(file.size()) + "\n"));
+      EXPECT_EQ(to_string(dir.read("output.txt")), "");
+    }
+  }
+}
+
 TEST(Damaged, FileCutShortInsideTheColourTable) {
   Bytes file = example_bmp();
   file.resize(54 + 4 * 15 + 2);

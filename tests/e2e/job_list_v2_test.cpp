@@ -112,8 +112,6 @@ TEST(JobListFormat2, RunsAsTheListOfTodaysFormatThatMeansTheSame) {
        "\n\nchr.bmp A 0 0 0 8 b\n", {}},
       {"set strict, then set c-style keeps it", kMark + "set strict\nset c-style=const\nchr.bmp A 0 0 0 8 b\n", {},
        "\n\n\nchr.bmp A 0 0 0 8 b\n", {"--strict", "--c-style=const"}},
-      {"a later option of a key replaces an earlier",
-       kMark + "chr.bmp A 0 0 16 8 a c-style=const c-style=short\n", {}, "\nchr.bmp A 0 0 16 8 a\n", {}},
       {"messages name a record's line", kMark + "\nchr.bmp A 0 0 16 8 a\nnone.bmp A 0 0 8 8 b\n",
        {"--messages=en", "-v"}, "\n\nchr.bmp A 0 0 16 8 a\nnone.bmp A 0 0 8 8 b\n", {"--messages=en", "-v"}},
   };
@@ -228,6 +226,22 @@ TEST(JobListFormat2, FaultsRefuseTheListBeforeAnyOutput) {
        "2)\n"},
       {kMark + "chr.bmp A 0 0 16 8 a\nchr.bmp B 0 0 16 8 a.fr palette=gone.hex\n",
        "format.txt:3:33: cannot read the palette file gone.hex\n"},
+      // A key given twice on one line, which its continuations are part of;
+      // a bare strict is strict=yes. A set line's key given again by a
+      // record is no fault (see above), nor by a later set line.
+      {kMark + "chr.bmp A 0 0 16 8 a tiles=unique tiles=every\n",
+       "format.txt:2:35: option 'tiles' is given twice on this line (first at column 22)\n"},
+      {kMark + "chr.bmp A 0 0 16 8 a c-style=const c-style=short\n",
+       "format.txt:2:36: option 'c-style' is given twice on this line (first at column 22)\n"},
+      {kMark + "set strict c-style=const\nset strict=no\nchr.bmp A 0 0 16 8 a strict=yes \\\n  strict\n",
+       "format.txt:5:3: option 'strict' is given twice (first at line 4, column 22)\n"},
+      {kMark + "set tiles=unique blank tiles=unique-hv\nchr.bmp A 0 0 16 8 a\n",
+       "format.txt:2:24: option 'tiles' is given twice on this line (first at column 5)\n"},
+      // A continuation that the list ends after: the line it asks for is missing.
+      {kMark + "chr.bmp A 0 0 16 8 a \\",
+       "format.txt:2:22: expected a line after the continuation '\\', not the end of the list\n"},
+      {kMark + "chr.bmp A 0 0 16 8 a\r\nchr.bmp B 0 0 16 8 a.fr strict \\\r\n",
+       "format.txt:3:32: expected a line after the continuation '\\', not the end of the list\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);

@@ -281,20 +281,23 @@ TEST(OutputsThatAreInputs, NoFileOfTheRunsEndTakesTheNameOfAnFrTarget) {
     std::string console;
     bool target_left;  // an FR target of 0 bytes stays
   };
+  // Records of a job list of today's format: a record of the command line
+  // that is its depfile or header is an error of the command line, before
+  // anything runs (OutputClashes).
   const std::vector<Case> cases = {
-      {"depfile, --strict", {"--strict", "--depfile=bad.fr", "chr.bmp", "A", "0", "0", "12", "8", "bad.fr"}, 255,
-       kNotMultipleOf8 + message("bad.fr", kCannotCreate), false},
-      {"depfile", {"--depfile=bad.fr", "chr.bmp", "A", "0", "0", "12", "8", "bad.fr"}, 255,
-       kNotMultipleOf8 + message("bad.fr", kCannotCreate), true},
-      {"header, --strict", {"--strict", "--header=./bad.fr", "chr.bmp", "A", "0", "0", "12", "8", "bad.fr"}, 255,
-       kNotMultipleOf8 + message("./bad.fr", kCannotCreate), false},
-      {"depfile of a record that ran", {"--depfile=bad.fr", "chr.bmp", "bad.fr"}, 255,
-       message("bad.fr", kCannotCreate), false},
+      {"depfile, --strict", {"--strict", "--depfile=bad.fr"}, 255, kNotMultipleOf8 + message("bad.fr", kCannotCreate),
+       false},
+      {"depfile", {"--depfile=bad.fr"}, 255, kNotMultipleOf8 + message("bad.fr", kCannotCreate), true},
+      {"header, --strict", {"--strict", "--header=./bad.fr"}, 255, kNotMultipleOf8 + message("./bad.fr", kCannotCreate),
+       false},
+      {"depfile of a record that ran", {"--depfile=bad.fr"}, 255, message("bad.fr", kCannotCreate), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("chr.bmp", example_bmp());
+    const std::string width = c.name == "depfile of a record that ran" ? "16" : "12";
+    dir.write("format.txt", "chr.bmp A 0 0 " + width + " 8 bad.fr\n");
     const RunResult result = run_tileconv(dir, c.arguments);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.console, c.console);

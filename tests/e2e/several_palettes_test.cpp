@@ -425,13 +425,15 @@ TEST(SeveralPalettes, BadValuesRefuseTheListOrTheCommandLine) {
 }
 
 // palettes=1 is the one palette of a record that asks for none, byte for
-// byte, and so is --palettes=1.
+// byte, and so is --palettes=1; colour0= naming the colour that is entry 0
+// already (the picture's first) changes nothing either. (One that names
+// another colour reorders the palette: see TrueColour.Colour0IsEntry0OfOnePalette.)
 TEST(SeveralPalettes, OnePaletteIsTodaysRecord) {
   const CellPicture picture = disjoint_groups(1);
   TempDir plain;
   const RecordRun before = run_record(plain, picture, "tiles=unique");
   ASSERT_EQ(before.result.status, 0);
-  for (const std::string options : {"tiles=unique palettes=1", "tiles=unique colour0=#FFFFFF palettes=1"}) {
+  for (const std::string options : {"tiles=unique palettes=1", "tiles=unique colour0=#000000 palettes=1"}) {
     TempDir dir;
     const RecordRun run = run_record(dir, picture, options);
     EXPECT_EQ(run.listing, before.listing);

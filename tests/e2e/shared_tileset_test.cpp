@@ -239,17 +239,20 @@ TEST(SharedTileset, StrictRemovesAnFrTilesetWhoseRecordItCounts) {
   EXPECT_TRUE(temporary_files(strict.path()).empty());
 }
 
-// The header and the depfile never take an FR tileset's name, also where
-// --strict removed it.
+// The header and the depfile never take an FR tileset's name: in a list
+// of format 2 such a list is refused before anything runs (a list of
+// today's format with --tileset keeps the tileset the run wrote, and the
+// header or depfile cannot be created: OutputClashes).
 TEST(SharedTileset, TheHeaderAndTheDepfileNeverTakeTheTilesetsName) {
   const std::string records = "bg.bmp A 0 0 40 8 a.fr tiles=unique tileset=set.fr\n";
-  for (const std::string option : {"--depfile=set.fr", "--header=set.fr"}) {
+  for (const std::string option : {"--depfile", "--header"}) {
     SCOPED_TRACE(option);
     TempDir dir;
-    const Listing out = run_list(dir, kSheet, records, {option});
-    EXPECT_EQ(out.result.status, 255);
-    EXPECT_NE(out.result.errors.find("cannot create set.fr"), std::string::npos) << out.result.errors;
-    EXPECT_EQ(dir.read("set.fr")[9], 1) << "the tileset stays as the run wrote it";
+    const Listing out = run_list(dir, kSheet, records, {option + "=set.fr"});
+    EXPECT_EQ(out.result.status, 2);
+    EXPECT_EQ(out.result.errors,
+              system_lines("format.txt:2:45: the tileset set.fr is also the " + option + " file\n"));
+    EXPECT_FALSE(dir.exists("set.fr"));
   }
 }
 
@@ -422,12 +425,15 @@ TEST(MapNames, AnFrTargetStaysAsItWasWhenItsMapCannotBeCreated) {
   struct Case {
     std::string options;
     std::string message;
+    int status;
   };
+  // A map that is the record's own FR file is a fault of the list, found
+  // before anything runs (OutputClashes).
   const Case cases[] = {
-      {"", "cannot create bg.fr.map"},
-      {"map=bg.fr", "cannot create bg.fr"},
-      {"map=bg.bmp", "cannot create bg.bmp"},
-      {"map=format.txt", "cannot create format.txt"},
+      {"", "cannot create bg.fr.map", 255},
+      {"map=bg.fr", "format.txt:2:42: the map bg.fr is also its own FR file", 2},
+      {"map=bg.bmp", "cannot create bg.bmp", 255},
+      {"map=format.txt", "cannot create format.txt", 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -436,7 +442,7 @@ TEST(MapNames, AnFrTargetStaysAsItWasWhenItsMapCannotBeCreated) {
     std::filesystem::create_directory(dir.path() / "bg.fr.map");
     const Bytes source = kSheet.bmp();
     const Listing out = run_list(dir, kSheet, "bg.bmp A 0 0 16 8 bg.fr tiles=unique " + c.options + "\n");
-    EXPECT_EQ(out.result.status, 255);
+    EXPECT_EQ(out.result.status, c.status);
     EXPECT_NE(out.result.errors.find(c.message), std::string::npos) << out.result.errors;
     EXPECT_EQ(to_string(dir.read("bg.fr")), "old");
     EXPECT_EQ(dir.read("bg.bmp"), source);

@@ -541,6 +541,86 @@ TEST(Tileview, ReplacesAPictureThatIsAnotherFile) {
   }
 }
 
+// Two cells of 15 colours and black each, sharing only black: an FR record
+// of palettes=2 writes its palettes beside it, and its palette map.
+Bytes two_palette_picture() {
+  PngRecipe recipe;
+  recipe.colour_type = 2;
+  recipe.colour = [](int k, int r) {
+    const int pixel = r * 8 + k % 8;
+    if (pixel == 0) return Colour{0, 0, 0, 255};
+    const int n = (pixel - 1) % 15 + 1 + (k >= 8 ? 15 : 0);  // 1 to 30, a 12-bit word each
+    return Colour{0x55, static_cast<std::uint8_t>(n / 16 * 17), static_cast<std::uint8_t>(n % 16 * 17), 255};
+  };
+  return build_png(recipe);
+}
+
+// The map, the palette map and the palettes file beside an FR file are
+// inputs as the FR file or listing is: a picture that would replace one of
+// them, by any name, is an error of the command line, and nothing is
+// written. Each command draws where OUT is another file.
+TEST(Tileview, NeverDrawsOverTheMapsAndPalettesItReads) {
+  enum class Alias { None, HardLink, SymbolicLink };
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;  // the file that would be replaced, as the message names it
+    std::string picture;
+    Alias alias;  // how `picture` is made another name of `input`
+  };
+  const std::vector<Case> cases = {
+      {"--map: the same name", {"--map=m.png", "--map-width=2", "bg.fr", "m.png"}, "m.png", "m.png", Alias::None},
+      {"--map: a hard link", {"--map=bg.fr.map", "--map-width=2", "bg.fr", "h.bmp"}, "bg.fr.map", "h.bmp",
+       Alias::HardLink},
+      {"--map: a symbolic link", {"--map=bg.fr.map", "--map-width=2", "bg.fr", "v.png"}, "bg.fr.map", "v.png",
+       Alias::SymbolicLink},
+      {"--map with a listing: dir/..", {"--map=m.png", "--map-width=2", "output.txt", "bg", "sub/../m.png"}, "m.png",
+       "sub/../m.png", Alias::None},
+      {"--palette-map: the same name", {"--across=2", "--palette-map=pm.bmp", "pal.fr", "pm.bmp"}, "pm.bmp", "pm.bmp",
+       Alias::None},
+      {"--palette-map: a hard link", {"--palette-map=pal.fr.map", "pal.fr", "h.png"}, "pal.fr.map", "h.png",
+       Alias::HardLink},
+      {"--palette-map: a symbolic link", {"--palette-map=pal.fr.map", "pal.fr", "v.png"}, "pal.fr.map", "v.png",
+       Alias::SymbolicLink},
+      {"the palettes beside: a hard link", {"--palette-map=pal.fr.map", "pal.fr", "h.png"}, "pal.fr.pal", "h.png",
+       Alias::HardLink},
+      {"the palettes beside: a symbolic link", {"pal.fr", "v.bmp"}, "pal.fr.pal", "v.bmp", Alias::SymbolicLink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.alias == Alias::SymbolicLink && runs_behind_runner()) continue;
+    TempDir dir;
+    dir.write("p.bmp", example_bmp());
+    dir.write("q.png", two_palette_picture());
+    dir.write("format.txt", std::string("#tileconv format=2\n"
+                                        "p.bmp A 0 0 16 8 bg tiles=unique\n"
+                                        "p.bmp A 0 0 16 8 bg.fr tiles=unique\n"
+                                        "q.png A 0 0 16 8 pal.fr palettes=2\n"));
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    ASSERT_TRUE(dir.exists("pal.fr.pal"));
+    dir.write("m.png", dir.read("bg.fr.map"));
+    dir.write("pm.bmp", dir.read("pal.fr.map"));
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::vector<std::string> elsewhere = c.arguments;
+    elsewhere.back() = "elsewhere.png";
+    const RunResult drawn = run_tileview(dir, elsewhere);
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    std::error_code linked;
+    if (c.alias == Alias::HardLink) std::filesystem::create_hard_link(dir.path() / c.input, dir.path() / c.picture, linked);
+    if (c.alias == Alias::SymbolicLink) std::filesystem::create_symlink(c.input, dir.path() / c.picture, linked);
+    ASSERT_FALSE(linked) << "cannot make " << c.picture << ": " << linked.message();
+    const Bytes input = dir.read(c.input);
+    const auto before = names_and_sizes(dir);
+    const RunResult result = run_tileview(dir, c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              "tileview: the picture " + c.picture + " would replace its input " + c.input + ": nothing is written\n");
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(dir.read(c.input), input) << "the input is intact";
+    EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+  }
+}
+
 }  // namespace
 }  // namespace tileconv::test
 
@@ -634,6 +714,71 @@ TEST(TileviewJobs, NeverReplacesAFileOfTheRun) {
   EXPECT_EQ(refused.errors, "tileview: ./index.html would replace a file of the run: nothing is written\n");
   EXPECT_EQ(to_string(other.read("index.html")), "chr.bmp A 0 0 16 8 chr\n");
   EXPECT_FALSE(other.exists("0001-chr.png"));
+}
+
+// The maps, palettes files and shared FR tilesets that the run wrote are
+// read to draw its records, as its FR files are: a drawing that would
+// replace one is not written (the page says so), and a page that would is
+// an error before anything is written.
+TEST(TileviewJobs, NeverReplacesAMapPalettesOrTilesetOfTheRun) {
+  enum class Alias { None, HardLink, SymbolicLink };
+  struct Case {
+    std::string name;
+    std::string records;  // after the line that marks format 2
+    std::string kept;     // the file of the run that a file tileview writes would replace
+    std::string written;  // that file of tileview's
+    Alias alias;          // how `written` is made another name of `kept`
+    int status;
+    std::string made;  // with status 0: another drawing of the record, made as ever
+  };
+  const Case cases[] = {
+      {"a map named as a drawing", "p.bmp A 0 0 16 8 bg.fr tiles=unique map=0001-bg.fr.png\n", "0001-bg.fr.png",
+       "0001-bg.fr.png", Alias::None, 0, "0001-bg.fr-tileset.png"},
+      {"a map named as the page", "p.bmp A 0 0 16 8 bg.fr tiles=unique map=index.html\n", "index.html",
+       "index.html", Alias::None, 1, ""},
+      {"a drawing linked to a map", "p.bmp A 0 0 16 8 bg.fr tiles=unique\n", "bg.fr.map", "0001-bg.fr.png",
+       Alias::SymbolicLink, 0, "0001-bg.fr-source.png"},
+      {"the page linked to a palette map", "q.png A 0 0 16 8 pal.fr palettes=2\n", "pal.fr.map", "index.html",
+       Alias::HardLink, 1, ""},
+      {"a drawing linked to a palettes file", "q.png A 0 0 16 8 pal.fr palettes=2\n", "pal.fr.pal",
+       "0001-pal.fr.png", Alias::SymbolicLink, 0, "0001-pal.fr-source.png"},
+      {"the page linked to a palettes file", "q.png A 0 0 16 8 pal.fr palettes=2\n", "pal.fr.pal", "index.html",
+       Alias::HardLink, 1, ""},
+      {"the page linked to a shared FR tileset",
+       "p.bmp A 0 0 8 8 a.fr tiles=unique tileset=ts.fr\np.bmp A 8 0 8 8 b.fr tiles=unique tileset=ts.fr\n", "ts.fr",
+       "index.html", Alias::HardLink, 1, ""},
+      {"a drawing linked to a shared FR tileset",
+       "p.bmp A 0 0 8 8 a.fr tiles=unique tileset=ts.fr\np.bmp A 8 0 8 8 b.fr tiles=unique tileset=ts.fr\n", "ts.fr",
+       "0002-b.fr-tileset.png", Alias::SymbolicLink, 0, "0002-b.fr.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.alias == Alias::SymbolicLink && runs_behind_runner()) continue;
+    TempDir dir;
+    dir.write("p.bmp", example_bmp());
+    dir.write("q.png", two_palette_picture());
+    dir.write("format.txt", "#tileconv format=2\n" + c.records);
+    ASSERT_EQ(run_tileconv(dir).status, 0);
+    ASSERT_TRUE(dir.exists(c.kept));
+    std::error_code linked;
+    if (c.alias == Alias::HardLink) std::filesystem::create_hard_link(dir.path() / c.kept, dir.path() / c.written, linked);
+    if (c.alias == Alias::SymbolicLink) std::filesystem::create_symlink(c.kept, dir.path() / c.written, linked);
+    ASSERT_FALSE(linked) << "cannot make " << c.written << ": " << linked.message();
+    const Bytes kept = dir.read(c.kept);
+    const auto before = names_and_sizes(dir);
+    const RunResult result = run_tileview(dir, {"--jobs", "."});
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_EQ(dir.read(c.kept), kept) << "the run's file is intact";
+    if (c.status != 0) {
+      EXPECT_EQ(result.errors, "tileview: ./index.html would replace a file of the run: nothing is written\n");
+      EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+      continue;
+    }
+    EXPECT_EQ(result.errors, "");
+    const std::string page = to_string(dir.read("index.html"));
+    EXPECT_NE(page.find(c.written + " is not drawn: it would replace a file of the run"), std::string::npos) << page;
+    EXPECT_TRUE(dir.exists(c.made)) << page;
+  }
 }
 
 // An FR target that is a file the run reads under another name is one

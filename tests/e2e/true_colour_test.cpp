@@ -9,6 +9,7 @@
 #include <map>
 
 #include "expected.h"
+#include "gif_builder.h"
 #include "png_builder.h"
 #include "run_tool.h"
 #include "same_outputs.h"
@@ -268,6 +269,64 @@ TEST(TrueColourBmp, OtherDepthsAndMasksAreStillTurnedAway) {
     EXPECT_EQ(out.result.console, c.console + c.console);
     EXPECT_EQ(out.listing, "");
     EXPECT_EQ(out.fr_files[0].size(), 0u);
+  }
+}
+
+// A 24-bit row is padded to 4 bytes, and the padding after the last stored
+// row's last pixel holds no pixel: a file cut inside it converts as the
+// whole file does, its colours too, read in one pass or kept for the run. A
+// file cut inside the pixels is short by the bytes up to that last pixel. A
+// 32-bit row has no padding.
+TEST(TrueColourBmp, AFileCutInsideItsLastRowsPaddingHoldsItsPixels) {
+  const auto recipe = [](std::uint16_t depth, int width, int height) {
+    BmpRecipe made = bmp_recipe(depth, striped(7));
+    made.width = width;
+    made.height = height;
+    return made;
+  };
+  struct Case {
+    std::string name;
+    BmpRecipe recipe;
+    std::string job_list;
+    std::size_t cut;      // bytes taken off the end
+    std::int64_t needed;  // 0: converts as the whole file does
+  };
+  const std::string regions = "pic A 0 0 8 8 t\npic B 0 0 8 8 t.fr\n";
+  const std::string no_tiles = "pic A 0 0 0 0 t\npic B 0 0 0 0 t.fr\n";
+  const std::vector<Case> cases = {
+      // 54 bytes of headers and a row of 9 pixel bytes, stored in 12.
+      {"3 x 1, cut to its pixels", recipe(24, 3, 1), no_tiles, 3, 0},
+      {"3 x 1, cut inside its pixels", recipe(24, 3, 1), no_tiles, 4, 63},
+      // Rows of 27 pixel bytes stored in 28: the last pixel ends at 54 + 7 x 28 + 27.
+      {"9 x 8, cut to its pixels", recipe(24, 9, 8), regions, 1, 0},
+      {"9 x 8, cut inside its pixels", recipe(24, 9, 8), regions, 2, 277},
+      {"9 x 8 top-down, cut to its pixels", recipe(24, 9, -8), regions, 1, 0},
+      {"9 x 8 top-down, cut inside its pixels", recipe(24, 9, -8), regions, 2, 277},
+      {"32 bits, cut by a byte", recipe(32, 8, 8), regions, 1, 310},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes whole = build_bmp(c.recipe);
+    const Bytes cut(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+    const std::vector<std::string> arguments = {"--messages=en"};
+    const Outputs expected = run_once(whole, c.job_list, arguments, {}, {"t.fr"});
+    ASSERT_EQ(expected.result.errors, "");
+    const Outputs out = run_once(cut, c.job_list, arguments, {}, {"t.fr"});
+    expect_same_record_by_record(cut, c.job_list, arguments, {}, out, {"t.fr"});
+    EXPECT_EQ(out.result.status, 0);
+    if (c.needed == 0) {
+      EXPECT_EQ(out.result.errors, "");
+      EXPECT_EQ(out.listing, expected.listing);
+      EXPECT_EQ(out.fr_files, expected.fr_files);
+      EXPECT_NE(out.listing.find("pal_t"), std::string::npos);
+    } else {
+      const std::string text = ": pic ends before the data the record needs: it needs " + std::to_string(c.needed) +
+                               " bytes, the file holds " + std::to_string(cut.size()) + "\n";
+      EXPECT_EQ(out.result.errors,
+                system_lines("format.txt:1: pic -> t" + text + "format.txt:2: pic -> t.fr" + text));
+      EXPECT_EQ(out.listing, "");
+      EXPECT_EQ(out.fr_files, std::vector<Bytes>{Bytes{}});
+    }
   }
 }
 
@@ -947,6 +1006,298 @@ TEST(TrueColour, OpaqueBlackBesideATransparentPixelKeepsItsOwnIndex) {
   const Bytes picture = build_png(png_recipe(6, 8, colour));
   expect_same(picture, indexed_png_of(own));
   expect_same(picture, indexed_png_of(in_game), {"--palette=game.gpl"}, {{"game.gpl", PaletteForms{game}.gimp()}});
+}
+
+
+std::uint32_t rgb_of(const Colour& c) { return (std::uint32_t{c[2]} << 16) | (std::uint32_t{c[1]} << 8) | c[0]; }
+
+bool has_transparency(const ColourOf& colour) {
+  for (int r = 0; r < kHeight; ++r) {
+    for (int k = 0; k < kWidth; ++k) {
+      if (colour(k, r)[3] == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The picture's own palette with `colour0` as entry 0, where it has no
+// transparency: the entry of its 12-bit word moved to the front, or the
+// colour put there.
+Mapped with_colour0(const ColourOf& colour, const Colour& colour0) {
+  const Mapped own = own_palette(colour);
+  if (has_transparency(colour)) return own;
+  const auto same_word = same_word_as(rgb_of(colour0));
+  const auto found =
+      std::find_if(own.palette.begin(), own.palette.end(), [&](const Colour& c) { return same_word(rgb_of(c)); });
+  const int at = found == own.palette.end() ? -1 : static_cast<int>(found - own.palette.begin());
+  Mapped made;
+  made.palette.push_back(at < 0 ? Colour{colour0[0], colour0[1], colour0[2], 0} : own.palette[static_cast<std::size_t>(at)]);
+  for (std::size_t i = 0; i < own.palette.size(); ++i) {
+    if (static_cast<int>(i) != at) made.palette.push_back(own.palette[i]);
+  }
+  made.index = [own, at](int k, int r) {
+    const int i = own.index(k, r);
+    if (i == at) return std::uint8_t{0};
+    return static_cast<std::uint8_t>(at < 0 || i < at ? i + 1 : i);
+  };
+  return made;
+}
+
+const Colour kAbsent = opaque(0x12, 0x34, 0x56);  // a colour of no 12-bit word the stripes have
+
+// colour0= (and --colour0) at one palette: the colour it names is entry 0 of
+// a true-colour picture's own palette, moved to the front of its colours
+// (the entry of its 12-bit word, whichever colour of the word it names) or
+// added there; a picture with transparency keeps its transparency there.
+// Every record of the sheet, read in one pass or kept for the run.
+TEST(TrueColour, Colour0IsEntry0OfOnePalette) {
+  const ColourOf nine = striped(9);
+  struct Case {
+    std::string name;
+    ColourOf colour;
+    Colour colour0;
+    bool every_form = false;  // else one: PNG RGB, or RGBA where the picture has transparency
+  };
+  const std::vector<Case> cases = {
+      {"a colour the picture has", nine, stripe_colour(4), true},
+      {"a colour of the same 12-bit word", nine, same_word_colour(stripe_colour(6))},
+      {"a colour the picture lacks", nine, kAbsent, true},
+      {"the picture's first colour", nine, colours_in_order(nine)[0].colour},
+      {"15 colours and one more", striped(15), kAbsent},
+      {"16 colours, the last of them", striped(16), colours_in_order(striped(16))[15].colour},
+      {"transparency stays entry 0", striped(10, true), kAbsent, true},
+  };
+  for (const Case& c : cases) {
+    const bool alpha = has_transparency(c.colour);
+    std::vector<TrueColourForm> forms = true_colour_forms(c.colour, alpha);
+    if (!c.every_form) forms = {{alpha ? "PNG RGBA" : "PNG RGB", build_png(png_recipe(alpha ? 6 : 2, 8, c.colour))}};
+    for (const TrueColourForm& form : forms) {
+      SCOPED_TRACE(c.name + ", " + form.name);
+      expect_same(form.picture, indexed_png_of(with_colour0(c.colour, c.colour0)), {"--colour0=" + hex_of(c.colour0)});
+    }
+  }
+}
+
+// colour0 counts toward the 16 entries of a palette: 16 colours and one
+// they lack are 17, refused as "more than 16" names them, the first beyond
+// 16 in the palette's order, colour0 first.
+TEST(TrueColour, Colour0CountsTowardTheSixteenEntries) {
+  const ColourOf sixteen = striped(16);
+  const FirstPixel last = colours_in_order(sixteen)[15];
+  const ColourOf seventeen = [sixteen](int k, int r) { return r == 15 && k == 23 ? opaque(1, 2, 3) : sixteen(k, r); };
+  const ColourOf eighteen = [seventeen](int k, int r) { return r == 15 && k == 22 ? opaque(0x40, 0x50, 0x60) : seventeen(k, r); };
+  const std::string last_pixel = hex_of(last.colour) + ", at (" + std::to_string(last.k) + ", " +
+                                 std::to_string(last.r) + ")";
+  struct Case {
+    std::string name;
+    ColourOf colour;
+    Colour colour0;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"16 colours and one more", sixteen, kAbsent, "17 colours, more than the 16 of a palette: the first beyond 16 is " + last_pixel},
+      {"17 colours, colour0 the 17th", seventeen, opaque(1, 2, 3),
+       "17 colours, more than the 16 of a palette: the first beyond 16 is " + last_pixel},
+      {"17 colours, colour0 the 2nd", seventeen, colours_in_order(sixteen)[1].colour,
+       "17 colours, more than the 16 of a palette: the first beyond 16 is #010203, at (23, 15)"},
+      {"17 colours and one more", seventeen, kAbsent,
+       "18 colours, more than the 16 of a palette: the first beyond 16 is " + last_pixel},
+      {"18 colours, colour0 the 18th", eighteen, opaque(1, 2, 3),
+       "18 colours, more than the 16 of a palette: the first beyond 16 is " + last_pixel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outputs out = refused(build_png(png_recipe(2, 8, c.colour)), "pic B 0 0 8 8 part.fr\npic A 0 0 8 8 t\n",
+                                {"--colour0=" + hex_of(c.colour0)});
+    EXPECT_EQ(out.result.status, 0);
+    EXPECT_EQ(out.result.errors, system_lines(records_say({"pic -> part.fr", "pic -> t"}, "pic has " + c.message + "\r\n")));
+    EXPECT_EQ(out.listing, "");
+    EXPECT_EQ(out.fr_files[0].size(), 0u);
+    // tileview --jobs takes --colour0 as tileconv does: the record is turned away.
+    TempDir dir;
+    dir.write("pic", build_png(png_recipe(2, 8, c.colour)));
+    dir.write("format.txt", "pic A 0 0 8 8 t\n");
+    const RunResult viewed = run_tileview(dir, {"--jobs", "--colour0=" + hex_of(c.colour0), "pages"});
+    EXPECT_EQ(viewed.status, 0) << viewed.errors;
+    EXPECT_NE(to_string(dir.read("pages/index.html")).find("turned away: pic has " + c.message), std::string::npos);
+  }
+}
+
+// tileview --jobs's picture `name` of record `number` of the run in `dir`
+// (its drawing, TARGET, or its source's region, TARGET-source), which it
+// wrote into dir/pages: every pixel the 12-bit word of the source's pixel,
+// and `entry0` the word of index 0.
+void expect_page_draws(const TempDir& dir, int number, const std::string& name, const ColourOf& colour,
+                       const Colour& entry0) {
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%04d-", number);
+  const DecodedPng png = decode_png(dir.read("pages/" + std::string(prefix) + name + ".png"));
+  ASSERT_EQ(png.width, static_cast<std::uint32_t>(kWidth));
+  ASSERT_EQ(png.height, static_cast<std::uint32_t>(kHeight));
+  ASSERT_FALSE(png.palette.empty());
+  EXPECT_TRUE(same_word_as(rgb_of(entry0))(rgb_of(png.palette[0])));
+  int wrong = 0;
+  for (int r = 0; r < kHeight; ++r) {
+    for (int k = 0; k < kWidth; ++k) {
+      const std::uint8_t index = png.indices[static_cast<std::size_t>(r * kWidth + k)];
+      ASSERT_LT(index, png.palette.size());
+      if (!same_word_as(rgb_of(colour(k, r)))(rgb_of(png.palette[index])) && wrong++ < 3) {
+        ADD_FAILURE() << "pixel (" << k << ", " << r << ")";
+      }
+    }
+  }
+}
+
+// The records of one source in a list of format 2 each take their own
+// colour0= (or the set line's, or none), whichever came first and whether
+// the source is kept for the run or not: each writes what it writes alone
+// from the picture stored with that palette, and tileview --jobs draws each
+// as tileconv wrote it.
+TEST(TrueColour, EachRecordOfASourceTakesItsOwnColour0) {
+  const ColourOf colour = striped(9);
+  const Colour fifth = stripe_colour(4);
+  const Colour seventh = stripe_colour(6);
+  const Colour first = colours_in_order(colour)[0].colour;
+  const std::string list = "#tileconv format=2\n"
+                           "pic A 0 0 24 16 a colour0=" + hex_of(fifth) + "\n"
+                           "pic A 0 0 24 16 b\n"
+                           "pic A 0 0 24 16 c colour0=" + hex_of(kAbsent) + "\n"
+                           "set colour0=" + hex_of(seventh) + "\n"
+                           "pic B 0 0 24 16 d.fr\n"
+                           "pic A 0 0 24 16 e colour0=" + hex_of(fifth) + "\n"
+                           "pic A 0 0 24 16 f\n";
+  // Each record alone, from the picture stored with its palette.
+  const std::vector<std::pair<std::string, Colour>> records = {
+      {"a", fifth}, {"b", first}, {"c", kAbsent}, {"e", fifth}, {"f", seventh}};
+  std::string listing;
+  for (const auto& [target, colour0] : records) {
+    listing += run_once(indexed_png_of(with_colour0(colour, colour0)), "pic A 0 0 24 16 " + target + "\n", {}, {}, {})
+                   .listing;
+  }
+  const Bytes fr = run_once(indexed_png_of(with_colour0(colour, seventh)), "pic B 0 0 24 16 d.fr\n", {}, {}, {"d.fr"})
+                       .fr_files[0];
+  for (const TrueColourForm& form : true_colour_forms(colour, false)) {
+    for (const std::string cache : {"--cache-size=256", "--cache-size=0"}) {
+      SCOPED_TRACE(form.name + ", " + cache);
+      TempDir dir;
+      dir.write("pic", form.picture);
+      dir.write("format.txt", list);
+      const RunResult result = run_tileconv(dir, {"--messages=en", cache});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(to_string(dir.read("output.txt")), listing);
+      EXPECT_EQ(dir.read("d.fr"), fr);
+      const RunResult viewed = run_tileview(dir, {"--jobs", "pages"});
+      ASSERT_EQ(viewed.status, 0) << viewed.errors;
+      // The listing's records, by their number among the records (d.fr is the fourth).
+      // Its drawing of the source's region is in the record's palette too.
+      for (const int number : {1, 2, 3, 5, 6}) {
+        const auto& [target, entry0] = records[static_cast<std::size_t>(number < 4 ? number - 1 : number - 2)];
+        SCOPED_TRACE(target);
+        expect_page_draws(dir, number, target, colour, entry0);
+        expect_page_draws(dir, number, target + "-source", colour, entry0);
+      }
+    }
+  }
+}
+
+// Where colour0= at one palette is not applied, the record's line warns in
+// the UTF-8 and English forms, and --strict counts it: an indexed picture
+// (BMP, PNG, GIF), whose colour table keeps the order its artist gave it,
+// and a palette file, whose order is the game's. The Shift_JIS form stays
+// silent, but for a note of --verbose and --strict. Nothing else changes:
+// the bytes are those of the record without colour0=. No warning where the
+// picture has no tiles to convert (1 bit), where several palettes put
+// colour0 first, or where a true-colour picture's transparency is entry 0.
+TEST(TrueColour, Colour0NotAppliedWarns) {
+  const std::string indexed = "warning: colour0 #FF00FF is not applied: an indexed picture keeps the order of its "
+                              "colour table";
+  const std::string by_file = "warning: colour0 #FF00FF is not applied: the palette is that of the palette file "
+                              "game.hex";
+  // 警告：colour0 #FF00FF は使われません：インデックスカラーの画像は色テーブルの順のままです
+  const std::string indexed_ja =
+      "\xE8\xAD\xA6\xE5\x91\x8A\xEF\xBC\x9A" "colour0 #FF00FF \xE3\x81\xAF\xE4\xBD\xBF\xE3\x82\x8F\xE3\x82\x8C\xE3\x81"
+      "\xBE\xE3\x81\x9B\xE3\x82\x93\xEF\xBC\x9A\xE3\x82\xA4\xE3\x83\xB3\xE3\x83\x87\xE3\x83\x83\xE3\x82\xAF\xE3\x82"
+      "\xB9\xE3\x82\xAB\xE3\x83\xA9\xE3\x83\xBC\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\xE3\x81\xAF\xE8\x89\xB2\xE3\x83"
+      "\x86\xE3\x83\xBC\xE3\x83\x96\xE3\x83\xAB\xE3\x81\xAE\xE9\xA0\x86\xE3\x81\xAE\xE3\x81\xBE\xE3\x81\xBE\xE3\x81"
+      "\xA7\xE3\x81\x99";
+  // タイル 2 個を書き込みました; 警告：colour0 #FF00FF は使われません：インデックスカラーの画像は色テーブルの順のままです
+  const std::string indexed_sjis =
+      "\x83^\x83" "C\x83\x8B 2 \x8C\xC2\x82\xF0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD; \x8Cx\x8D\x90"
+      "\x81" "Fcolour0 #FF00FF \x82\xCD\x8Eg\x82\xED\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x81" "F\x83" "C\x83\x93\x83" "f"
+      "\x83" "b\x83N\x83X\x83J\x83\x89\x81[\x82\xCC\x89\xE6\x91\x9C\x82\xCD\x90" "F\x83" "e\x81[\x83u\x83\x8B\x82\xCC"
+      "\x8F\x87\x82\xCC\x82\xDC\x82\xDC\x82\xC5\x82\xB7";
+  BmpRecipe one_bit;
+  one_bit.depth = 1;
+  one_bit.table_entries = 2;
+  GifRecipe gif;
+  gif.global = example_colours();
+  PngRecipe indexed_png;
+  indexed_png.palette = example_colours();
+  struct Case {
+    std::string name;
+    Bytes picture;
+    std::string job_list;
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;  // "\n" for the system's line end, or as written in the Shift_JIS form
+    std::vector<std::string> plain_arguments;  // of the run whose bytes it gives: without colour0
+  };
+  const std::vector<Case> cases = {
+      {"an 8-bit BMP", example_bmp(), "pic A 0 0 16 8 t\n", {"--messages=en", "--colour0=#FF00FF"}, 0,
+       "format.txt:1: pic -> t: " + indexed + "\n", {}},
+      {"an indexed PNG, an FR record", build_png(indexed_png), "pic B 0 0 16 8 t.fr\n",
+       {"--messages=en", "--colour0=#ff00ff"}, 0, "format.txt:1: pic -> t.fr: " + indexed + "\n", {}},
+      {"a GIF, in Japanese", build_gif(gif), "pic A 0 0 16 8 t\n", {"--messages=utf8", "--colour0=#FF00FF"}, 0,
+       "format.txt:1: pic -> t: " + indexed_ja + "\n", {}},
+      {"the key of a list of format 2", example_bmp(), "#tileconv format=2\npic A 0 0 16 8 t colour0=#FF00FF\n",
+       {"--messages=en"}, 0, "format.txt:2: pic -> t: " + indexed + "\n", {}},
+      {"--verbose adds what happened", example_bmp(), "pic A 0 0 16 8 t\n",
+       {"--messages=en", "--colour0=#FF00FF", "-v"}, 0, "format.txt:1: pic -> t: " + indexed + "; tiles written: 2\n",
+       {}},
+      {"--strict counts it", example_bmp(), "pic A 0 0 16 8 t\n", {"--messages=en", "--colour0=#FF00FF", "--strict"},
+       1, "format.txt:1: pic -> t: " + indexed + "; tiles written: 2\n", {}},
+      {"--strict removes the FR target", example_bmp(), "pic B 0 0 16 8 t.fr\n",
+       {"--messages=en", "--colour0=#FF00FF", "--strict"}, 1,
+       "format.txt:1: pic -> t.fr: " + indexed + "; tiles written: 2; t.fr removed\n", {}},
+      {"a palette file", build_png(png_recipe(2, 8, striped(3))), "pic A 0 0 16 8 t\n",
+       {"--messages=en", "--colour0=#FF00FF", "--palette=game.hex"}, 0, "format.txt:1: pic -> t: " + by_file + "\n",
+       {"--palette=game.hex"}},
+      {"Shift_JIS: silent", example_bmp(), "pic A 0 0 16 8 t\n", {"--colour0=#FF00FF"}, 0, "", {}},
+      {"Shift_JIS: the note of --verbose", example_bmp(), "pic A 0 0 16 8 t\n", {"--colour0=#FF00FF", "-v"}, 0,
+       "format.txt:1: pic -> t: " + indexed_sjis + "\r\n", {}},
+      {"a 1-bit picture", build_bmp(one_bit), "pic A 0 0 16 8 t\n", {"--messages=en", "--colour0=#FF00FF"}, 0, "",
+       {}},
+      {"several palettes take it", example_bmp(), "#tileconv format=2\npic A 0 0 16 8 t palettes=2 colour0=#FF00FF\n",
+       {"--messages=en"}, 0, "", {}},
+      {"a true-colour picture's transparency", build_png(png_recipe(6, 8, striped(3, true))), "pic A 0 0 16 8 t\n",
+       {"--messages=en", "--colour0=#FF00FF"}, 0, "", {}},
+  };
+  const std::string game = "0A141E\n" + hex_of(stripe_colour(0)).substr(1) + "\n" + hex_of(stripe_colour(1)).substr(1) +
+                           "\n" + hex_of(stripe_colour(2)).substr(1) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, plain;
+    for (const TempDir* d : {&dir, &plain}) {
+      d->write("pic", c.picture);
+      d->write("format.txt", c.job_list);
+      d->write("game.hex", game);
+    }
+    const RunResult result = run_tileconv(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.console, "");
+    const bool shift_jis = c.arguments[0].rfind("--messages=", 0) != 0;
+    EXPECT_EQ(result.errors, shift_jis ? c.errors : system_lines(c.errors));
+    // The bytes are the record's without colour0= (a palette map too, of
+    // several palettes).
+    if (c.job_list.find("palettes=2") != std::string::npos) continue;
+    const RunResult plain_result = run_tileconv(plain, c.plain_arguments);
+    EXPECT_EQ(plain_result.status, 0);
+    EXPECT_EQ(dir.read("output.txt"), plain.read("output.txt"));
+    if (c.status == 0 && plain.exists("t.fr")) {
+      EXPECT_EQ(dir.read("t.fr"), plain.read("t.fr"));
+    }
+  }
 }
 
 }  // namespace

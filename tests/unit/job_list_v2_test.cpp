@@ -64,16 +64,22 @@ std::string fault_name(Failure failure) {
     case Failure::JobListUnterminatedQuote: return "UnterminatedQuote";
     case Failure::JobListTextAfterQuote: return "TextAfterQuote";
     case Failure::JobListSetWithoutOptions: return "SetWithoutOptions";
+    case Failure::JobListOptionTwice: return "OptionTwice";
+    case Failure::JobListContinuationAtEnd: return "ContinuationAtEnd";
     default: return "other";
   }
 }
 
-// A fault as "NAME LINE:COLUMN FIELD DETAIL".
+// A fault as "NAME LINE:COLUMN FIELD DETAIL", and for a key given twice
+// " first LINE:COLUMN" after it.
 std::vector<std::string> faults_of(const JobList& list) {
   std::vector<std::string> faults;
   for (const JobListFault& f : list.faults) {
     faults.push_back(fault_name(f.failure) + " " + std::to_string(f.line) + ":" + std::to_string(f.column) + " " +
                      std::to_string(f.field) + " " + f.detail);
+    if (f.first_line != 0) {
+      faults.back() += " first " + std::to_string(f.first_line) + ":" + std::to_string(f.first_column);
+    }
   }
   return faults;
 }
@@ -99,7 +105,7 @@ TEST(JobListFormat2, TextsMakeTheseRecordsAndOptions) {
       // A backslash that ends a line goes on with the next, whatever its line end.
       {"a.bmp A 0 0 \\\n 8 8 t\nb.bmp A 0 0 8 8 u\n", {"a.bmp A 0 0 8 8 t @2", "b.bmp A 0 0 8 8 u @4"}},
       {"a.bmp A 0 0 \\\r\n8 8 t\rb.bmp \\\r A 0 0 8 8 u\r\n", {"a.bmp A 0 0 8 8 t @2", "b.bmp A 0 0 8 8 u @4"}},
-      {"\\\n a.bmp A 0 0 8 8 t \\", {"a.bmp A 0 0 8 8 t @3"}},
+      {"\\\n a.bmp A 0 0 8 8 t \\\n\n", {"a.bmp A 0 0 8 8 t @3"}},
       {"a.bmp A 0 0 8 8 t\\ \nb.bmp A 0 0 8 8 u\n", {"a.bmp A 0 0 8 8 t\\ @2", "b.bmp A 0 0 8 8 u @3"}},
       // A comment ends at its line's end, even after a backslash.
       {"# a comment \\\na.bmp A 0 0 8 8 t\n", {"a.bmp A 0 0 8 8 t @3"}},
@@ -109,14 +115,12 @@ TEST(JobListFormat2, TextsMakeTheseRecordsAndOptions) {
       {"a.bmp\tA\v0\f0  8 8\tt\n", {"a.bmp A 0 0 8 8 t @2"}},
       // A source named set is quoted; a word set elsewhere is a field.
       {"\"set\" A 0 0 8 8 set\n", {"set A 0 0 8 8 set @2"}},
-      // Options after the seven fields; bare strict is strict=yes; a later one of a key wins.
+      // Options after the seven fields; bare strict is strict=yes.
       {"a.bmp A 0 0 8 8 t c-style=const strict\n", {"a.bmp A 0 0 8 8 t @2 c-style=const@2:27 strict=yes@2:33"}},
-      {"a.bmp A 0 0 8 8 t strict=no c-style=short c-style=const\n",
-       {"a.bmp A 0 0 8 8 t @2 c-style=const@2:51 strict=no@2:26"}},
-      {"a.bmp A 0 0 8 8 t palette=\"my pal.txt\" palette=a=b.gpl\n",
-       {"a.bmp A 0 0 8 8 t @2 palette=a=b.gpl@2:48"}},
+      {"a.bmp A 0 0 8 8 t strict=no c-style=const\n", {"a.bmp A 0 0 8 8 t @2 c-style=const@2:37 strict=no@2:26"}},
       {"a.bmp A 0 0 8 8 t palette=\"my pal.txt\"\n", {"a.bmp A 0 0 8 8 t @2 palette=my pal.txt@2:27"}},
-      {"a.bmp A 0 0 8 8 t palette= palette=\"\"\n", {"a.bmp A 0 0 8 8 t @2 palette=@2:36"}},
+      {"a.bmp A 0 0 8 8 t palette=a=b.gpl\n", {"a.bmp A 0 0 8 8 t @2 palette=a=b.gpl@2:27"}},
+      {"a.bmp A 0 0 8 8 t palette=\"\"\n", {"a.bmp A 0 0 8 8 t @2 palette=@2:27"}},
       // '=' in a field is a byte like any other where its key is none.
       {"a=b.bmp A 0 0 8 8 x=y\n", {"a=b.bmp A 0 0 8 8 x=y @2"}},
       // set lines: defaults for the records after them, key by key; a record's own win.
@@ -193,6 +197,29 @@ TEST(JobListFormat2, EachFaultNamesItsLineColumnAndWhatWasExpected) {
       {"set\n", {"SetWithoutOptions 2:4 0 "}},
       {"set # nothing\na.bmp A 0 0 8 8 t\n", {"SetWithoutOptions 2:5 0 "}},
       {"set foo=1 c-style=x strict\n", {"UnknownOption 2:5 2 foo", "BadOptionValue 2:19 3 c-style=x"}},
+      // A key a line gives twice, at the second, naming where the first stands: a
+      // bare strict is strict=yes, a continued line one line, a set line a line too.
+      {"a.bmp A 0 0 8 8 t tiles=unique tiles=every\n", {"OptionTwice 2:32 9 tiles first 2:19"}},
+      {"a.bmp A 0 0 8 8 t strict=no c-style=short c-style=const\n", {"OptionTwice 2:43 10 c-style first 2:29"}},
+      {"a.bmp A 0 0 8 8 t palette=\"my pal.txt\" palette=a=b.gpl\n", {"OptionTwice 2:40 9 palette first 2:19"}},
+      {"a.bmp A 0 0 8 8 t palette= palette=\"\"\n", {"OptionTwice 2:28 9 palette first 2:19"}},
+      {"a.bmp A 0 0 8 8 t strict strict=yes\n", {"OptionTwice 2:26 9 strict first 2:19"}},
+      {"a.bmp A 0 0 8 8 t tiles=unique \\\n    blank tiles=unique\n", {"OptionTwice 3:11 10 tiles first 2:19"}},
+      {"set tiles=unique c-style=const tiles=unique-h\n", {"OptionTwice 2:32 4 tiles first 2:5"}},
+      {"a.bmp A 0 0 8 8 t c-style=long c-style=const c-style=x\n",
+       {"BadOptionValue 2:27 8 c-style=long", "OptionTwice 2:32 9 c-style first 2:19",
+        "OptionTwice 2:46 10 c-style first 2:19"}},
+      // A continuation the list ends after, with or without a line end, at its backslash.
+      {"a.bmp A 0 0 8 8 t \\", {"ContinuationAtEnd 2:19 0 "}},
+      {"a.bmp A 0 0 8 8 t\\", {"ContinuationAtEnd 2:18 0 "}},
+      {"a.bmp A 0 0 8 8 t \\\n", {"ContinuationAtEnd 2:19 0 "}},
+      {"a.bmp A 0 0 8 8 t \\\r\n", {"ContinuationAtEnd 2:19 0 "}},
+      {"set strict \\\r", {"ContinuationAtEnd 2:12 0 "}},
+      {"a.bmp A 0 0 \\\n", {"ContinuationAtEnd 2:13 0 ", "TooFewFields 3:1 4 "}},
+      {"\\", {"ContinuationAtEnd 2:1 0 "}},
+      {"a.bmp A 0 0 8 8 t foo \\\n", {"ExpectedOption 2:19 8 foo", "ContinuationAtEnd 2:23 0 "}},
+      {"\"a.bmp\"x A 0 0 8 8 t \\", {"TextAfterQuote 2:8 0 ", "ContinuationAtEnd 2:22 0 "}},
+      {"a.bmp A 0 0 8 8 t \\\x1A", {"ContinuationAtEnd 2:19 0 "}},
       // Every fault of a record and of the list, in the order of its lines.
       {"a.bmp A x y 8 8 t\nb.bmp\nc.bmp A 0 0 8 8 t\n\"d\nset",
        {"NotANumber 2:9 3 x", "NotANumber 2:11 4 y", "TooFewFields 3:6 1 ", "UnterminatedQuote 5:1 0 ",
@@ -445,6 +472,12 @@ TEST(JobListFormat2, FaultMessagesInEveryForm) {
   EXPECT_EQ(english({Failure::JobListUnterminatedQuote, 2, 1, 0, ""}), "unterminated quote");
   EXPECT_EQ(english({Failure::JobListTooFewFields, 2, 1, 6, ""}), "expected 7 fields: the record ends after field 6");
   EXPECT_EQ(english({Failure::JobListMoreFaults, 0, 0, 0, ""}), "further faults are not listed: the first 100 are");
+  EXPECT_EQ(english({Failure::JobListOptionTwice, 2, 32, 9, "tiles", 2, 19}),
+            "option 'tiles' is given twice on this line (first at column 19)");
+  EXPECT_EQ(english({Failure::JobListOptionTwice, 3, 5, 9, "tiles", 2, 19}),
+            "option 'tiles' is given twice (first at line 2, column 19)");
+  EXPECT_EQ(english({Failure::JobListContinuationAtEnd, 2, 19, 0, ""}),
+            "expected a line after the continuation '\\', not the end of the list");
   EXPECT_EQ(english({Failure::JobListExpectedOption, 2, 1, 8, "a\x01"}),
             "expected an option KEY=VALUE, not 'a\\x01'");
   EXPECT_EQ(message_text(report_of({Failure::JobListUnknownOption, 2, 9, 8, "foo"}, "format.txt"), MessageForm::Utf8),
@@ -452,15 +485,19 @@ TEST(JobListFormat2, FaultMessagesInEveryForm) {
             "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
   const int first = static_cast<int>(Failure::JobListUnknownFormat);
   for (int value = first; value <= static_cast<int>(Failure::JobListMoreFaults); ++value) {
-    const FailureReport report = report_of({static_cast<Failure>(value), 2, 1, 3, "w"}, "format.txt");
-    const std::string shift_jis = message_text(report, MessageForm::ShiftJis);
-    const std::string utf8 = message_text(report, MessageForm::Utf8);
-    const std::string text = message_text(report, MessageForm::English);
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(text.empty());
-    EXPECT_TRUE(has_bytes_above_ascii(shift_jis) && is_shift_jis(shift_jis) && !is_utf8(shift_jis));
-    EXPECT_TRUE(has_bytes_above_ascii(utf8) && is_utf8(utf8));
-    EXPECT_EQ(text.find('%'), std::string::npos);
+    // A fault of one line, and one whose first word stands on the line before.
+    for (const std::uint32_t first_line : {2u, 1u}) {
+      const FailureReport report =
+          report_of({static_cast<Failure>(value), 2, 1, 3, "w", first_line, 5}, "format.txt");
+      const std::string shift_jis = message_text(report, MessageForm::ShiftJis);
+      const std::string utf8 = message_text(report, MessageForm::Utf8);
+      const std::string text = message_text(report, MessageForm::English);
+      SCOPED_TRACE(text);
+      EXPECT_FALSE(text.empty());
+      EXPECT_TRUE(has_bytes_above_ascii(shift_jis) && is_shift_jis(shift_jis) && !is_utf8(shift_jis));
+      EXPECT_TRUE(has_bytes_above_ascii(utf8) && is_utf8(utf8));
+      EXPECT_EQ(text.find('%'), std::string::npos);
+    }
   }
 }
 

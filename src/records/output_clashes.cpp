@@ -1,0 +1,295 @@
+#include "records/output_clashes.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "output/output_modes.h"
+#include "platform.h"
+#include "records/outputs.h"
+
+namespace tileconv {
+namespace {
+
+// In the order a record writes them; the run's own outputs after.
+enum class OutputKind { FrFile, Map, Palettes, Tileset, Listing, Header, Depfile };
+
+const char* kind_noun(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::FrFile: return "FR file";
+    case OutputKind::Map: return "map";
+    case OutputKind::Palettes: return "palettes file";
+    case OutputKind::Tileset: return "tileset";
+    case OutputKind::Listing: return "listing";
+    case OutputKind::Header: return "--header file";
+    case OutputKind::Depfile: return "--depfile file";
+  }
+  return "";
+}
+
+std::string kind_text(OutputKind kind) { return std::string("the ") + kind_noun(kind); }
+
+bool is_run_output(OutputKind kind) {
+  return kind == OutputKind::Listing || kind == OutputKind::Header || kind == OutputKind::Depfile;
+}
+
+// An output of the run, small, for lists of many records: its strings are
+// made again where they are needed.
+struct Output {
+  std::uint64_t hash = 0;   // of the file it is
+  std::uint64_t time = 0;   // when the run first writes it, in record order
+  std::uint32_t index = 0;  // its record; a tileset's index among the tilesets
+  OutputKind kind = OutputKind::FrFile;
+};
+
+// The file a path is: its identity where it exists (links followed), else
+// its place, where the link it may be leads; none for the null device and
+// what is no regular file, which no output takes the place of.
+std::string file_key(const std::string& path) {
+  // Put together piece by piece, which GCC's release build does not take
+  // for an overlapping copy.
+  const platform::PathInfo info = platform::path_info(path);
+  std::string key;
+  if (info.kind == platform::PathKind::Regular) {
+    key.push_back('=');
+    key += std::to_string(info.identity.volume);
+    key += ':';
+    key += std::to_string(info.identity.index);
+  } else if (info.kind == platform::PathKind::Missing) {
+    key.push_back('@');
+    key += place_of(platform::resolved_target(path, info));
+  }
+  return key;
+}
+
+std::uint64_t hash_of(const std::string& key) { return std::hash<std::string>{}(key); }
+
+// What the outputs are made again from.
+struct RunOfOutputs {
+  const RecordSettings& run;
+  const JobList& list;
+  const RecordPalettes& palettes;
+  const SharedTilesets& tilesets;
+  const RunOutputPaths& paths;
+
+  BackgroundSettings background(std::uint32_t record) const {
+    return settings_of_record(run, list, record, palettes).background;
+  }
+  std::string target(std::uint32_t record) const { return std::string(list.records.opened_target(record)); }
+  const SharedTileset& tileset(const Output& output) const { return tilesets.sets[output.index]; }
+
+  std::string opened(const Output& output) const {
+    switch (output.kind) {
+      case OutputKind::FrFile: return target(output.index);
+      case OutputKind::Map: return fr_map_opened(target(output.index), background(output.index));
+      case OutputKind::Palettes: return fr_palettes_path(target(output.index));
+      case OutputKind::Tileset: return tileset(output).opened;
+      case OutputKind::Listing: return paths.listing;
+      case OutputKind::Header: return paths.header;
+      case OutputKind::Depfile: return paths.depfile;
+    }
+    return "";
+  }
+
+  std::string shown(const Output& output) const {
+    const auto written = [&] { return list.records[output.index].target; };
+    switch (output.kind) {
+      case OutputKind::FrFile: return written();
+      case OutputKind::Map: return fr_map_shown(written(), background(output.index));
+      case OutputKind::Palettes: return fr_palettes_path(written());
+      case OutputKind::Tileset: return tileset(output).name;
+      default: return opened(output);
+    }
+  }
+
+  // Its record, or a tileset's last.
+  std::uint32_t record_of(const Output& output) const {
+    if (output.kind == OutputKind::Tileset) return static_cast<std::uint32_t>(tileset(output).last_record);
+    return output.index;
+  }
+
+  // Where the list names it: its map= or tileset= option, else its
+  // record's first field.
+  void locate(const Output& output, std::uint32_t& line, std::uint32_t& column) const {
+    const std::uint32_t record = record_of(output);
+    line = list.records[record].line;
+    column = 1;
+    RecordOptionKey key = RecordOptionKey::Map;
+    if (output.kind == OutputKind::Tileset) {
+      key = RecordOptionKey::Tileset;
+    } else if (output.kind != OutputKind::Map || background(record).map_name.empty()) {
+      return;
+    }
+    const RecordOption* option = list.options.empty() ? nullptr : find_option(list.options.of(record), key);
+    if (option == nullptr) return;
+    line = option->line;
+    column = option->column;
+  }
+};
+
+// The outputs that may clash with another: maps, palettes files, FR
+// tilesets, and where they count the run's own.
+std::vector<Output> companions_of(const RunOfOutputs& of, bool with_run_outputs) {
+  std::vector<Output> outputs;
+  const JobList& list = of.list;
+  for (std::uint32_t i = 0; i < list.records.size(); ++i) {
+    if (!is_fr_target(list.records.opened_target(i))) continue;
+    const BackgroundSettings background = of.background(i);
+    const std::uint64_t time = 2 * std::uint64_t{i} + 1;
+    if (writes_fr_map_file(background)) outputs.push_back({0, time, i, OutputKind::Map});
+    if (writes_fr_palettes_file(background)) outputs.push_back({0, time, i, OutputKind::Palettes});
+  }
+  for (std::uint32_t t = 0; t < of.tilesets.sets.size(); ++t) {
+    const SharedTileset& tileset = of.tilesets.sets[t];
+    if (tileset.fr) outputs.push_back({0, 2 * std::uint64_t{tileset.last_record} + 2, t, OutputKind::Tileset});
+  }
+  if (with_run_outputs) {
+    if (!of.paths.header.empty()) outputs.push_back({0, UINT64_MAX, 0, OutputKind::Header});
+    if (!of.paths.depfile.empty()) outputs.push_back({0, UINT64_MAX, 0, OutputKind::Depfile});
+    // The listing clashes with none of the FR targets (the run refuses
+    // those as it always has): it counts only beside another.
+    if (!outputs.empty() && !of.paths.listing.empty()) outputs.push_back({0, 0, 0, OutputKind::Listing});
+  }
+  return outputs;
+}
+
+// Two outputs that are one file, and may be: the FR targets of two records
+// (the last wins), the same companion of two records of one FR target, an
+// FR target and the listing (refused as ever when the record runs), a
+// shared tileset and a record's FR target or map (refused as the tilesets
+// are planned), the run's own outputs among themselves (which keep their
+// rules).
+bool may_share(const RunOfOutputs& of, const Output& a, const Output& b) {
+  const auto either = [&](OutputKind x, OutputKind y) {
+    return (a.kind == x && b.kind == y) || (a.kind == y && b.kind == x);
+  };
+  if (either(OutputKind::FrFile, OutputKind::FrFile) || either(OutputKind::FrFile, OutputKind::Listing)) return true;
+  if (either(OutputKind::Tileset, OutputKind::FrFile) || either(OutputKind::Tileset, OutputKind::Map)) return true;
+  if (is_run_output(a.kind) && is_run_output(b.kind)) return true;
+  if (a.kind == b.kind && (a.kind == OutputKind::Map || a.kind == OutputKind::Palettes) && a.index != b.index) {
+    return file_key(of.target(a.index)) == file_key(of.target(b.index));
+  }
+  return false;
+}
+
+// Outputs that any third output clashes with alike: one of them stands
+// for all the others.
+bool alike(const RunOfOutputs& of, const Output& a, const Output& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == OutputKind::Map || a.kind == OutputKind::Palettes) return may_share(of, a, b);
+  return a.kind != OutputKind::Tileset || a.index == b.index;
+}
+
+// What the other output of a clash is, for the text.
+std::string described(const RunOfOutputs& of, const Output& other, const Output& at) {
+  if (is_run_output(other.kind)) return kind_text(other.kind);
+  if (other.kind == OutputKind::Tileset) {
+    std::string text = "the file of the tileset ";
+    text += of.tileset(other).name;
+    return text;
+  }
+  if (at.kind != OutputKind::Tileset && other.index == at.index) return std::string("its own ") + kind_noun(other.kind);
+  return kind_text(other.kind) + " of the record on line " + std::to_string(of.list.records[other.index].line);
+}
+
+// The clash of `later` with an output written before it; the fault stands
+// where the list names an output of a record, the later one where both are.
+OutputClash clash_of(const RunOfOutputs& of, const Output& earlier, const Output& later) {
+  const bool at_later = !is_run_output(later.kind);
+  const Output& at = at_later ? later : earlier;
+  const Output& other = at_later ? earlier : later;
+  OutputClash clash;
+  clash.of_tileset = at.kind == OutputKind::Tileset;
+  clash.record = of.record_of(at);
+  clash.later = of.shown(at);
+  of.locate(at, clash.line, clash.column);
+  clash.error = kind_text(at.kind) + " " + clash.later + " is also " + described(of, other, at);
+  return clash;
+}
+
+bool written_before(const Output& a, const Output& b) {
+  if (a.hash != b.hash) return a.hash < b.hash;
+  if (a.time != b.time) return a.time < b.time;
+  return a.kind < b.kind;
+}
+
+// The FR targets that may be one of `outputs`' files, by their hashes: a
+// list of many FR records keeps only those.
+void add_fr_targets(const RunOfOutputs& of, std::vector<Output>& outputs) {
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(outputs.size());
+  for (const Output& output : outputs) hashes.push_back(output.hash);
+  std::sort(hashes.begin(), hashes.end());
+  const JobList& list = of.list;
+  for (std::uint32_t i = 0; i < list.records.size(); ++i) {
+    if (!is_fr_target(list.records.opened_target(i)) || shares_tileset(of.background(i))) continue;
+    const std::string key = file_key(of.target(i));
+    if (key.empty()) continue;
+    const std::uint64_t hash = hash_of(key);
+    if (std::binary_search(hashes.begin(), hashes.end(), hash)) {
+      outputs.push_back({hash, 2 * std::uint64_t{i} + 1, i, OutputKind::FrFile});
+    }
+  }
+}
+
+// The clashes among the outputs of one hash, in the order they are
+// written: each output against those that hold the file so far, a few at
+// most, since any two of them may share it.
+void clashes_of_group(const RunOfOutputs& of, const std::vector<Output>& group, std::vector<OutputClash>& clashes) {
+  std::vector<std::pair<std::string, std::vector<const Output*>>> holders;  // by the file's key
+  for (const Output& output : group) {
+    const std::string key = file_key(of.opened(output));
+    if (key.empty()) continue;
+    auto file = std::find_if(holders.begin(), holders.end(), [&](const auto& held) { return held.first == key; });
+    if (file == holders.end()) file = holders.insert(holders.end(), {key, {}});
+    std::vector<const Output*>& held = file->second;
+    const auto other =
+        std::find_if(held.begin(), held.end(), [&](const Output* h) { return !may_share(of, *h, output); });
+    if (other != held.end()) {
+      clashes.push_back(clash_of(of, **other, output));
+    } else if (std::none_of(held.begin(), held.end(), [&](const Output* h) { return alike(of, *h, output); })) {
+      held.push_back(&output);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<OutputClash> find_output_clashes(const RecordSettings& run, const JobList& list,
+                                             const RecordPalettes& palettes, const SharedTilesets& tilesets,
+                                             const RunOutputPaths& run_outputs, bool with_run_outputs) {
+  const RunOfOutputs of{run, list, palettes, tilesets, run_outputs};
+  std::vector<Output> outputs = companions_of(of, with_run_outputs);
+  if (outputs.empty()) return {};
+  for (Output& output : outputs) output.hash = hash_of(file_key(of.opened(output)));
+  add_fr_targets(of, outputs);
+  std::sort(outputs.begin(), outputs.end(), written_before);
+  std::vector<OutputClash> clashes;
+  for (std::size_t first = 0; first < outputs.size();) {
+    std::size_t end = first + 1;
+    while (end < outputs.size() && outputs[end].hash == outputs[first].hash) ++end;
+    if (end - first > 1) {
+      clashes_of_group(of, std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(first),
+                                               outputs.begin() + static_cast<std::ptrdiff_t>(end)),
+                       clashes);
+    }
+    first = end;
+  }
+  std::stable_sort(clashes.begin(), clashes.end(), [](const OutputClash& a, const OutputClash& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return clashes;
+}
+
+
+void refuse_later_outputs(const std::vector<OutputClash>& clashes, SharedTilesets& tilesets,
+                          std::unordered_map<std::size_t, std::string>& refused) {
+  for (const OutputClash& clash : clashes) {
+    if (!clash.of_tileset) {
+      refused.emplace(clash.record, clash.later);
+    } else if (SharedTileset* tileset = tilesets.find(clash.later)) {
+      tileset->refused = true;
+    }
+  }
+}
+
+}  // namespace tileconv
