@@ -287,6 +287,8 @@ int run(const Options& options, const PaletteFile* palette) {
     return kStatusUsage;
   }
   state.paths.sources_from = command_line_path(options.sources_from, state.job_list.text);
+  // A UTF-8 list's palette files are opened as its sources are, before them.
+  if (paths_are_utf8(state.job_list.text)) platform::use_utf8_paths();
   const std::vector<PaletteFault> palette_faults =
       read_record_palettes(state.job_list, state.record_palettes, state.paths.sources_from);
   if (!palette_faults.empty()) {

@@ -182,6 +182,24 @@ TEST(TravellingJobLists, AUtf8JobListOnWindows) {
   }
 }
 
+// On Windows: a UTF-8 list's palette files are opened as UTF-8, as its
+// sources are, though they are read before the sources are looked for.
+TEST(TravellingJobLists, APaletteFileOfAUtf8JobListOnWindows) {
+  if (!runs_behind_runner()) GTEST_SKIP() << "for the Windows executable";
+  const auto run_with = [](const std::string& palette) {
+    TempDir dir;
+    dir.write("chr.bmp", example_bmp());
+    dir.write(palette, example_bmp(8, 8));
+    dir.write("format.txt", "#tileconv format=2\nchr.bmp A 0 0 16 8 chr palette=" + palette + "\n");
+    const RunResult result = run_tileconv(dir);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    return dir.exists("output.txt") ? to_string(dir.read("output.txt")) : std::string();
+  };
+  const std::string listing = run_with("palette.bmp");
+  EXPECT_FALSE(listing.empty());
+  EXPECT_EQ(run_with(kPictureUtf8 + ".bmp"), listing);
+}
+
 // On Windows: a Shift_JIS job list of half-width katakana whose bytes happen
 // to be valid UTF-8 names no file read as UTF-8, and is read in the code
 // page after all, its target with it.
