@@ -463,6 +463,21 @@ std::map<std::string, std::uintmax_t> names_and_sizes(const TempDir& dir) {
 
 // A picture that would be written over the file it is drawn from, by any
 // name, is an error of the command line, in both single-picture forms.
+// tileview refuses to draw `picture` over `input`, a command-line error,
+// and writes nothing.
+void expect_refused_over_input(const TempDir& dir, const std::vector<std::string>& arguments,
+                               const std::string& picture, const std::string& input) {
+  const Bytes kept = dir.read(input);
+  const auto before = names_and_sizes(dir);
+  const RunResult result = run_tileview(dir, arguments);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, "tileview: the picture " + picture + " would replace its input " + input +
+                               ": nothing is written\n");
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(dir.read(input), kept) << "the input is intact";
+  EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+}
+
 TEST(Tileview, NeverDrawsOverItsInput) {
   enum class Alias { None, HardLink, SymbolicLink };
   struct Case {
@@ -505,15 +520,7 @@ TEST(Tileview, NeverDrawsOverItsInput) {
       ADD_FAILURE() << "cannot make " << alias << ": " << linked.message();
       continue;
     }
-    const Bytes input = dir.read(c.input);
-    const auto before = names_and_sizes(dir);
-    const RunResult result = run_tileview(dir, c.arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors,
-              "tileview: the picture " + c.picture + " would replace its input " + c.input + ": nothing is written\n");
-    EXPECT_EQ(result.console, "");
-    EXPECT_EQ(dir.read(c.input), input) << "the input is intact";
-    EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+    expect_refused_over_input(dir, c.arguments, c.picture, c.input);
     if (c.alias == Alias::SymbolicLink) {
       EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / alias));
     }
@@ -609,15 +616,7 @@ TEST(Tileview, NeverDrawsOverTheMapsAndPalettesItReads) {
     if (c.alias == Alias::HardLink) std::filesystem::create_hard_link(dir.path() / c.input, dir.path() / c.picture, linked);
     if (c.alias == Alias::SymbolicLink) std::filesystem::create_symlink(c.input, dir.path() / c.picture, linked);
     ASSERT_FALSE(linked) << "cannot make " << c.picture << ": " << linked.message();
-    const Bytes input = dir.read(c.input);
-    const auto before = names_and_sizes(dir);
-    const RunResult result = run_tileview(dir, c.arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors,
-              "tileview: the picture " + c.picture + " would replace its input " + c.input + ": nothing is written\n");
-    EXPECT_EQ(result.console, "");
-    EXPECT_EQ(dir.read(c.input), input) << "the input is intact";
-    EXPECT_EQ(names_and_sizes(dir), before) << "nothing is written";
+    expect_refused_over_input(dir, c.arguments, c.picture, c.input);
   }
 }
 
