@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "convert/palette_packing.h"
@@ -63,16 +64,28 @@ std::vector<int> numbers_from(int first, int count) {
   return numbers;
 }
 
+// Each cell's pixels in its palette, as the second pass over a record's
+// bands gives them; a cell its palette does not hold is all kNoEntry.
+std::vector<TilePixels> cells_in_palettes(const RegionTiles& region, const TilePalettes& result) {
+  std::vector<TilePixels> cells;
+  for (std::size_t cell = 0; cell < region.cells.size(); ++cell) {
+    TilePixels remapped{};
+    if (!remap_cell(result, cell, region.cells[cell], remapped)) remapped.fill(kNoEntry);
+    cells.push_back(remapped);
+  }
+  return cells;
+}
+
 // Every pixel drawn back through its cell's palette is the source's word.
 void expect_draws_back(const RegionTiles& region, const TilePalettes& result) {
-  ASSERT_EQ(result.cells.size(), region.cells.size());
   ASSERT_EQ(result.palette_of_cell.size(), region.cells.size());
+  const std::vector<TilePixels> cells = cells_in_palettes(region, result);
   for (std::size_t cell = 0; cell < region.cells.size(); ++cell) {
     const int palette = result.palette_of_cell[cell];
     ASSERT_GE(palette, 0);
     ASSERT_LT(palette, static_cast<int>(result.palettes.size()));
     for (std::size_t p = 0; p < 64; ++p) {
-      const std::uint8_t entry = result.cells[cell][p];
+      const std::uint8_t entry = cells[cell][p];
       ASSERT_LT(entry, 16);
       EXPECT_EQ(result.palettes[static_cast<std::size_t>(palette)].words[entry],
                 palette_word_of(region.colours[region.cells[cell][p]]))
@@ -217,7 +230,7 @@ TEST(PalettePacking, AColourListOnePaletteHoldsIsThatPaletteAsItIs) {
     ASSERT_FALSE(packed_tile_palettes(region, 1, result).has_value());
     ASSERT_EQ(result.palettes.size(), 1u);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(result.palettes[0].words[i], palette_word_of(region.colours[i]));
-    EXPECT_EQ(result.cells, region.cells);
+    EXPECT_EQ(cells_in_palettes(region, result), region.cells);
     EXPECT_EQ(result.palette_of_cell, (std::vector<int>(4, 0)));
   }
 }
@@ -255,7 +268,7 @@ TEST(PalettePacking, SameRegionSamePalettes) {
   ASSERT_EQ(first.palettes.size(), second.palettes.size());
   for (std::size_t p = 0; p < first.palettes.size(); ++p) EXPECT_EQ(first.palettes[p].words, second.palettes[p].words);
   EXPECT_EQ(first.palette_of_cell, second.palette_of_cell);
-  EXPECT_EQ(first.cells, second.cells);
+  EXPECT_EQ(cells_in_palettes(region, first), cells_in_palettes(region, second));
   EXPECT_EQ(first.packing.steps, second.packing.steps);
   expect_draws_back(region, first);
 }
@@ -364,7 +377,7 @@ TEST(PalettePacking, NoSetsNoPalettes) {
   EXPECT_TRUE(packing.palettes.empty());
   TilePalettes result;
   EXPECT_FALSE(packed_tile_palettes(RegionTiles{}, 4, result).has_value());
-  EXPECT_TRUE(result.cells.empty());
+  EXPECT_TRUE(result.palette_of_cell.empty());
 }
 
 TEST(PalettePacking, CellsOfEqualColoursShareASet) {
@@ -490,7 +503,7 @@ TEST(FixedPalettes, EachTileTakesTheFirstPaletteThatHoldsItsColours) {
   ASSERT_EQ(result.palettes.size(), 3u);
   EXPECT_EQ(result.palettes[2].words[2], word_of_number(41));
   EXPECT_EQ(result.palettes[2].words[3], 0);  // past the file's end
-  EXPECT_EQ(result.cells[1][0], 10);           // colour 20 is entry 10 of palette 1
+  EXPECT_EQ(cells_in_palettes(region, result)[1][0], 10);  // colour 20 is entry 10 of palette 1
   expect_draws_back(region, result);
   // With fewer palettes allowed, the later ones are not there to hold.
   const std::optional<PaletteFailure> failure = fixed_tile_palettes(region, file, 2, result);
@@ -513,8 +526,8 @@ TEST(FixedPalettes, TheTwelveBitNearMatchHoldsWithinEachPalette) {
   TilePalettes result;
   ASSERT_FALSE(fixed_tile_palettes(region, palette_file_of(numbers), 2, result).has_value());
   EXPECT_EQ(result.palette_of_cell, (std::vector<int>{1}));
-  EXPECT_EQ(result.cells[0][0], 2);
-  EXPECT_EQ(result.cells[0][1], 1);
+  EXPECT_EQ(cells_in_palettes(region, result)[0][0], 2);
+  EXPECT_EQ(cells_in_palettes(region, result)[0][1], 1);
 }
 
 TEST(FixedPalettes, TransparencyIsEntryZeroOfEveryPalette) {
@@ -524,8 +537,8 @@ TEST(FixedPalettes, TransparencyIsEntryZeroOfEveryPalette) {
   const RegionTiles transparent = region_of(1, {{0, 7}}, true);
   TilePalettes result;
   ASSERT_FALSE(fixed_tile_palettes(transparent, palette_file_of(numbers), 1, result).has_value());
-  EXPECT_EQ(result.cells[0][0], 0);
-  EXPECT_EQ(result.cells[0][1], 3);
+  EXPECT_EQ(cells_in_palettes(transparent, result)[0][0], 0);
+  EXPECT_EQ(cells_in_palettes(transparent, result)[0][1], 3);
   // Opaque, colour 0 is a colour the palette must hold.
   const RegionTiles opaque = region_of(1, {{0, 7}}, false);
   const std::optional<PaletteFailure> failure = fixed_tile_palettes(opaque, palette_file_of(numbers), 1, result);
