@@ -119,6 +119,10 @@ std::size_t cell_beyond(const TileColourSets& sets, int most, std::vector<Colour
   return 0;  // not met: packing tries this first-fit too
 }
 
+// The count a failure gives is the bound of the tiles' sets, which does
+// not change with the palettes allowed; only where the search showed that
+// no packing into `most` exists (the bound allowing it) does the failure
+// say one more.
 std::optional<PaletteFailure> too_many_palettes(const RegionTiles& region, const TileColourSets& sets,
                                                 const PackingStats& stats, int most, const CellPixels& pixels_of) {
   std::vector<ColourSet> palettes;
@@ -126,8 +130,9 @@ std::optional<PaletteFailure> too_many_palettes(const RegionTiles& region, const
   const TilePixels pixels = pixels_of(cell);
   const int pixel = pixel_to_name(pixels, palettes);
   PaletteFailure failure = failure_at(region, cell, pixel, PaletteProblem::TooManyPalettes);
-  failure.count = stats.lower_bound;
-  failure.proved = stats.lower_bound > most;
+  const int bound = palettes_bound(sets.sets, kColoursBesideZero);
+  failure.proved = bound > most || !stats.step_bound_reached;
+  failure.count = failure.proved ? std::max(bound, most + 1) : bound;
   failure.lower_bound = stats.lower_bound;
   failure.rgb = rgb_of_colour(region, pixels[static_cast<std::size_t>(pixel)]);
   return failure;

@@ -44,10 +44,13 @@ struct RegionTiles {
 
 // Why a region's tiles take no palettes: a tile of more colours than a
 // palette holds (`count` its colours besides colour 0), no packing into
-// the palettes allowed (`count` and `lower_bound` the fewest palettes the
-// bounds and the search show a packing needs, `proved` where that is more
-// than allowed, not where the search was cut off first), a tile that no
-// fixed palette holds (`rgb` a colour missing).
+// the palettes allowed (`count` the fewest palettes a packing needs as far
+// as is known: the bound of the tiles' colour sets, palettes_bound, which
+// the palettes allowed do not change, or where the search showed that none
+// of them holds the tiles, one more than allowed; `proved` where more are
+// needed than allowed, not where the search was cut off first; and
+// `lower_bound` what the packing's bounds and search showed), a tile that
+// no fixed palette holds (`rgb` a colour missing).
 enum class PaletteProblem { TileTooManyColours, TooManyPalettes, TileInNoPalette };
 
 // The problem and where it is: the tile's cell (column and row in the

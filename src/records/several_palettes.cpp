@@ -192,7 +192,6 @@ FailureReport report_of_palette_failure(const PaletteFailure& failure, int most,
       break;
     case PaletteProblem::TooManyPalettes:
       report.failure = failure.proved ? Failure::TooManyPalettes : Failure::NoPackingFound;
-      detail.count = failure.proved ? failure.count : std::max(failure.lower_bound, 1);
       break;
     case PaletteProblem::TileInNoPalette:
       report.failure = Failure::TileInNoPalette;

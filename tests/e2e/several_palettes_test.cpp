@@ -399,6 +399,57 @@ struct Lcg {
   }
 };
 
+// Eight cells of eight colours each that no two of share a palette, then
+// 120 cells of 3 to 7 of 105 colours, which any two of share: the bound is
+// 8 palettes (the eight cells; the colours alone need 7), first-fit needs
+// far more, and the search cannot settle 10 or 14 palettes within its
+// steps.
+CellPicture eight_apart_among_many() {
+  CellPicture picture;
+  picture.across = 16;
+  for (int g = 0; g < 8; ++g) picture.cells.push_back(numbers(1 + 8 * g, 8));
+  Lcg lcg{5};
+  for (int k = 0; k < 120; ++k) {
+    const int size = 3 + lcg.below(5);
+    std::vector<int> colours;
+    while (static_cast<int>(colours.size()) < size) {
+      const int c = 1 + lcg.below(105);
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+    picture.cells.push_back(colours);
+  }
+  return picture;
+}
+
+// The count a message gives is the bound the tiles' colours show, whatever
+// the palettes allowed: beyond them it is proved, within them the search
+// ran out of steps first, and the message says so.
+TEST(SeveralPalettes, TheBoundInTheMessageIsTheSameWhateverTheCountAllowed) {
+  const CellPicture picture = eight_apart_among_many();
+  struct Case {
+    int most;
+    std::string message;
+  };
+  const Case cases[] = {
+      {6, "bg.png needs at least 8 palettes, more than the 6 allowed: the tile at cell (6, 0) fits none of them, its "
+          "colour #113355 at (49, 0)"},
+      {7, "bg.png needs at least 8 palettes, more than the 7 allowed: the tile at cell (7, 0) fits none of them, its "
+          "colour #993355 at (57, 0)"},
+      {10, "no packing of bg.png into 10 palettes was found within the search's steps (at least 8 are needed): the "
+           "tile at cell (11, 1) fits none of them, its colour #445555 at (94, 8)"},
+      {14, "no packing of bg.png into 14 palettes was found within the search's steps (at least 8 are needed): the "
+           "tile at cell (8, 2) fits none of them, its colour #556655 at (65, 16)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.most);
+    TempDir dir;
+    const RecordRun run = run_record(dir, picture, "palettes=" + std::to_string(c.most));
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.errors, system_lines("format.txt:2: bg.png -> bg: " + c.message + "\n"));
+    EXPECT_EQ(run.listing, "");
+  }
+}
+
 // Cells of 3 to 9 colours of one of seven runs of 15 colours, each run
 // beginning 12 colours after the one before: 87 colours, a palette or so a
 // run.

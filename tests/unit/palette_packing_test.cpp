@@ -475,6 +475,96 @@ TEST(PalettePacking, APictureFarBeyondThePalettesAllowedIsTurnedAwayAtOnce) {
   EXPECT_TRUE(packing.palettes.empty());
 }
 
+ColourSet set_of(const std::vector<int>& colours) {
+  ColourSet set;
+  for (const int colour : colours) add_colour(set, colour);
+  return set;
+}
+
+// Four sets of 8 colours: A, B and C share no palette with each other
+// (16 colours together), D shares one with A and with B but not with C.
+// Taken in their order A, B, C are kept and D is not; D first keeps D and
+// C.
+std::vector<std::vector<int>> a_b_c_d() {
+  std::vector<int> d = numbers_from(1, 4);
+  for (const int c : numbers_from(9, 4)) d.push_back(c);
+  return {numbers_from(1, 8), numbers_from(9, 8), numbers_from(17, 8), d};
+}
+
+TEST(PalettesBound, SetsThatShareNoPaletteAndTheColoursAllBoundTheCount) {
+  std::vector<std::vector<int>> fifteen_each;  // 20 sets of 15 of 30 colours: no two share a palette
+  for (int k = 0; k < 20; ++k) fifteen_each.push_back(numbers_from(1 + k, 15));
+  std::vector<std::vector<int>> pairs;  // 30 pairs, 60 colours: any two share one
+  for (int k = 0; k < 30; ++k) pairs.push_back(numbers_from(1 + 2 * k, 2));
+  const std::vector<std::vector<int>> abcd = a_b_c_d();
+  // 1100 sets of 15 of 255 colours, all different: no two share a palette,
+  // and the count stops at kMostSetsApart.
+  const std::vector<std::vector<int>> many = random_cells(5, 1100, 255, 15, 15);
+  struct Case {
+    std::string name;
+    std::vector<std::vector<int>> sets;
+    int bound;
+  };
+  const Case cases[] = {
+      {"no sets", {}, 0},
+      {"colour 0 alone", {{}}, 1},
+      {"sets that share no palette", fifteen_each, 20},
+      {"the colours together", pairs, 4},
+      {"in their order", abcd, 3},
+      {"the same sizes, D first", {abcd[3], abcd[0], abcd[1], abcd[2]}, 2},
+      {"the larger first, whatever the order", {abcd[0], {40, 41}, abcd[1], abcd[2], abcd[3]}, 3},
+      {"more than the count takes", many, kMostSetsApart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ColourSet> sets;
+    for (const std::vector<int>& colours : c.sets) sets.push_back(set_of(colours));
+    EXPECT_EQ(palettes_bound(sets), c.bound);
+  }
+}
+
+TEST(PalettesBound, AFailureGivesTheBoundWhateverThePalettesAllowed) {
+  // Far beyond 16 palettes: the same count at every number allowed, which
+  // the bounds alone prove.
+  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  const int bound = palettes_bound(sets_of(region));
+  ASSERT_GT(bound, 16);
+  for (const int most : {1, 4, 9, 16}) {
+    SCOPED_TRACE(most);
+    TilePalettes result;
+    const std::optional<PaletteFailure> failure = packed_tile_palettes(region, most, result);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+    EXPECT_EQ(failure->count, bound);
+    EXPECT_TRUE(failure->proved);
+  }
+  // The search cut off before it finds the 16 that hold eight traps: the
+  // bound, 16, and no proof.
+  TilePalettes result;
+  const std::optional<PaletteFailure> cut = packed_tile_palettes(eight_traps(), 16, result, 10);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->count, 16);
+  EXPECT_FALSE(cut->proved);
+}
+
+TEST(PalettesBound, WhereTheSearchRulesTheCountOutTheFailureSaysOneMore) {
+  // D first: the bound is 2, but A, B and C need a palette each, which the
+  // search shows for 2 palettes; allowed 1, the bound alone shows it.
+  const std::vector<std::vector<int>> abcd = a_b_c_d();
+  const RegionTiles region = region_of(4, {abcd[3], abcd[0], abcd[1], abcd[2]});
+  TilePalettes result;
+  std::optional<PaletteFailure> failure = packed_tile_palettes(region, 2, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->count, 3);
+  EXPECT_TRUE(failure->proved);
+  failure = packed_tile_palettes(region, 1, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->count, 2);
+  EXPECT_TRUE(failure->proved);
+  EXPECT_FALSE(packed_tile_palettes(region, 3, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 3u);
+}
+
 // A palette file of the colours given by number, -1 for an entry of the
 // same 12-bit word as colour 1 but other low bits.
 TargetPalette palette_file_of(const std::vector<int>& numbers) {
