@@ -1,6 +1,7 @@
 #include "records/process_record.h"
 
 #include <cstdint>
+#include <new>
 
 #include "encoding.h"
 #include "output/fr_file.h"
@@ -670,15 +671,20 @@ std::optional<FailureReport> write_listing_record(const JobRecord& record, Check
 
 // Loads and checks the record's source and converts it; false when the
 // source is missing. The source is let go before the record's outputs are
-// finished.
+// finished. Memory that cannot be had on the way turns the record away,
+// all it holds given back, and the run goes on.
 bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
                       RecordOutputs& outputs, RecordVerdict& verdict) {
-  SourceFile file;
-  SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
-  const ColourRules rules = rules_of(context);
-  RecordSource source = check_record_source(record, verdict.plan, file, rules, cache, &source_info);
-  if (source.missing) return false;
-  convert_record(record, source.check, context, outputs, verdict);
+  try {
+    SourceFile file;
+    SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
+    const ColourRules rules = rules_of(context);
+    RecordSource source = check_record_source(record, verdict.plan, file, rules, cache, &source_info);
+    if (source.missing) return false;
+    convert_record(record, source.check, context, outputs, verdict);
+  } catch (const std::bad_alloc&) {
+    ended(verdict, RecordEnd::TurnedAway, {Failure::OutOfMemory, record.source_path, 0, {}}, true);
+  }
   return true;
 }
 
