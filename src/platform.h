@@ -178,6 +178,11 @@ std::FILE* create_temporary(const std::string& directory, std::string& path);
 // `path`, from create_temporary, is no longer removed by a signal.
 void forget_temporary(const std::string& path);
 
+// Removes every temporary file that a signal would remove now, and forgets
+// it: for a program that ends where it cannot finish its outputs (memory
+// that cannot be had), so that it leaves none behind.
+void remove_temporaries();
+
 // The name's beginning of every temporary file.
 constexpr const char* kTemporaryPrefix = ".tileconv-";
 

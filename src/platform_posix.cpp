@@ -318,6 +318,14 @@ void forget_temporary(const std::string& path) {
   }
 }
 
+void remove_temporaries() {
+  const SignalsHeld held;
+  for (char* pending : pending_temporaries) {
+    if (pending[0] != '\0') unlink(pending);
+    pending[0] = '\0';
+  }
+}
+
 bool replace_file(const std::string& from, const std::string& to, const PathInfo& to_info) {
   if (!is_file_name(from) || !is_file_name(to)) return false;
   // The replacement keeps the permissions of the file it replaces, where

@@ -295,6 +295,13 @@ void forget_temporary(const std::string& path) {
   }
 }
 
+void remove_temporaries() {
+  for (wchar_t* pending : pending_temporaries) {
+    if (pending[0] != L'\0') DeleteFileW(pending);
+    pending[0] = L'\0';
+  }
+}
+
 bool replace_file(const std::string& from, const std::string& to, const PathInfo&) {
   if (!is_file_name(from) || !is_file_name(to)) return false;
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

@@ -71,7 +71,8 @@ std::vector<ColourSet> maximal_sets(const std::vector<ColourSet>& sets) {
 }
 
 // Sets that no two of can share a palette each need one of their own: the
-// greedy choice of such sets, in the order given, bounds the count from
+// greedy choice of such sets, in the order given (each taken where it
+// shares no palette with any taken before it), bounds the count from
 // below, as do all the colours together. The choice stops once it shows
 // more than `most`.
 int lower_bound_of(const std::vector<ColourSet>& sets, const std::vector<int>& order, int capacity, int most) {
@@ -79,14 +80,16 @@ int lower_bound_of(const std::vector<ColourSet>& sets, const std::vector<int>& o
   ColourSet all;
   for (const ColourSet& set : sets) all = united(all, set);
   const int by_colours = (colour_count(all) + capacity - 1) / capacity;
-  std::vector<const ColourSet*> apart;
+  std::vector<ColourSet> apart;
   for (const int k : order) {
     if (static_cast<int>(apart.size()) > most) break;
     const ColourSet& set = sets[static_cast<std::size_t>(k)];
-    const bool clashes_with_all = std::all_of(apart.begin(), apart.end(), [&](const ColourSet* other) {
-      return colour_count(united(*other, set)) > capacity;
+    // The latest taken are the smallest, the likeliest to share a palette
+    // with this one: looked at first, they end the look soonest.
+    const bool clashes_with_all = std::all_of(apart.rbegin(), apart.rend(), [&](const ColourSet& other) {
+      return colour_count(united(other, set)) > capacity;
     });
-    if (clashes_with_all) apart.push_back(&set);
+    if (clashes_with_all) apart.push_back(set);
   }
   return std::max({1, by_colours, static_cast<int>(apart.size())});
 }
@@ -358,8 +361,12 @@ Packing first_fit_decreasing(const std::vector<ColourSet>& sets, int capacity) {
   first_fit(sets, order, capacity, std::numeric_limits<int>::max(), packing.palettes, packing.palette_of_set);
   packing.stats.first_fit = static_cast<int>(packing.palettes.size());
   packing.stats.searched = packing.stats.first_fit;
-  packing.stats.lower_bound = lower_bound_of(sets, order, capacity, std::numeric_limits<int>::max());
+  packing.stats.lower_bound = palettes_bound(sets, capacity);
   return packing;
+}
+
+int palettes_bound(const std::vector<ColourSet>& sets, int capacity) {
+  return lower_bound_of(sets, by_decreasing_size(sets), capacity, kMostSetsApart - 1);
 }
 
 Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity, std::int64_t step_limit, int most) {

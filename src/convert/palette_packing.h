@@ -73,6 +73,19 @@ struct Packing {
 Packing pack_palettes(const std::vector<ColourSet>& sets, int capacity = 15,
                       std::int64_t step_limit = kPackingSearchSteps, int most = std::numeric_limits<int>::max());
 
+// The fewest palettes any packing of `sets` needs, as the sets themselves
+// show, whatever number of palettes is allowed: two sets that together
+// hold more than `capacity` colours share no palette, so of the sets by
+// decreasing size (the earlier of equal sizes first) each one that shares
+// none with any taken before it is taken, and each needs a palette of its
+// own; and all the colours together need their count over `capacity`,
+// rounded up. The larger of the two; 0 for no sets. The taking stops at
+// kMostSetsApart sets, far beyond any palettes a record may ask for: each
+// set taken is compared with all taken before, and a picture of a hundred
+// thousand tiles that share no palette would cost minutes to count whole.
+constexpr int kMostSetsApart = 1024;
+int palettes_bound(const std::vector<ColourSet>& sets, int capacity = 15);
+
 // First-fit by decreasing size alone: the sets from the largest (the
 // earlier of equal sizes first), each into the first palette it fits, or a
 // new one. The palettes in the order they were opened; each set's palette.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,25 +26,31 @@ constexpr int kColoursBesideZero = 15;
 // colour list (or, once its palette is known, of that palette).
 using TilePixels = std::array<std::uint8_t, 64>;
 
-// A region's cells before their palettes are known: every pixel an index of
-// the picture's own colour list, which holds the colours in order of first
-// appearance (rows from the top), colour 0 first: the picture's
-// transparency where it has one, else the colour every palette shares.
+// A region as its cells' palettes are found: where it lies, and its colour
+// list, which holds the picture's colours in order of first appearance
+// (rows from the top), colour 0 first: the picture's transparency where it
+// has one, else the colour every palette shares. A record's cells come one
+// at a time from its bands, and are never all held: the functions below
+// take them so. A region given whole at once (the tests, the benchmark)
+// holds them in `cells` too.
 struct RegionTiles {
   std::int64_t cells_across = 0;
   std::int64_t left = 0;  // the region's top-left pixel in the picture
   std::int64_t top = 0;
   std::vector<ColourEntry> colours;  // at most 256
   bool colour0_transparent = false;
-  std::vector<TilePixels> cells;  // rows of cells from the top, each left to right
+  std::vector<TilePixels> cells;  // rows of cells from the top, each left to right, where held whole
 };
 
 // Why a region's tiles take no palettes: a tile of more colours than a
 // palette holds (`count` its colours besides colour 0), no packing into
-// the palettes allowed (`count` and `lower_bound` the fewest palettes the
-// bounds and the search show a packing needs, `proved` where that is more
-// than allowed, not where the search was cut off first), a tile that no
-// fixed palette holds (`rgb` a colour missing).
+// the palettes allowed (`count` the fewest palettes a packing needs as far
+// as is known: the bound of the tiles' colour sets, palettes_bound, which
+// the palettes allowed do not change, or where the search showed that none
+// of them holds the tiles, one more than allowed; `proved` where more are
+// needed than allowed, not where the search was cut off first; and
+// `lower_bound` what the packing's bounds and search showed), a tile that
+// no fixed palette holds (`rgb` a colour missing).
 enum class PaletteProblem { TileTooManyColours, TooManyPalettes, TileInNoPalette };
 
 // The problem and where it is: the tile's cell (column and row in the
@@ -63,43 +71,81 @@ struct PaletteFailure {
 };
 
 // The colours of each distinct set the tiles use (colour 0 left out),
-// in order of the first cell that uses it, and each cell's set.
+// in order of the first cell that uses it, and each cell's set: all that
+// the packing keeps of a cell. `numbers` finds a set again (each slot a
+// set's number, or -1), and `last` is the set of the cell before.
 struct TileColourSets {
   std::vector<ColourSet> sets;
   std::vector<int> set_of_cell;
+  std::vector<int> numbers;
+  int last = -1;
 };
 
-// Each cell's colours other than colour 0; a cell of more than 15 fails,
-// naming the pixel where its 16th appears.
+// Takes the next cell's colours other than colour 0 (cell `cell`, in cell
+// order); a cell of more than 15 fails, naming the pixel where its 16th
+// appears, and is not taken.
+std::optional<PaletteFailure> take_cell_colours(const RegionTiles& region, std::size_t cell, const TilePixels& pixels,
+                                                TileColourSets& found);
+
+// The same for every cell of a region held whole, from the first.
 std::optional<PaletteFailure> tile_colour_sets(const RegionTiles& region, TileColourSets& found);
 
 // The palettes a region's tiles take: 16 words each, entry 0 the shared
-// colour, unused entries 0; each cell's palette number and its pixels as
-// indices of that palette. `packing` says how packed palettes were found.
+// colour, unused entries 0; each cell's palette number, and where each
+// palette holds each colour of the colour list (kNoEntry where it does
+// not), or, for the colour list as one palette, every pixel as it is.
+// `packing` says how packed palettes were found.
+constexpr std::uint8_t kNoEntry = 0xFF;
 struct TilePalettes {
   std::vector<Palette> palettes;
   std::vector<int> palette_of_cell;
-  std::vector<TilePixels> cells;
+  std::vector<std::array<std::uint8_t, 256>> entries;
+  bool pixels_as_they_are = false;
   PackingStats packing;
 };
 
-// Packs the region's tiles into at most `most` palettes (1 to 16), as few as
-// the search finds. Inside each palette the colours keep the colour list's
-// order; a colour list that one palette holds whole is that palette as it
-// is, the single palette of a record that asks for one.
+// A colour list that one palette holds whole is that palette as it is, the
+// single palette of a record that asks for one: every one of `cells` cells
+// takes it, its pixels as they are, and nothing of the cells is needed.
+bool list_fits_one_palette(const RegionTiles& region);
+void list_palette(const RegionTiles& region, std::size_t cells, TilePalettes& result);
+
+// The pixels of cell `cell`, for the failure that names one of them.
+using CellPixels = std::function<TilePixels(std::size_t cell)>;
+
+// Packs the region's tiles, as `sets` holds their colours, into at most
+// `most` palettes (1 to 16), as few as the search finds. Inside each
+// palette the colours keep the colour list's order; a colour list that one
+// palette holds whole is list_palette's.
+std::optional<PaletteFailure> packed_tile_palettes(const RegionTiles& region, const TileColourSets& sets, int most,
+                                                   const CellPixels& pixels_of, TilePalettes& result,
+                                                   std::int64_t step_limit = kPackingSearchSteps);
+
+// The same for a region held whole.
 std::optional<PaletteFailure> packed_tile_palettes(const RegionTiles& region, int most, TilePalettes& result,
                                                    std::int64_t step_limit = kPackingSearchSteps);
 
 // The fixed palettes of a palette file: entries 0 to 15 palette 0, 16 to
 // 31 palette 1, and so on, at most `most` palettes (entries beyond them
-// are not used; the last palette's missing entries are 0). The cells'
-// colours are the picture's own, not yet mapped to the file. Each cell
-// takes the first palette that holds all its colours, a colour held by its
-// own entry or else by the one entry of its 12-bit word. Colour 0 takes
-// entry 0 where it is the picture's transparency, and is a colour like any
-// other where not.
+// are not used; the last palette's missing entries are 0), before any cell
+// takes one. The cells' colours are the picture's own, not yet mapped to
+// the file. Colour 0 takes entry 0 where it is the picture's transparency,
+// and is a colour like any other where not.
+TilePalettes fixed_palettes(const RegionTiles& region, const TargetPalette& file, int most);
+
+// Gives the next cell (cell `cell`, in cell order) the first fixed palette
+// that holds all its colours, a colour held by its own entry or else by
+// the one entry of its 12-bit word; a cell that none holds fails.
+std::optional<PaletteFailure> take_fixed_palette(const RegionTiles& region, std::size_t cell, const TilePixels& pixels,
+                                                 TilePalettes& result);
+
+// The same for every cell of a region held whole.
 std::optional<PaletteFailure> fixed_tile_palettes(const RegionTiles& region, const TargetPalette& file, int most,
                                                   TilePalettes& result);
+
+// A cell's pixels as indices of its palette; false where the palette lacks
+// one of its colours (the cell is not the one its palette was found for).
+bool remap_cell(const TilePalettes& palettes, std::size_t cell, const TilePixels& pixels, TilePixels& remapped);
 
 // A cell's 4-bit pixels as the converter stores a tile.
 TileRows tile_rows_of(const TilePixels& pixels);

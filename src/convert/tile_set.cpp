@@ -94,20 +94,32 @@ unsigned matches_of(const Variants& v, const TileRows& tile) {
 std::size_t slot_mask(const TileSet& set) { return set.slots.size() - 1; }
 
 // Puts tile `number`, of key hash `hash`, in the first free slot of its run.
-void insert_slot(TileSet& set, std::uint32_t hash, std::uint32_t number) {
-  std::size_t at = hash & slot_mask(set);
-  while (set.slots[at].number_plus_one != 0) at = (at + 1) & slot_mask(set);
-  set.slots[at] = {hash, number + 1};
+void insert_slot(std::vector<TileSlot>& slots, std::uint32_t hash, std::uint32_t number) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots[at].number_plus_one != 0) at = (at + 1) & mask;
+  slots[at] = {hash, number + 1};
+}
+
+void insert_slot(TileSet& set, std::uint32_t hash, std::uint32_t number) { insert_slot(set.slots, hash, number); }
+
+// The slots of the tiles below `size` in a table of `count` slots. The set
+// changes only once it is made, so that memory that cannot be had for it
+// leaves the set as it was.
+void rebuild_slots(TileSet& set, std::size_t count, std::size_t size) {
+  std::vector<TileSlot> slots(count, TileSlot{});
+  for (const TileSlot& slot : set.slots) {
+    if (slot.number_plus_one != 0 && slot.number_plus_one <= size) {
+      insert_slot(slots, slot.hash, slot.number_plus_one - 1);
+    }
+  }
+  set.slots = std::move(slots);
 }
 
 // Doubles the table. Each slot moves by the hash it keeps: a tile's key
 // depends on the choice it was placed under, which the set does not hold.
 void grow_slots(TileSet& set) {
-  std::vector<TileSlot> old = std::move(set.slots);
-  set.slots.assign(old.empty() ? 64 : old.size() * 2, TileSlot{});
-  for (const TileSlot& slot : old) {
-    if (slot.number_plus_one != 0) insert_slot(set, slot.hash, slot.number_plus_one - 1);
-  }
+  rebuild_slots(set, set.slots.empty() ? 64 : set.slots.size() * 2, set.tiles.size());
 }
 
 }  // namespace
@@ -147,21 +159,16 @@ std::size_t keyed_tile_count(const TileSet& set) {
 void add_blank_tile(TileSet& set) {
   set.recent.clear();
   if (set.slots.size() < 2 * (set.tiles.size() + 1)) grow_slots(set);
-  insert_slot(set, key_of(variants_of(TileRows{}, TileChoice::Unique)), static_cast<std::uint32_t>(set.tiles.size()));
+  const auto number = static_cast<std::uint32_t>(set.tiles.size());
   set.tiles.push_back(TileRows{});
+  insert_slot(set, key_of(variants_of(TileRows{}, TileChoice::Unique)), number);
 }
 
 // The slots of the tiles kept go back into an empty table of the same
 // size, the rest dropped: one pass, however many tiles a record took back.
 void truncate_tile_set(TileSet& set, std::size_t size) {
   if (set.tiles.size() <= size) return;
-  std::vector<TileSlot> old = std::move(set.slots);
-  set.slots.assign(old.size(), TileSlot{});
-  for (const TileSlot& slot : old) {
-    if (slot.number_plus_one != 0 && slot.number_plus_one <= size) {
-      insert_slot(set, slot.hash, slot.number_plus_one - 1);
-    }
-  }
+  rebuild_slots(set, set.slots.size(), size);
   set.tiles.resize(size);
   set.recent.clear();
 }
@@ -189,8 +196,8 @@ MapCell place_by_key(TileSet& set, const TileRows& tile, TileChoice choice) {
   }
   const auto number = static_cast<std::uint32_t>(set.tiles.size());
   if (set.slots.size() < 2 * (set.tiles.size() + 1)) grow_slots(set);
-  insert_slot(set, hash, number);
   set.tiles.push_back(tile);
+  insert_slot(set, hash, number);
   return {number, false, false};
 }
 

@@ -60,6 +60,19 @@ void say(RunState& state, const FailureReport& about_path, About about) {
   if (about != About::Run) state.messages.record_said = true;
 }
 
+int end_for_memory(const std::string& job_list, MessageForm form) {
+  platform::remove_temporaries();
+  const std::string text = message_text({Failure::OutOfMemory, job_list, 0, {}}, form);
+  const bool on_output = messages_on_standard_output(form);
+  const std::string line = escaped_control_bytes(on_output ? text : "tileconv: " + text) + "\n";
+  if (on_output) {
+    write_console(line, crlf_lines(form));
+  } else {
+    write_error_console(line, crlf_lines(form));
+  }
+  return kStatusFailed;
+}
+
 namespace {
 
 // A failure's text for a record's line. Outside the Shift_JIS form the line

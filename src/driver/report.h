@@ -33,6 +33,12 @@ void write_error_line(RunState& state, const std::string& line);
 // TARGET: text" about a record, which is then its only line.
 void say(RunState& state, const FailureReport& about_path, About about);
 
+// Memory that could not be had outside any record's way ends the run, all
+// the run held given back: every temporary file removed (the outputs they
+// were to replace keep what they held), and the message about the run,
+// naming the job list. Its status, -1.
+int end_for_memory(const std::string& job_list, MessageForm form);
+
 // A fault of the job list, which refuses it before anything runs: a line
 // "LIST:LINE:COLUMN: text" on standard error in every form (the Shift_JIS
 // form's too, as a bad command line's), or "LIST: text" without a line.

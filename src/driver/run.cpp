@@ -1,5 +1,6 @@
 #include "driver/run_command_line.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -368,12 +369,16 @@ int run_command_line(const std::vector<std::string>& arguments) {
       return command_line_error("cannot change to the directory '" + directory + "'", options.form);
     }
   }
-  PaletteFile palette;
-  if (!options.palette.empty()) {
-    std::string error;
-    if (!read_palette_file(options.palette, palette, error)) return command_line_error(error, options.form);
+  try {
+    PaletteFile palette;
+    if (!options.palette.empty()) {
+      std::string error;
+      if (!read_palette_file(options.palette, palette, error)) return command_line_error(error, options.form);
+    }
+    return run(options, options.palette.empty() ? nullptr : &palette);
+  } catch (const std::bad_alloc&) {
+    return end_for_memory(options.job_list, options.form);
   }
-  return run(options, options.palette.empty() ? nullptr : &palette);
 }
 
 }  // namespace tileconv

@@ -1,6 +1,7 @@
 #include "records/process_record.h"
 
 #include <cstdint>
+#include <new>
 
 #include "encoding.h"
 #include "output/fr_file.h"
@@ -410,15 +411,15 @@ std::optional<FailureReport> several_shared_refusal(const JobRecord& record, con
   return numbers_refusal(record, background, tileset.set.tiles.size(), palettes.size());
 }
 
-// Each cell of a record of several palettes in `set`, with its palette.
-std::vector<MapCell> place_cells(TileSet& set, const TilePalettes& result, TileChoice choice) {
-  std::vector<MapCell> cells;
-  cells.reserve(result.cells.size());
-  for (std::size_t k = 0; k < result.cells.size(); ++k) {
-    cells.push_back(place_tile(set, tile_rows_of(result.cells[k]), choice));
-    cells.back().palette = static_cast<std::uint32_t>(result.palette_of_cell[k]);
-  }
-  return cells;
+// Each cell of a record of several palettes placed in `set`, with its
+// palette, as its second pass over the bands hands the tiles out.
+std::optional<FailureReport> place_cells(TileSet& set, CheckedSource& view, const BackgroundSettings& background,
+                                         const TilePalettes& result, std::vector<MapCell>& cells) {
+  cells = cells_of(view.source.region);
+  return each_tile_in_palette(view, background, result, [&](const TileRows& rows, int palette) {
+    cells.push_back(place_tile(set, rows, background.tiles));
+    cells.back().palette = static_cast<std::uint32_t>(palette);
+  });
 }
 
 // The palette map of a record of several palettes that writes no map: each
@@ -433,13 +434,14 @@ void put_palette_map(ListingWriter& writer, const std::string& target, const Til
 
 // A record of several palettes of a shared tileset: as write_shared_record,
 // its palettes those the tileset has.
-std::optional<FailureReport> write_shared_palettes(const JobRecord& record, const TilePalettes& result,
-                                                   const RecordContext& context, RecordOutputs& outputs,
-                                                   RecordVerdict& verdict) {
+std::optional<FailureReport> write_shared_palettes(const JobRecord& record, CheckedSource& view,
+                                                   const TilePalettes& result, const RecordContext& context,
+                                                   RecordOutputs& outputs, RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   SharedTileset& tileset = *context.carried.tilesets.find(background.tileset_name);
   if (tileset.set.tiles.empty() && background.blank_first) add_blank_tile(tileset.set);
-  const std::vector<MapCell> cells = place_cells(tileset.set, result, background.tiles);
+  std::vector<MapCell> cells;
+  if (auto lost = place_cells(tileset.set, view, background, result, cells)) return lost;
   verdict.tiles = static_cast<std::int64_t>(tileset.set.tiles.size() - tileset.record_mark);
   if (auto refusal = several_shared_refusal(record, tileset, result.palettes, background)) return refusal;
   if (!tileset.has_palette || result.palettes.size() > palettes_of(tileset).size()) {
@@ -467,20 +469,23 @@ void put_palettes_file(const std::vector<Palette>& palettes, OutStream& stream) 
   }
 }
 
-// The palettes a record's tiles take, and each tile in its own; palette 0
+// A refusal of a record of several palettes, about its source where what
+// refused it named nothing else.
+std::optional<FailureReport> of_source(const JobRecord& record, std::optional<FailureReport> refusal) {
+  if (refusal && refusal->subject.empty()) refusal->subject = record.source_path;
+  return refusal;
+}
+
+// The palettes a record's tiles take, and each tile's palette; palette 0
 // is the one that follows the record.
-std::optional<FailureReport> take_record_palettes(const JobRecord& record, CheckedSource& view,
-                                                  const RecordContext& context, RecordVerdict& verdict,
-                                                  TilePalettes& result) {
+std::optional<FailureReport> take_record_palettes(CheckedSource& view, const RecordContext& context,
+                                                  RecordVerdict& verdict, TilePalettes& result) {
   std::optional<FailureReport> refusal =
-      take_palettes(view.source, context.settings.background, context.settings.palette, result);
-  if (refusal) {
-    refusal->subject = record.source_path;
-    return refusal;
-  }
+      take_palettes(view, context.settings.background, context.settings.palette, result);
+  if (refusal) return refusal;
   context.carried.palette = result.palettes.front();
   verdict.palettes = static_cast<int>(result.palettes.size());
-  verdict.tiles = static_cast<std::int64_t>(result.cells.size());
+  verdict.tiles = static_cast<std::int64_t>(result.palette_of_cell.size());
   return std::nullopt;
 }
 
@@ -494,14 +499,15 @@ std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedS
                                                RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   TilePalettes result;
-  if (auto refusal = take_record_palettes(record, view, context, verdict, result)) return refusal;
+  if (auto refusal = take_record_palettes(view, context, verdict, result)) return refusal;
   if (background.tiles == TileChoice::Every) {
     if (!outputs.creates) return std::nullopt;
     const auto size = static_cast<std::int32_t>(view.output_size);
     FrFileWriter writer(outputs.fr.stream, fr_header_of(size, record.width, record.height, record.mode_letter),
                         fr_data_block_length(size), result.palettes.front());
     writer.begin_tiles();
-    for (const TilePixels& cell : result.cells) send_tile(writer, tile_rows_of(cell).data());
+    const auto send = [&](const TileRows& rows, int) { send_tile(writer, rows.data()); };
+    if (auto lost = each_tile_in_palette(view, background, result, send)) return lost;
     writer.finish();
     for (const int palette : result.palette_of_cell) {
       const auto byte = static_cast<unsigned char>(palette);
@@ -512,7 +518,8 @@ std::optional<FailureReport> write_palettes_fr(const JobRecord& record, CheckedS
   }
   TileSet set;
   if (background.blank_first) add_blank_tile(set);
-  const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
+  std::vector<MapCell> cells;
+  if (auto lost = place_cells(set, view, background, result, cells)) return lost;
   const auto tiles = static_cast<std::int64_t>(set.tiles.size());
   verdict.tiles = tiles;
   if (auto refusal = fr_grid_refusal(record.source_path, tiles)) return refusal;
@@ -533,8 +540,8 @@ std::optional<FailureReport> write_palettes_listing(const JobRecord& record, Che
                                                     RecordVerdict& verdict) {
   const BackgroundSettings& background = context.settings.background;
   TilePalettes result;
-  if (auto refusal = take_record_palettes(record, view, context, verdict, result)) return refusal;
-  if (shares_tileset(background)) return write_shared_palettes(record, result, context, outputs, verdict);
+  if (auto refusal = take_record_palettes(view, context, verdict, result)) return refusal;
+  if (shares_tileset(background)) return write_shared_palettes(record, view, result, context, outputs, verdict);
   const std::int64_t across = verdict.plan.region.width / 8;
   const ListingStyle style = context.settings.listing_style;
   if (background.tiles == TileChoice::Every) {
@@ -542,14 +549,16 @@ std::optional<FailureReport> write_palettes_listing(const JobRecord& record, Che
     ListingWriter writer(*outputs.listing, record.target, style, verdict.tiles * 16);
     writer.put_palettes(result.palettes);
     writer.begin_tiles();
-    for (const TilePixels& cell : result.cells) send_tile(writer, tile_rows_of(cell).data());
+    const auto send = [&](const TileRows& rows, int) { send_tile(writer, rows.data()); };
+    if (auto lost = each_tile_in_palette(view, background, result, send)) return lost;
     writer.close_tile_array();
     put_palette_map(writer, record.target, result, across);
     return std::nullopt;
   }
   TileSet set;
   if (background.blank_first) add_blank_tile(set);
-  const std::vector<MapCell> cells = place_cells(set, result, background.tiles);
+  std::vector<MapCell> cells;
+  if (auto lost = place_cells(set, view, background, result, cells)) return lost;
   verdict.tiles = static_cast<std::int64_t>(set.tiles.size());
   if (auto refusal = numbers_refusal(record, background, set.tiles.size(), result.palettes.size())) return refusal;
   if (!outputs.creates) return std::nullopt;
@@ -630,7 +639,7 @@ std::optional<FailureReport> write_fr_record(const JobRecord& record, CheckedSou
   Palette& palette = context.carried.palette;
   if (several_palettes(background) && view.source.picture.converts && has_tiles(view.source.region)) {
     if (shares_tileset(background)) return FailureReport{Failure::SeveralPalettesInFr, background.tileset_name};
-    return write_palettes_fr(record, view, context, outputs, verdict);
+    return of_source(record, write_palettes_fr(record, view, context, outputs, verdict));
   }
   if (shares_tileset(background)) return write_shared_record(record, view, context, outputs, verdict);
   if (writes_background(background, view.source)) {
@@ -693,7 +702,7 @@ std::optional<FailureReport> write_listing_record(const JobRecord& record, Check
     return std::nullopt;
   }
   if (!no_tiles && several_palettes(context.settings.background)) {
-    return write_palettes_listing(record, view, context, outputs, verdict);
+    return of_source(record, write_palettes_listing(record, view, context, outputs, verdict));
   }
   if (shares_tileset(context.settings.background)) return write_shared_record(record, view, context, outputs, verdict);
   if (!no_tiles && context.settings.background.tiles != TileChoice::Every) {
@@ -713,15 +722,20 @@ std::optional<FailureReport> write_listing_record(const JobRecord& record, Check
 
 // Loads and checks the record's source and converts it; false when the
 // source is missing. The source is let go before the record's outputs are
-// finished.
+// finished. Memory that cannot be had on the way turns the record away,
+// all it holds given back, and the run goes on.
 bool load_and_convert(const JobRecord& record, const platform::PathInfo& source_info, RecordContext& context,
                       RecordOutputs& outputs, RecordVerdict& verdict) {
-  SourceFile file;
-  SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
-  const ColourRules rules = rules_of(context);
-  RecordSource source = check_record_source(record, verdict.plan, file, rules, cache, &source_info);
-  if (source.missing) return false;
-  convert_record(record, source.check, context, outputs, verdict);
+  try {
+    SourceFile file;
+    SourceCache* cache = context.source_named_again ? &context.cache : nullptr;
+    const ColourRules rules = rules_of(context);
+    RecordSource source = check_record_source(record, verdict.plan, file, rules, cache, &source_info);
+    if (source.missing) return false;
+    convert_record(record, source.check, context, outputs, verdict);
+  } catch (const std::bad_alloc&) {
+    ended(verdict, RecordEnd::TurnedAway, {Failure::OutOfMemory, record.source_path, 0, {}}, true);
+  }
   return true;
 }
 

@@ -97,6 +97,7 @@ void check_into(const Opening& from, const Region& region, std::int64_t max_outp
     check.view = CheckedSource{};
     return;
   }
+  check.view.origin = {from.file, from.entry, rules};
   check.accepted = true;
 }
 
@@ -143,6 +144,24 @@ std::optional<Failure> load_failure(LoadResult loaded) {
   if (loaded == LoadResult::CannotRead) return Failure::CannotRead;
   if (loaded == LoadResult::OutOfMemory) return Failure::OutOfMemory;
   return std::nullopt;
+}
+
+std::optional<Failure> restart_bands(CheckedSource& view) {
+  const SourceOrigin origin = view.origin;
+  const Region region = view.source.region;
+  std::optional<OwnPalette> own = collected_palette(view.source);
+  if (origin.entry != nullptr && origin.entry->own) own = origin.entry->own;
+  view.source = Source{};
+  Source& source = view.source;
+  if (origin.entry != nullptr && origin.entry->decoded) {
+    source = decoded_source(origin.entry->decoded, origin.entry->layout);
+    return start_bands(source, origin.entry->file, region, origin.rules);
+  }
+  SourceFile* file = origin.entry != nullptr ? &origin.entry->file : origin.file;
+  if (file == nullptr) return Failure::CannotRead;
+  if (const std::optional<Failure> failure = open_source(*file, source)) return failure;
+  const KnownFacts known{own ? &*own : nullptr, true, nullptr, origin.entry != nullptr ? &origin.entry->kept : nullptr};
+  return start_bands(source, *file, region, origin.rules, known);
 }
 
 RecordSource check_record_source(const JobRecord& record, const RecordPlan& plan, SourceFile& file,

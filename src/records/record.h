@@ -29,11 +29,21 @@ RecordPlan plan_record(const JobRecord& record);
 // UTF-8, elsewhere as it is.
 std::string command_line_path(const std::string& path, const JobListText& text);
 
+// Where a checked source's bands come from, so that they can be read
+// again: the record's own file, or the run's cache entry, and the rules
+// its colours were read by.
+struct SourceOrigin {
+  SourceFile* file = nullptr;
+  CachedSource* entry = nullptr;
+  ColourRules rules;
+};
+
 // A source that passed every check: its reader, ready to hand out the
 // region's bands, and the record's output size.
 struct CheckedSource {
   Source source;
   std::int64_t output_size = 0;
+  SourceOrigin origin;
 };
 
 struct SourceCheck {
@@ -65,6 +75,15 @@ struct RecordSource {
   bool missing = false;
   SourceCheck check;
 };
+
+// Makes the source hand out the region's bands again from the first, once
+// a pass over them has been finished (finish_bands found nothing): read
+// again where the checks found it, its bands started afresh, knowing what
+// the first pass found (its own palette, the file whole), so that nothing
+// beyond the region is decoded again. The first pass's source is let go
+// before, so that two are never held. Why the bands cannot be had again
+// (memory), with its detail in view.source.detail.
+std::optional<Failure> restart_bands(CheckedSource& view);
 
 // With a cache, the source comes from it (`info` is path_info of the source,
 // where the caller has it already); the view may then read from the cache,

@@ -113,6 +113,7 @@ bool decode_lines(const GifReader& reader, std::int64_t first_line, const PlaceO
 }
 
 Failure gif_damage(FailureDetail* detail, int error) {
+  if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return Failure::OutOfMemory;  // no damage of the file
   return damaged(detail, DamagedData::Gif, -1, gif_error_text(error));
 }
 
@@ -212,6 +213,7 @@ bool decode_picture(GifReader& reader, SourceFile&, std::int64_t budget, Decoded
   int error = 0;
   const PlaceOfRow place = [&](std::int64_t row) { return decoded.rows.get() + row * reader.width; };
   if (!decode_lines(reader, 0, place, error)) decoded.failure = gif_damage(&decoded.detail, error);
+  if (decoded.failure == Failure::OutOfMemory) return false;  // memory may be had later: no verdict kept
   read_colours(reader, decoded.facts);
   return true;
 }

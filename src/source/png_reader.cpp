@@ -59,8 +59,10 @@ int start_rows(spng_ctx* ctx, bool true_colour) {
   return spng_decode_image(ctx, nullptr, 0, format, flags);
 }
 
-// Damage, with libspng's description of its error.
+// Damage, with libspng's description of its error; memory that libspng
+// or zlib could not have is no damage of the file.
 Failure png_damage(FailureDetail* detail, int error) {
+  if (error == SPNG_EMEM || error == SPNG_EZLIB_INIT) return Failure::OutOfMemory;
   return damaged(detail, DamagedData::Png, -1, spng_strerror(error));
 }
 
@@ -363,7 +365,7 @@ bool decode_picture(PngReader& reader, SourceFile&, std::int64_t budget, Decoded
   spng_plte plte{};
   if (const int error = get_palette(reader, plte); error != 0) {
     decoded.failure = png_damage(&decoded.detail, error);
-    return true;
+    return decoded.failure != Failure::OutOfMemory;  // memory may be had later: no verdict kept
   }
   if (!allocate_rows(decoded, row_bytes, reader.height)) return false;
   decoded.bits = !reader.true_colour && reader.bits == 4 ? 4 : 8;
@@ -376,6 +378,7 @@ bool decode_picture(PngReader& reader, SourceFile&, std::int64_t budget, Decoded
   const int error = decode_whole(reader, reader.header, pass, stopped);
   if (stopped) return false;
   if (error != 0) decoded.failure = png_damage(&decoded.detail, error);
+  if (decoded.failure == Failure::OutOfMemory) return false;
   if (local) {
     if (!decoded.failure) local->finish(decoded.facts, decoded.own);
   } else {

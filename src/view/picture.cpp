@@ -87,6 +87,10 @@ bool encode_png(const PictureRows& picture, const ByteSink& out, std::string& er
     picture.row(y, row.data());
     result = spng_encode_row(ctx, row.data(), row.size());
   }
+  if (result == SPNG_EMEM || result == SPNG_EZLIB_INIT) {
+    error = "not enough memory for a PNG encoder";
+    return false;
+  }
   if (result != 0 && result != SPNG_EOI) {
     error = std::string("cannot encode the PNG: ") + spng_strerror(result);
     return false;

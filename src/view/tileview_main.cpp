@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,10 @@ int main(int argc, char** argv) {
   tileconv::platform::init_console();
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    // What was being written goes with the memory: no temporary file stays.
+    tileconv::platform::remove_temporaries();
+    return fail("not enough memory");
   } catch (const std::exception& error) {
     return fail(error.what());
   }

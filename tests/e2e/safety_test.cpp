@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
+#include "background_sheet.h"
 #include "expected.h"
+#include "large_pictures.h"
 #include "png_builder.h"
 #include "run_tool.h"
 
@@ -275,6 +279,126 @@ TEST(BoundedMemory, HugeDeclaredRlePictureCostsNoMoreThanItsOutput) {
   EXPECT_EQ(fr[48 + 127 * 8191 * 32 + 27], 0) << "the row above";
   EXPECT_EQ(fr[48 + 127 * 8191 * 32 + 28], 0x33) << "the bottom row of the first tile of the last band";
   EXPECT_LT(result.peak_kib, (32 + 8 + 8) * 1024) << "file + FR buffer + 8 MiB, and the process itself";
+}
+
+// The program under test in English, its address space limited to `bytes`.
+RunLimits with_memory(std::uint64_t bytes) {
+  RunLimits limits = in_locale("");
+  limits.address_space = bytes;
+  return limits;
+}
+
+// A record whose memory cannot be had is turned away with the message, its
+// FR target, map and palettes emptied as a turned-away record's are, and
+// the run goes on; none of its temporary files is left. The record asks
+// for a map of 16M cells; the limit leaves the run a tenth of that.
+TEST(BoundedMemory, MemoryARecordCannotHaveTurnsItAway) {
+  SKIP_BEHIND_RUNNER("an address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
+  TempDir dir;
+  dir.write("big.png", one_colour_png(32768));
+  for (const std::string name : {"big.fr", "big.fr.map", "big.fr.pal"}) dir.write(name, std::string("old"));
+  const std::string small = "big.png A 0 0 64 64 small.fr palettes=2\n";
+  dir.write("format.txt", kMark + "big.png A 0 0 32768 32768 big.fr palettes=2 tiles=unique-hv\n" + small);
+  const RunResult result = run_tileconv(dir, {}, with_memory(std::uint64_t{128} << 20));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, system_lines("format.txt:2: big.png -> big.fr: not enough memory for big.png\n"));
+  for (const std::string name : {"big.fr", "big.fr.map", "big.fr.pal"}) EXPECT_EQ(dir.read(name), Bytes{}) << name;
+  EXPECT_EQ(temporary_files(dir.path()), std::vector<std::string>{});
+  TempDir alone;
+  alone.write("big.png", one_colour_png(64));
+  alone.write("format.txt", kMark + small);
+  ASSERT_EQ(run_tileconv(alone).status, 0);
+  for (const std::string name : {"small.fr", "small.fr.map", "small.fr.pal"}) {
+    EXPECT_EQ(dir.read(name), alone.read(name)) << name;
+  }
+}
+
+// Whatever the memory a run may have, it ends in its message: a record
+// whose memory cannot be had is turned away, memory that cannot be had
+// outside a record's conversion ends the run with status -1; never an
+// abort, and never a temporary file left. The limits go up from where the
+// program first ends in one of its statuses (below it the system cannot
+// load it, or the C++ runtime cannot throw at all) to where the whole job
+// runs.
+TEST(BoundedMemory, AtEveryLimitMemoryThatCannotBeHadEndsInItsMessage) {
+  SKIP_BEHIND_RUNNER("an address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
+  const Bytes picture = two_palette_png(512);
+  const std::string job_list = kMark +
+                               "pic.png A 0 0 512 512 every.fr palettes=2\n"
+                               "pic.png A 0 0 512 512 once.fr palettes=2 tiles=unique-hv\n"
+                               "pic.png A 0 0 512 512 listing palettes=2 tiles=unique blank=first\n"
+                               "pic.png A 0 0 256 256 shared palettes=4 tiles=unique tileset=ts\n"
+                               "pic.png B 0 0 8 64 plain.fr\n";
+  const std::vector<std::string> arguments = {"--header=h.h", "--depfile=d.d", "--cache-size=1"};
+  const std::string ended = "tileconv: not enough memory for format.txt";
+  bool started = false, turned_away = false, run_ended = false, whole = false;
+  const std::uint64_t most = std::uint64_t{256} << 20;
+  for (std::uint64_t limit = std::uint64_t{6} << 20; !whole && limit < most; limit += 16 << 10) {
+    SCOPED_TRACE("address space " + std::to_string(limit));
+    TempDir dir;
+    dir.write("pic.png", picture);
+    dir.write("format.txt", job_list);
+    const RunResult result = run_tileconv(dir, arguments, with_memory(limit));
+    started = started || result.status == 0 || result.status == 255;
+    if (!started) continue;
+    ASSERT_TRUE(result.status == 0 || result.status == 255) << result.status << "\n" << result.errors;
+    EXPECT_EQ(temporary_files(dir.path()), std::vector<std::string>{});
+    std::istringstream lines(result.errors);
+    for (std::string line; std::getline(lines, line);) {
+      const bool record = line.ends_with(": not enough memory for pic.png");
+      EXPECT_TRUE(record || line == ended) << line;
+      turned_away = turned_away || record;
+    }
+    if (result.status == 255) {
+      EXPECT_TRUE(result.errors.ends_with(ended + "\n")) << result.errors;
+      run_ended = true;
+    }
+    whole = result.status == 0 && result.errors.empty();
+  }
+  EXPECT_TRUE(turned_away) << "no limit turned a record away";
+  EXPECT_TRUE(run_ended) << "no limit ended the run";
+  EXPECT_TRUE(whole) << "no limit let the whole job run";
+}
+
+// tileview alike, drawing one FR file and a whole job: wherever memory
+// runs out it says so (status 1) and leaves no temporary file.
+TEST(BoundedMemory, TileviewAtEveryLimitSaysWhenMemoryRunsOut) {
+  SKIP_BEHIND_RUNNER("an address-space limit");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than the limit";
+#endif
+  TempDir dir;
+  dir.write("pic.png", two_palette_png(256));
+  dir.write("format.txt", kMark +
+                              "pic.png A 0 0 256 256 every.fr palettes=2\n"
+                              "pic.png A 0 0 256 256 once palettes=2 tiles=unique-hv\n");
+  ASSERT_EQ(run_tileconv(dir).status, 0);
+  const std::vector<std::string> said_for_memory = {
+      "", "tileview: not enough memory\n", "tileview: not enough memory for a PNG encoder\n",
+      "tileview: not enough memory for the records of format.txt\n"};
+  const std::vector<std::vector<std::string>> runs = {{"--scale", "4", "every.fr", "out.png"}, {"--jobs", "out"}};
+  for (const std::vector<std::string>& arguments : runs) {
+    bool started = false, whole = false;
+    const std::uint64_t most = std::uint64_t{256} << 20;
+    for (std::uint64_t limit = std::uint64_t{6} << 20; !whole && limit < most; limit += 32 << 10) {
+      SCOPED_TRACE(arguments[0] + ", address space " + std::to_string(limit));
+      const RunResult result = run_tileview(dir, arguments, with_memory(limit));
+      started = started || result.status == 0 || result.status == 1;
+      if (!started) continue;
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status << "\n" << result.errors;
+      EXPECT_NE(std::find(said_for_memory.begin(), said_for_memory.end(), result.errors), said_for_memory.end())
+          << result.errors;
+      EXPECT_EQ(temporary_files(dir.path()), std::vector<std::string>{});
+      whole = result.status == 0;
+    }
+    EXPECT_TRUE(whole) << "no limit let tileview draw";
+  }
 }
 
 // A large job: FR and listing records in turn, each of a `side` x `side`

@@ -5,11 +5,15 @@
 // record without the option writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "background_sheet.h"
+#include "gif_builder.h"
+#include "large_pictures.h"
 #include "png_builder.h"
 #include "run_tool.h"
 
@@ -383,6 +387,227 @@ TEST(SeveralPalettes, APictureOfMoreThan256Colours) {
                                          "take: the first beyond 256 is #110000, at (0, 8)\n")),
             std::string::npos)
       << run.errors;
+}
+
+// A random number generator of its own, so that the pictures are the same
+// with every standard library.
+struct Lcg {
+  std::uint64_t state;
+  int below(int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  }
+};
+
+// Eight cells of eight colours each that no two of share a palette, then
+// 120 cells of 3 to 7 of 105 colours, which any two of share: the bound is
+// 8 palettes (the eight cells; the colours alone need 7), first-fit needs
+// far more, and the search cannot settle 10 or 14 palettes within its
+// steps.
+CellPicture eight_apart_among_many() {
+  CellPicture picture;
+  picture.across = 16;
+  for (int g = 0; g < 8; ++g) picture.cells.push_back(numbers(1 + 8 * g, 8));
+  Lcg lcg{5};
+  for (int k = 0; k < 120; ++k) {
+    const int size = 3 + lcg.below(5);
+    std::vector<int> colours;
+    while (static_cast<int>(colours.size()) < size) {
+      const int c = 1 + lcg.below(105);
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+    picture.cells.push_back(colours);
+  }
+  return picture;
+}
+
+// The count a message gives is the bound the tiles' colours show, whatever
+// the palettes allowed: beyond them it is proved, within them the search
+// ran out of steps first, and the message says so.
+TEST(SeveralPalettes, TheBoundInTheMessageIsTheSameWhateverTheCountAllowed) {
+  const CellPicture picture = eight_apart_among_many();
+  struct Case {
+    int most;
+    std::string message;
+  };
+  const Case cases[] = {
+      {6, "bg.png needs at least 8 palettes, more than the 6 allowed: the tile at cell (6, 0) fits none of them, its "
+          "colour #113355 at (49, 0)"},
+      {7, "bg.png needs at least 8 palettes, more than the 7 allowed: the tile at cell (7, 0) fits none of them, its "
+          "colour #993355 at (57, 0)"},
+      {10, "no packing of bg.png into 10 palettes was found within the search's steps (at least 8 are needed): the "
+           "tile at cell (11, 1) fits none of them, its colour #445555 at (94, 8)"},
+      {14, "no packing of bg.png into 14 palettes was found within the search's steps (at least 8 are needed): the "
+           "tile at cell (8, 2) fits none of them, its colour #556655 at (65, 16)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.most);
+    TempDir dir;
+    const RecordRun run = run_record(dir, picture, "palettes=" + std::to_string(c.most));
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.errors, system_lines("format.txt:2: bg.png -> bg: " + c.message + "\n"));
+    EXPECT_EQ(run.listing, "");
+  }
+}
+
+// Cells of 3 to 9 colours of one of seven runs of 15 colours, each run
+// beginning 12 colours after the one before: 87 colours, a palette or so a
+// run.
+CellPicture clustered(int across, int down) {
+  CellPicture picture;
+  picture.across = across;
+  Lcg lcg{11};
+  for (int k = 0; k < across * down; ++k) {
+    const int first = 1 + 12 * lcg.below(7);
+    const int size = 3 + lcg.below(7);
+    std::vector<int> colours;
+    while (static_cast<int>(colours.size()) < size) {
+      const int c = first + lcg.below(15);
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+    picture.cells.push_back(colours);
+  }
+  return picture;
+}
+
+Colour colour_of_number(int c) {
+  const std::uint32_t rgb = rgb_of_number(c);
+  return Colour{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                static_cast<std::uint8_t>(rgb >> 16), 0};
+}
+
+// The picture's colour numbers in order of first appearance (rows from the
+// top), as a true-colour picture's own palette lists them, and each
+// number's index there: an indexed picture of this table is the same
+// picture to the program.
+struct ColourTable {
+  std::vector<Colour> colours;
+  std::map<int, std::uint8_t> index_of;
+};
+
+ColourTable table_of(const CellPicture& picture) {
+  ColourTable table;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const int number = picture.number_at(x, y);
+      if (table.index_of.emplace(number, static_cast<std::uint8_t>(table.colours.size())).second) {
+        table.colours.push_back(colour_of_number(number));
+      }
+    }
+  }
+  return table;
+}
+
+// The picture stored each way the program reads one of several palettes.
+std::vector<std::pair<std::string, Bytes>> stored_every_way(const CellPicture& picture) {
+  const ColourTable table = table_of(picture);
+  const auto index = [&](int k, int r) { return table.index_of.at(picture.number_at(k, r)); };
+  BmpRecipe bmp;
+  bmp.width = picture.width();
+  bmp.height = picture.height();
+  bmp.colours = table.colours;
+  bmp.pixel = index;
+  BmpRecipe rle = bmp;
+  rle.compression = 1;
+  rle.rle_data = encode_rle8(bmp.width, bmp.height, index);
+  PngRecipe png;
+  png.width = static_cast<std::uint32_t>(picture.width());
+  png.height = static_cast<std::uint32_t>(picture.height());
+  png.palette = table.colours;
+  png.pixel = index;
+  PngRecipe interlaced = png;
+  interlaced.interlaced = true;
+  GifRecipe gif;
+  gif.screen_width = picture.width();
+  gif.screen_height = picture.height();
+  gif.global = table.colours;
+  gif.images = {GifImage{0, 0, picture.width(), picture.height(), false, {}, -1, index}};
+  return {{"bg.bmp", build_bmp(bmp)},          {"bg.rle.bmp", build_bmp(rle)}, {"bg.png", build_png(png)},
+          {"bg.adam7.png", build_png(interlaced)}, {"bg.rgb.png", picture.png()}, {"bg.gif", build_gif(gif)}};
+}
+
+// A larger picture of several palettes read twice over its bands: stored
+// every way the program reads (a GIF where it can be so wide), from the
+// run's cache and read per record alike, it gives the same listing and
+// files, which draw the picture; and so does a region wider than a band's
+// piece, and a picture whose first colour is not the one colour0= names,
+// every pixel of both passes renumbered alike.
+TEST(SeveralPalettes, ALargerPictureGivesTheSameOutputsHoweverItIsStoredAndRead) {
+  CellPicture wide;
+  wide.across = 8200;  // 65,600 pixels: two pieces a band
+  for (int k = 0; k < wide.across; ++k) wide.cells.push_back(numbers(1 + 15 * (k % 3), 15));
+  CellPicture renumbered = clustered(64, 32);
+  renumbered.corner = renumbered.cells[0][0];
+  const std::string names[] = {"output.txt", "every.fr", "every.fr.map", "every.fr.pal",
+                               "once.fr",    "once.fr.map", "once.fr.pal"};
+  for (const CellPicture& picture : {clustered(64, 32), wide, renumbered}) {
+    SCOPED_TRACE(std::to_string(picture.width()) + ", first colour " + std::to_string(picture.corner));
+    const std::string options = picture.corner != 0 ? " colour0=#000000" : "";
+    std::map<std::string, Bytes> first;
+    for (const auto& [source, bytes] : stored_every_way(picture)) {
+      if (source == "bg.gif" && picture.width() > 0xFFFF) continue;
+      for (const std::string cache : {"--cache-size=64", "--cache-size=0"}) {
+        SCOPED_TRACE(source + " " + cache);
+        TempDir dir;
+        dir.write(source, bytes);
+        std::string job_list = kMark;
+        for (const std::string record : {"every palettes=8", "once palettes=8 tiles=unique-hv", "every.fr palettes=8",
+                                         "once.fr palettes=8 tiles=unique"}) {
+          job_list += source + " A " + picture.region() + " " + record + options + "\n";
+        }
+        dir.write("format.txt", job_list);
+        const RunResult run = run_tileconv(dir, {"--messages=en", cache});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        for (const std::string& name : names) {
+          if (first.count(name) == 0) first[name] = dir.read(name);
+          EXPECT_EQ(dir.read(name), first[name]) << name;
+        }
+        if (source != "bg.bmp" || cache != "--cache-size=0") continue;
+        if (picture.across <= 4096) expect_drawn_back(dir, picture, "every");  // tileview's --across at most
+        expect_map_draws_back(to_string(dir.read("output.txt")), "once", "map_once", picture, picture.across);
+      }
+    }
+  }
+}
+
+// A record of several palettes keeps what the packing needs of each tile,
+// a few bytes, never its pixels: its peak memory is at most that of the
+// same record with one palette and 64 bytes a tile, for a picture that one
+// palette holds and one of two palettes' colours, every tile written or
+// each once.
+TEST(BoundedMemory, SeveralPalettesTakeAtMost64BytesATileMoreThanOne) {
+  SKIP_BEHIND_RUNNER("the peak memory of a Windows process");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory";
+#endif
+  constexpr std::uint32_t kSide = 8192;
+  constexpr long kTiles = (kSide / 8) * (kSide / 8);
+  struct Picture {
+    std::string name;
+    Bytes png;
+    int palettes;
+  };
+  const Picture pictures[] = {{"one colour", one_colour_png(kSide), 1}, {"two palettes", two_palette_png(kSide), 2}};
+  for (const Picture& picture : pictures) {
+    TempDir dir;
+    dir.write("bg.png", picture.png);
+    for (const std::string record : {"bg.fr", "bg.fr tiles=unique-hv", "bg tiles=unique-hv"}) {
+      SCOPED_TRACE(picture.name + ": " + record);
+      const auto run = [&](const std::string& palettes) {
+        dir.write("format.txt", kMark + "bg.png A 0 0 8192 8192 " + record + " " + palettes + "\n");
+        return run_tileconv(dir, {"--messages=en", "-v", "--cache-size=0"});
+      };
+      const RunResult one = run("palettes=1");
+      const RunResult several = run("palettes=2");
+      ASSERT_EQ(one.status, 0) << one.errors;
+      ASSERT_EQ(several.status, 0) << several.errors;
+      EXPECT_NE(several.errors.find("palettes used: " + std::to_string(picture.palettes)), std::string::npos)
+          << several.errors;
+      EXPECT_LE(several.peak_kib, one.peak_kib + 64 * kTiles / 1024)
+          << "one palette: " << one.peak_kib << " KiB, several: " << several.peak_kib << " KiB";
+    }
+  }
 }
 
 TEST(SeveralPalettes, TheFailuresInJapanese) {

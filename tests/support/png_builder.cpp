@@ -133,6 +133,42 @@ DecodedPng decode_png(const Bytes& png) {
   return decoded;
 }
 
+Bytes streamed_indexed_png(std::uint32_t width, std::uint32_t height, const std::vector<Colour>& palette,
+                           const std::function<void(std::uint32_t r, std::uint8_t* out)>& row) {
+  Bytes header(13, 0);
+  for (int i = 0; i < 4; ++i) {
+    header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    header[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  header[8] = 8;
+  header[9] = 3;
+  Bytes plte;
+  for (const Colour& colour : palette) plte.insert(plte.end(), {colour[2], colour[1], colour[0]});
+  z_stream zs{};
+  if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("deflateInit failed");
+  Bytes raw(std::size_t{width} + 1, 0);  // filter type 0, then the row
+  Bytes data;
+  Bytes out(1 << 16);
+  const auto squeeze = [&](int flush) {
+    int result = Z_OK;
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      result = deflate(&zs, flush);
+      data.insert(data.end(), out.data(), out.data() + (out.size() - zs.avail_out));
+    } while (zs.avail_out == 0 && result != Z_STREAM_END);
+  };
+  for (std::uint32_t r = 0; r < height; ++r) {
+    row(r, raw.data() + 1);
+    zs.next_in = raw.data();
+    zs.avail_in = static_cast<uInt>(raw.size());
+    squeeze(Z_NO_FLUSH);
+  }
+  squeeze(Z_FINISH);
+  deflateEnd(&zs);
+  return png_file({png_chunk("IHDR", header), png_chunk("PLTE", plte), png_chunk("IDAT", data), png_chunk("IEND", {})});
+}
+
 Bytes png_chunk(const std::string& type, const Bytes& data) {
   Bytes chunk(8, 0);
   const std::uint32_t length = static_cast<std::uint32_t>(data.size());
@@ -141,7 +177,8 @@ Bytes png_chunk(const std::string& type, const Bytes& data) {
   std::memcpy(chunk.data() + 4, name.data(), 4);
   chunk.insert(chunk.end(), data.begin(), data.end());
   uLong crc = crc32(0, as_bytes(name), 4);
-  crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  // No data: zlib takes a null buffer for a request of its initial value.
+  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
   for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
   return chunk;
 }

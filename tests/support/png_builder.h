@@ -36,6 +36,12 @@ struct PngRecipe {
 
 Bytes build_png(const PngRecipe& recipe);
 
+// An 8-bit indexed PNG of any size, its rows compressed as they are made
+// (build_png holds every row first): `row(r, out)` fills picture row r,
+// `width` indices, top row first.
+Bytes streamed_indexed_png(std::uint32_t width, std::uint32_t height, const std::vector<Colour>& palette,
+                           const std::function<void(std::uint32_t r, std::uint8_t* out)>& row);
+
 // An 8-bit indexed PNG decoded: its size, indices (top row first) and
 // palette (blue, green, red, 0); width 0 when it is not one.
 struct DecodedPng {

@@ -66,6 +66,10 @@ std::vector<std::string> command_words(const char* variable = "TILECONV_EXE",
       ::setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
     }
   }
+  if (limits.address_space != 0) {
+    const rlimit limit{limits.address_space, limits.address_space};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   if (limits.open_files > 0) {
     const rlimit limit{static_cast<rlim_t>(limits.open_files), static_cast<rlim_t>(limits.open_files)};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
@@ -223,10 +227,10 @@ std::string utf16le_of(const std::string& ascii) {
   return out;
 }
 
-RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments) {
+RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments, const RunLimits& limits) {
   std::vector<std::string> words = command_words("TILEVIEW_EXE", TILEVIEW_DEFAULT_EXE);
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return run_command(dir.path(), words);
+  return run_command(dir.path(), words, limits);
 }
 
 BackgroundRun::BackgroundRun(const TempDir& dir, const std::vector<std::string>& arguments)

@@ -51,11 +51,13 @@ std::vector<std::string> shift_jis_environment();
 
 // How a run is started: a limit on the files it may have open, on the size
 // of any file it writes (with SIGXFSZ ignored, so that writes beyond it
-// fail, unless the program is to meet it itself), standard input and output
+// fail, unless the program is to meet it itself), on its address space,
+// standard input and output
 // closed, standard output a pipe that nobody reads, as an unprivileged user,
 // and the time after which it is killed.
 struct RunLimits {
   std::uint64_t file_size = 0;  // 0: none
+  std::uint64_t address_space = 0;  // the most memory it may map, in bytes (ulimit -v); 0: no limit
   int open_files = 0;           // the most file descriptors it may have; 0: no limit
   bool default_sigxfsz = false;
   bool close_standard_streams = false;
@@ -114,7 +116,7 @@ RunResult run_command(const std::filesystem::path& dir, const std::vector<std::s
 
 // Runs tileview with `arguments` in `dir`: the executable named by
 // TILEVIEW_EXE (default: this build's), behind TILECONV_RUNNER if set.
-RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments);
+RunResult run_tileview(const TempDir& dir, const std::vector<std::string>& arguments, const RunLimits& limits = {});
 
 // The program under test running in the background.
 class BackgroundRun {

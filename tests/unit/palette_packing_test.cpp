@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "convert/palette_packing.h"
@@ -63,16 +64,28 @@ std::vector<int> numbers_from(int first, int count) {
   return numbers;
 }
 
+// Each cell's pixels in its palette, as the second pass over a record's
+// bands gives them; a cell its palette does not hold is all kNoEntry.
+std::vector<TilePixels> cells_in_palettes(const RegionTiles& region, const TilePalettes& result) {
+  std::vector<TilePixels> cells;
+  for (std::size_t cell = 0; cell < region.cells.size(); ++cell) {
+    TilePixels remapped{};
+    if (!remap_cell(result, cell, region.cells[cell], remapped)) remapped.fill(kNoEntry);
+    cells.push_back(remapped);
+  }
+  return cells;
+}
+
 // Every pixel drawn back through its cell's palette is the source's word.
 void expect_draws_back(const RegionTiles& region, const TilePalettes& result) {
-  ASSERT_EQ(result.cells.size(), region.cells.size());
   ASSERT_EQ(result.palette_of_cell.size(), region.cells.size());
+  const std::vector<TilePixels> cells = cells_in_palettes(region, result);
   for (std::size_t cell = 0; cell < region.cells.size(); ++cell) {
     const int palette = result.palette_of_cell[cell];
     ASSERT_GE(palette, 0);
     ASSERT_LT(palette, static_cast<int>(result.palettes.size()));
     for (std::size_t p = 0; p < 64; ++p) {
-      const std::uint8_t entry = result.cells[cell][p];
+      const std::uint8_t entry = cells[cell][p];
       ASSERT_LT(entry, 16);
       EXPECT_EQ(result.palettes[static_cast<std::size_t>(palette)].words[entry],
                 palette_word_of(region.colours[region.cells[cell][p]]))
@@ -217,7 +230,7 @@ TEST(PalettePacking, AColourListOnePaletteHoldsIsThatPaletteAsItIs) {
     ASSERT_FALSE(packed_tile_palettes(region, 1, result).has_value());
     ASSERT_EQ(result.palettes.size(), 1u);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(result.palettes[0].words[i], palette_word_of(region.colours[i]));
-    EXPECT_EQ(result.cells, region.cells);
+    EXPECT_EQ(cells_in_palettes(region, result), region.cells);
     EXPECT_EQ(result.palette_of_cell, (std::vector<int>(4, 0)));
   }
 }
@@ -255,7 +268,7 @@ TEST(PalettePacking, SameRegionSamePalettes) {
   ASSERT_EQ(first.palettes.size(), second.palettes.size());
   for (std::size_t p = 0; p < first.palettes.size(); ++p) EXPECT_EQ(first.palettes[p].words, second.palettes[p].words);
   EXPECT_EQ(first.palette_of_cell, second.palette_of_cell);
-  EXPECT_EQ(first.cells, second.cells);
+  EXPECT_EQ(cells_in_palettes(region, first), cells_in_palettes(region, second));
   EXPECT_EQ(first.packing.steps, second.packing.steps);
   expect_draws_back(region, first);
 }
@@ -364,7 +377,7 @@ TEST(PalettePacking, NoSetsNoPalettes) {
   EXPECT_TRUE(packing.palettes.empty());
   TilePalettes result;
   EXPECT_FALSE(packed_tile_palettes(RegionTiles{}, 4, result).has_value());
-  EXPECT_TRUE(result.cells.empty());
+  EXPECT_TRUE(result.palette_of_cell.empty());
 }
 
 TEST(PalettePacking, CellsOfEqualColoursShareASet) {
@@ -462,6 +475,96 @@ TEST(PalettePacking, APictureFarBeyondThePalettesAllowedIsTurnedAwayAtOnce) {
   EXPECT_TRUE(packing.palettes.empty());
 }
 
+ColourSet set_of(const std::vector<int>& colours) {
+  ColourSet set;
+  for (const int colour : colours) add_colour(set, colour);
+  return set;
+}
+
+// Four sets of 8 colours: A, B and C share no palette with each other
+// (16 colours together), D shares one with A and with B but not with C.
+// Taken in their order A, B, C are kept and D is not; D first keeps D and
+// C.
+std::vector<std::vector<int>> a_b_c_d() {
+  std::vector<int> d = numbers_from(1, 4);
+  for (const int c : numbers_from(9, 4)) d.push_back(c);
+  return {numbers_from(1, 8), numbers_from(9, 8), numbers_from(17, 8), d};
+}
+
+TEST(PalettesBound, SetsThatShareNoPaletteAndTheColoursAllBoundTheCount) {
+  std::vector<std::vector<int>> fifteen_each;  // 20 sets of 15 of 30 colours: no two share a palette
+  for (int k = 0; k < 20; ++k) fifteen_each.push_back(numbers_from(1 + k, 15));
+  std::vector<std::vector<int>> pairs;  // 30 pairs, 60 colours: any two share one
+  for (int k = 0; k < 30; ++k) pairs.push_back(numbers_from(1 + 2 * k, 2));
+  const std::vector<std::vector<int>> abcd = a_b_c_d();
+  // 1100 sets of 15 of 255 colours, all different: no two share a palette,
+  // and the count stops at kMostSetsApart.
+  const std::vector<std::vector<int>> many = random_cells(5, 1100, 255, 15, 15);
+  struct Case {
+    std::string name;
+    std::vector<std::vector<int>> sets;
+    int bound;
+  };
+  const Case cases[] = {
+      {"no sets", {}, 0},
+      {"colour 0 alone", {{}}, 1},
+      {"sets that share no palette", fifteen_each, 20},
+      {"the colours together", pairs, 4},
+      {"in their order", abcd, 3},
+      {"the same sizes, D first", {abcd[3], abcd[0], abcd[1], abcd[2]}, 2},
+      {"the larger first, whatever the order", {abcd[0], {40, 41}, abcd[1], abcd[2], abcd[3]}, 3},
+      {"more than the count takes", many, kMostSetsApart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ColourSet> sets;
+    for (const std::vector<int>& colours : c.sets) sets.push_back(set_of(colours));
+    EXPECT_EQ(palettes_bound(sets), c.bound);
+  }
+}
+
+TEST(PalettesBound, AFailureGivesTheBoundWhateverThePalettesAllowed) {
+  // Far beyond 16 palettes: the same count at every number allowed, which
+  // the bounds alone prove.
+  const RegionTiles region = region_of(32, random_cells(11, 1024, 200, 6, 12));
+  const int bound = palettes_bound(sets_of(region));
+  ASSERT_GT(bound, 16);
+  for (const int most : {1, 4, 9, 16}) {
+    SCOPED_TRACE(most);
+    TilePalettes result;
+    const std::optional<PaletteFailure> failure = packed_tile_palettes(region, most, result);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->problem, PaletteProblem::TooManyPalettes);
+    EXPECT_EQ(failure->count, bound);
+    EXPECT_TRUE(failure->proved);
+  }
+  // The search cut off before it finds the 16 that hold eight traps: the
+  // bound, 16, and no proof.
+  TilePalettes result;
+  const std::optional<PaletteFailure> cut = packed_tile_palettes(eight_traps(), 16, result, 10);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->count, 16);
+  EXPECT_FALSE(cut->proved);
+}
+
+TEST(PalettesBound, WhereTheSearchRulesTheCountOutTheFailureSaysOneMore) {
+  // D first: the bound is 2, but A, B and C need a palette each, which the
+  // search shows for 2 palettes; allowed 1, the bound alone shows it.
+  const std::vector<std::vector<int>> abcd = a_b_c_d();
+  const RegionTiles region = region_of(4, {abcd[3], abcd[0], abcd[1], abcd[2]});
+  TilePalettes result;
+  std::optional<PaletteFailure> failure = packed_tile_palettes(region, 2, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->count, 3);
+  EXPECT_TRUE(failure->proved);
+  failure = packed_tile_palettes(region, 1, result);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->count, 2);
+  EXPECT_TRUE(failure->proved);
+  EXPECT_FALSE(packed_tile_palettes(region, 3, result).has_value());
+  EXPECT_EQ(result.palettes.size(), 3u);
+}
+
 // A palette file of the colours given by number, -1 for an entry of the
 // same 12-bit word as colour 1 but other low bits.
 TargetPalette palette_file_of(const std::vector<int>& numbers) {
@@ -490,7 +593,7 @@ TEST(FixedPalettes, EachTileTakesTheFirstPaletteThatHoldsItsColours) {
   ASSERT_EQ(result.palettes.size(), 3u);
   EXPECT_EQ(result.palettes[2].words[2], word_of_number(41));
   EXPECT_EQ(result.palettes[2].words[3], 0);  // past the file's end
-  EXPECT_EQ(result.cells[1][0], 10);           // colour 20 is entry 10 of palette 1
+  EXPECT_EQ(cells_in_palettes(region, result)[1][0], 10);  // colour 20 is entry 10 of palette 1
   expect_draws_back(region, result);
   // With fewer palettes allowed, the later ones are not there to hold.
   const std::optional<PaletteFailure> failure = fixed_tile_palettes(region, file, 2, result);
@@ -513,8 +616,8 @@ TEST(FixedPalettes, TheTwelveBitNearMatchHoldsWithinEachPalette) {
   TilePalettes result;
   ASSERT_FALSE(fixed_tile_palettes(region, palette_file_of(numbers), 2, result).has_value());
   EXPECT_EQ(result.palette_of_cell, (std::vector<int>{1}));
-  EXPECT_EQ(result.cells[0][0], 2);
-  EXPECT_EQ(result.cells[0][1], 1);
+  EXPECT_EQ(cells_in_palettes(region, result)[0][0], 2);
+  EXPECT_EQ(cells_in_palettes(region, result)[0][1], 1);
 }
 
 TEST(FixedPalettes, TransparencyIsEntryZeroOfEveryPalette) {
@@ -524,8 +627,8 @@ TEST(FixedPalettes, TransparencyIsEntryZeroOfEveryPalette) {
   const RegionTiles transparent = region_of(1, {{0, 7}}, true);
   TilePalettes result;
   ASSERT_FALSE(fixed_tile_palettes(transparent, palette_file_of(numbers), 1, result).has_value());
-  EXPECT_EQ(result.cells[0][0], 0);
-  EXPECT_EQ(result.cells[0][1], 3);
+  EXPECT_EQ(cells_in_palettes(transparent, result)[0][0], 0);
+  EXPECT_EQ(cells_in_palettes(transparent, result)[0][1], 3);
   // Opaque, colour 0 is a colour the palette must hold.
   const RegionTiles opaque = region_of(1, {{0, 7}}, false);
   const std::optional<PaletteFailure> failure = fixed_tile_palettes(opaque, palette_file_of(numbers), 1, result);
