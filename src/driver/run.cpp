@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -99,8 +100,7 @@ bool handle_record(RunState& state) {
   const BackgroundSettings& background = context.settings.background;
   if (writes_fr_file(verdict.plan.mode) && verdict.end != RecordEnd::CannotCreate) {
     if (!shares_tileset(background)) add_output(state, opened_target(record));
-    if (writes_fr_map_file(background)) add_output(state, fr_map_opened(opened_target(record), background));
-    if (writes_fr_palettes_file(background)) add_output(state, fr_palettes_path(opened_target(record)));
+    for (const std::string& path : fr_companion_paths(opened_target(record), background)) add_output(state, path);
   }
   const bool go_on = report_verdict(state, verdict);
   if (!go_on) return false;
@@ -208,8 +208,7 @@ int list_outputs(RunState& state) {
     const BackgroundSettings& background = settings.background;
     if (is_fr_target(target)) {
       if (!shares_tileset(background)) add(std::string(target));
-      if (writes_fr_map_file(background)) add(fr_map_opened(target, background));
-      if (writes_fr_palettes_file(background)) add(fr_palettes_path(target));
+      for (const std::string& path : fr_companion_paths(target, background)) add(path);
     }
     for (const SharedTileset& tileset : state.carried.tilesets.sets) {
       if (tileset.fr && tileset.last_record == i) add(tileset.opened);
@@ -262,8 +261,7 @@ void note_companion_outputs(RunState& state) {
     const std::string target(records.opened_target(i));
     if (!is_fr_target(target)) continue;
     const BackgroundSettings background = settings_of_record(run, state.job_list, i, state.record_palettes).background;
-    if (writes_fr_map_file(background)) state.outputs.companions.push_back(fr_map_opened(target, background));
-    if (writes_fr_palettes_file(background)) state.outputs.companions.push_back(fr_palettes_path(target));
+    for (std::string& path : fr_companion_paths(target, background)) state.outputs.companions.push_back(std::move(path));
   }
 }
 

@@ -234,9 +234,11 @@ void add_fr_targets(const RunOfOutputs& of, std::vector<Output>& outputs) {
 // The clashes among the outputs of one hash, in the order they are
 // written: each output against those that hold the file so far, a few at
 // most, since any two of them may share it.
-void clashes_of_group(const RunOfOutputs& of, const std::vector<Output>& group, std::vector<OutputClash>& clashes) {
+void clashes_of_group(const RunOfOutputs& of, const Output* first, const Output* last,
+                      std::vector<OutputClash>& clashes) {
   std::vector<std::pair<std::string, std::vector<const Output*>>> holders;  // by the file's key
-  for (const Output& output : group) {
+  for (const Output* at = first; at != last; ++at) {
+    const Output& output = *at;
     const std::string key = file_key(of.opened(output));
     if (key.empty()) continue;
     auto file = std::find_if(holders.begin(), holders.end(), [&](const auto& held) { return held.first == key; });
@@ -267,11 +269,7 @@ std::vector<OutputClash> find_output_clashes(const RecordSettings& run, const Jo
   for (std::size_t first = 0; first < outputs.size();) {
     std::size_t end = first + 1;
     while (end < outputs.size() && outputs[end].hash == outputs[first].hash) ++end;
-    if (end - first > 1) {
-      clashes_of_group(of, std::vector<Output>(outputs.begin() + static_cast<std::ptrdiff_t>(first),
-                                               outputs.begin() + static_cast<std::ptrdiff_t>(end)),
-                       clashes);
-    }
+    if (end - first > 1) clashes_of_group(of, outputs.data() + first, outputs.data() + end, clashes);
     first = end;
   }
   std::stable_sort(clashes.begin(), clashes.end(), [](const OutputClash& a, const OutputClash& b) {

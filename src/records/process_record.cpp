@@ -939,6 +939,13 @@ bool writes_fr_map_file(const BackgroundSettings& background) {
   return background.tiles != TileChoice::Every || (several_palettes(background) && !shares_tileset(background));
 }
 
+std::vector<std::string> fr_companion_paths(std::string_view opened_target, const BackgroundSettings& background) {
+  std::vector<std::string> paths;
+  if (writes_fr_map_file(background)) paths.push_back(fr_map_opened(opened_target, background));
+  if (writes_fr_palettes_file(background)) paths.push_back(fr_palettes_path(opened_target));
+  return paths;
+}
+
 bool writes_fr_palettes_file(const BackgroundSettings& background) {
   return several_palettes(background) && !shares_tileset(background);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +116,10 @@ std::string fr_map_opened(std::string_view opened_target, const BackgroundSettin
 // several palettes, which is turned away.
 bool writes_fr_map_file(const BackgroundSettings& background);
 bool writes_fr_palettes_file(const BackgroundSettings& background);
+
+// The files an FR record writes beside its FR file, as the run opens them:
+// its map and its palettes file, where it has them.
+std::vector<std::string> fr_companion_paths(std::string_view opened_target, const BackgroundSettings& background);
 
 // The palette map of a listing record of several palettes and no map.
 std::string palette_map_name(const std::string& target);

@@ -121,21 +121,12 @@ std::optional<FailureReport> first_pass_failure(CheckedSource& view) {
   return std::nullopt;
 }
 
-// The first pass of a packing: each cell's colour set.
-std::optional<PaletteFailure> take_colour_sets(Source& source, const ColourList& list, TileColourSets& sets) {
+// A first pass: `take` of each cell in turn, up to the first that fails.
+template <typename Take>
+std::optional<PaletteFailure> first_cell_failure(Source& source, const ColourList& list, Take take) {
   std::optional<PaletteFailure> failure;
   each_cell(source, list, [&](std::size_t cell, const TilePixels& pixels) {
-    failure = take_cell_colours(list.region, cell, pixels, sets);
-    return !failure;
-  });
-  return failure;
-}
-
-// The first pass of a palette file's palettes: each cell's palette.
-std::optional<PaletteFailure> take_fixed_palettes(Source& source, const ColourList& list, TilePalettes& result) {
-  std::optional<PaletteFailure> failure;
-  each_cell(source, list, [&](std::size_t cell, const TilePixels& pixels) {
-    failure = take_fixed_palette(list.region, cell, pixels, result);
+    failure = take(cell, pixels);
     return !failure;
   });
   return failure;
@@ -159,7 +150,9 @@ std::optional<FailureReport> take_packed_palettes(CheckedSource& view, const Col
                                                   std::size_t cells, TilePalettes& result) {
   TileColourSets sets;
   sets.set_of_cell.reserve(cells);
-  const std::optional<PaletteFailure> too_many_colours = take_colour_sets(view.source, list, sets);
+  const std::optional<PaletteFailure> too_many_colours = first_cell_failure(
+      view.source, list,
+      [&](std::size_t cell, const TilePixels& pixels) { return take_cell_colours(list.region, cell, pixels, sets); });
   if (std::optional<FailureReport> read = first_pass_failure(view)) return read;
   if (too_many_colours) return report_of_palette_failure(*too_many_colours, most, nullptr);
   std::optional<FailureReport> lost;
@@ -213,7 +206,9 @@ std::optional<FailureReport> take_palettes(CheckedSource& view, const Background
   if (palette_file == nullptr) return take_packed_palettes(view, list, background.palettes, cells, result);
   result = fixed_palettes(list.region, *palette_file, background.palettes);
   result.palette_of_cell.reserve(cells);
-  const std::optional<PaletteFailure> failure = take_fixed_palettes(view.source, list, result);
+  const std::optional<PaletteFailure> failure = first_cell_failure(
+      view.source, list,
+      [&](std::size_t cell, const TilePixels& pixels) { return take_fixed_palette(list.region, cell, pixels, result); });
   if (std::optional<FailureReport> read = first_pass_failure(view)) return read;
   if (failure) return report_of_palette_failure(*failure, background.palettes, palette_file);
   return read_again(view);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "encoding.h"
@@ -93,8 +94,7 @@ void add_fr_files(const JobListRecords& records, const RecordSettings& run, std:
   const std::string target(records.list.records.opened_target(index));
   paths.push_back(target);
   const BackgroundSettings background = settings_of_record(run, records.list, index, records.palettes).background;
-  if (writes_fr_map_file(background)) paths.push_back(fr_map_opened(target, background));
-  if (writes_fr_palettes_file(background)) paths.push_back(fr_palettes_path(target));
+  for (std::string& path : fr_companion_paths(target, background)) paths.push_back(std::move(path));
 }
 
 // Every file the run read or wrote: the job list, the listing, every source
