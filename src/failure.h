@@ -44,6 +44,10 @@ enum class Failure {
   NoPackingFound,            // no packing into the palettes allowed found within the search's steps
   TileInNoPalette,           // a tile that no fixed palette holds (`colour` one it lacks)
   SeveralPalettesInFr,       // records of several palettes that share an FR tileset (the subject)
+  RegionNotWholeBlocks,      // a region not cut into whole frames or metatiles (`word` the key and its size)
+  MapBeyondMapSize,          // a map larger than its map-size= (`word` the two sizes)
+  TileMixesBanks,            // palette-banks=yes: a tile of two banks (its cell, `word` the banks, the pixel of the second)
+  BanksNeedIndexedPicture,   // palette-banks=yes on a true-colour picture
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),
@@ -69,6 +73,7 @@ enum class Failure {
   JobListFormatOfFrFile,       // an FR record whose own key (`word`) gives other tiles, colours or an attribute map
   JobListPalettesOf8BitTiles,  // palettes= above 1 (`word`, palettes=N) with 8-bit tiles
   JobListFlipWithoutField,     // a tiles= that finds flips (`word`) with no entry field to hold one
+  JobListKeysApart,            // keys that do not go together (`word`: "frame-size=16x16 and map-size=32x32")
   JobListMoreFaults,          // the faults beyond the first `faults_listed`, which are not listed
   // Before a run's job list is read, and where nothing on its way catches.
   DirectoryNotEntered,  // a directory of -C that cannot be entered (the subject, quoted as the program quotes)

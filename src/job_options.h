@@ -14,7 +14,7 @@ namespace tileconv {
 
 // The most keys of a record that the command line gives as --KEY=VALUE
 // (records/option_keys.h, which checks that its keys fit).
-constexpr int kMostKeyOptions = 32;
+constexpr int kMostKeyOptions = 64;
 
 // The ids of the options below; a program numbers its own from
 // kFirstProgramOption on.

@@ -29,6 +29,18 @@ struct MapEntryLayout {
 // The layout with no map-entry= given.
 inline constexpr std::string_view kDefaultMapEntry = "16le,tile:0-10,hflip:11,vflip:12,palette:13-15";
 
+// The entry of a metatile map with no metatile-entry= given: the metatile
+// number in 16 bits, no flips, no palette.
+inline constexpr std::string_view kDefaultMetatileEntry = "16le,tile:0-15";
+inline MapEntryLayout default_metatile_entry() {
+  MapEntryLayout layout;
+  layout.tile = {0, 16};
+  layout.hflip = {};
+  layout.vflip = {};
+  layout.palette = {};
+  return layout;
+}
+
 // Reads a map-entry= value: the size and byte order first ("8", "16le",
 // "16be", "32le", "32be"; 8 bits has no order to give), then fields
 // tile:LOW-HIGH, hflip:BIT, vflip:BIT, palette:LOW-HIGH and constants

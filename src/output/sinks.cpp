@@ -59,6 +59,20 @@ void put_palette_map(const Sink& sink, const std::vector<int>& palette_of_cell, 
   }
 }
 
+void put_frame_counts(const Sink& sink, std::int64_t frames, std::int64_t frame_tiles) {
+  if (sink.kind != SinkKind::ListingArrays) return;
+  std::string text = "#define ";
+  text += sink.name;
+  text += "_FRAMES ";
+  text += std::to_string(frames);
+  text += "\r\n#define ";
+  text += sink.name;
+  text += "_FRAME_TILES ";
+  text += std::to_string(frame_tiles);
+  text += "\r\n";
+  put_bytes(*sink.stream, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 void put_palettes(const Sink& sink, const std::vector<Palette>& palettes) {
   if (sink.kind != SinkKind::PalettesFile) return;
   for (const Palette& palette : palettes) {

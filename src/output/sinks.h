@@ -72,6 +72,10 @@ void put_map(const Sink& sink, const MapEntryLayout& entry, const OrderedMap& ma
 // array of unsigned char, a line a row of `across` cells.
 void put_palette_map(const Sink& sink, const std::vector<int>& palette_of_cell, std::int64_t across);
 
+// A sheet's frames: in the listing, NAME_FRAMES and NAME_FRAME_TILES
+// defined before its arrays.
+void put_frame_counts(const Sink& sink, std::int64_t frames, std::int64_t frame_tiles);
+
 // All the palettes, 16 little-endian words each.
 void put_palettes(const Sink& sink, const std::vector<Palette>& palettes);
 

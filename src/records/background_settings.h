@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/sheets.h"
 #include "convert/tile_set.h"
 #include "output/machine_format.h"
 #include "output/map_entry.h"
@@ -49,7 +50,38 @@ struct BackgroundSettings {
   // the defaults' tiles, colour words or attribute entry (of the command
   // line or a set line) did not reach. --verbose says so.
   bool fr_kept_its_format = false;
+  // frame-size=, frame-layout=: the region a sheet of sprite frames, its
+  // tiles written frame by frame as the sprite hardware reads them.
+  FrameSize frame;
+  FrameLayout frame_layout;
+  // metatiles=, metatile-entry=, metatiles-flip=, meta=: the map cut into
+  // blocks, each distinct one stored once in the metatile table (its name
+  // and file as map= gives them), the map naming blocks.
+  MetatileSize metatiles;
+  MapEntryLayout metatile_entry = default_metatile_entry();
+  bool metatiles_flip = false;
+  std::string meta_name;
+  std::string meta_opened;
+  // map-size=, map-fill=: the map written as a screen of this size, the
+  // entries beyond the region's the fill (the raw entry value).
+  MapSize map_size;
+  bool map_fill_given = false;
+  std::uint32_t map_fill = 0;
+  // palette-banks=yes: an indexed picture's index names its palette (the
+  // bits above the tiles' depth) and its colour (the rest), as drawn.
+  bool palette_banks = false;
+  // share-tiles=yes: a tile pattern met under two packed palettes is one
+  // tile where reordering the later palette's entries allows it.
+  bool share_tiles = false;
 };
+
+// The record lays its cells out as a sheet or a screen (frames,
+// metatiles, a map size, palette banks or shared patterns): its cells are
+// held whole between reading and writing.
+inline bool lays_out_sheet(const BackgroundSettings& background) {
+  return background.frame.across > 0 || background.metatiles.across > 0 || background.map_size.across > 0 ||
+         background.palette_banks || background.share_tiles;
+}
 
 // The record's tiles take palettes of their own.
 inline bool several_palettes(const BackgroundSettings& background) { return background.palettes > 1; }

@@ -85,6 +85,51 @@ bool c_align_of(std::string_view text, int& bytes) {
   return true;
 }
 
+// WxH: two numbers from `least` to `most`, each a multiple of `step`,
+// written without a zero before them.
+bool size_of(std::string_view text, std::int64_t least, std::int64_t most, std::int64_t step, std::int64_t& across,
+             std::int64_t& down) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  const NumberForm form{false, 5, least, most};
+  const std::string_view a = text.substr(0, x);
+  const std::string_view b = text.substr(x + 1);
+  if (a.empty() || b.empty() || a[0] == '0' || b[0] == '0') return false;
+  if (read_number(a, form, across) != NumberRead::Stored || read_number(b, form, down) != NumberRead::Stored) {
+    return false;
+  }
+  return across % step == 0 && down % step == 0;
+}
+
+// frame-size=: pixels, multiples of 8 up to 4096, kept as cells.
+bool frame_size_of(std::string_view text, FrameSize& size) {
+  if (!size_of(text, 8, 4096, 8, size.across, size.down)) return false;
+  size.across /= 8;
+  size.down /= 8;
+  return true;
+}
+
+// frame-layout=: 1d, or 2d:N of a grid 1 to 1024 tiles wide.
+bool frame_layout_of(std::string_view text, FrameLayout& layout) {
+  if (text == "1d") {
+    layout = {};
+    return true;
+  }
+  constexpr std::string_view kGrid = "2d:";
+  if (text.substr(0, kGrid.size()) != kGrid) return false;
+  const std::string_view width = text.substr(kGrid.size());
+  if (width.empty() || width[0] == '0') return false;
+  return read_number(width, {false, 4, 1, 1024}, layout.grid_across) == NumberRead::Stored;
+}
+
+// metatiles=: cells, 1 to 64 each way.
+bool metatile_size_of(std::string_view text, MetatileSize& size) {
+  return size_of(text, 1, 64, 1, size.across, size.down);
+}
+
+// map-size=: entries, 1 to 4096 each way.
+bool map_size_of(std::string_view text, MapSize& size) { return size_of(text, 1, 4096, 1, size.across, size.down); }
+
 constexpr std::string_view kBaseNeeds = "needs a number from 0 to 4294967295";
 constexpr std::string_view kPathTakes = "NAME|FILE";
 constexpr std::string_view kEntryTakes = "SIZE,tile:LOW-HIGH,hflip:BIT,vflip:BIT,palette:LOW-HIGH,bits:LOW-HIGH=VALUE";
@@ -130,6 +175,23 @@ constexpr OptionKey kOptionKeys[] = {
     {Key::COrder, "c-order", read_as<bool, big_endian_of>, kCOrders, {}, {}, Given::AsKey, true, nullptr},
     {Key::CAlign, "c-align", read_as<int, c_align_of>, {}, "1|2|4|...|4096",
      "needs a power of two from 1 to 4096", Given::AsKey, true, nullptr},
+    {Key::FrameSize, "frame-size", read_as<FrameSize, frame_size_of>, {}, "WxH",
+     "needs WxH in pixels, multiples of 8 from 8 to 4096", Given::AsKey, true, nullptr},
+    {Key::FrameLayout, "frame-layout", read_as<FrameLayout, frame_layout_of>, {}, "1d|2d:N",
+     "needs 1d or 2d:N (a grid 1 to 1024 tiles wide)", Given::AsKey, true, nullptr},
+    {Key::Metatiles, "metatiles", read_as<MetatileSize, metatile_size_of>, {}, "WxH",
+     "needs WxH in cells, 1 to 64 each way", Given::AsKey, true, nullptr},
+    {Key::MetatileEntry, "metatile-entry", read_with_reason<MapEntryLayout, parse_map_entry>, {}, kEntryTakes, {},
+     Given::AsKey, true, nullptr},
+    {Key::MetatilesFlip, "metatiles-flip", read_as<bool, yes_of>, kYesNo, {}, {}, Given::AsKey, true, "yes"},
+    // A file of one record's, as map= is.
+    {Key::Meta, "meta", read_path, {}, kPathTakes, {}, Given::No, true, nullptr},
+    {Key::MapSize, "map-size", read_as<MapSize, map_size_of>, {}, "WxH",
+     "needs WxH in entries, 1 to 4096 each way", Given::AsKey, true, nullptr},
+    {Key::MapFill, "map-fill", read_as<std::uint32_t, parse_entry_base>, {}, "N", kBaseNeeds, Given::AsKey, true,
+     nullptr},
+    {Key::PaletteBanks, "palette-banks", read_as<bool, yes_of>, kYesNo, {}, {}, Given::AsKey, true, "yes"},
+    {Key::ShareTiles, "share-tiles", read_as<bool, yes_of>, kYesNo, {}, {}, Given::AsKey, true, "yes"},
 };
 
 constexpr bool keys_in_order() {

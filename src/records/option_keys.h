@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "convert/sheets.h"
 #include "convert/tile_set.h"
 #include "listing_style.h"
 #include "output/machine_format.h"
@@ -24,9 +25,10 @@ namespace tileconv {
 // The keys, each a line of kOptionKeys (option_keys.cpp) in this order.
 enum class RecordOptionKey : unsigned char {
   CStyle, Palette, Strict, Tiles, Blank, MapEntry, TileBase, PaletteBase, MapOrder, Map, Tileset, Palettes, Colour0,
-  TileFormat, ColourFormat, AttrEntry, Machine, Kind, PalettesOut, AttrMap, CUnit, COrder, CAlign
+  TileFormat, ColourFormat, AttrEntry, Machine, Kind, PalettesOut, AttrMap, CUnit, COrder, CAlign,
+  FrameSize, FrameLayout, Metatiles, MetatileEntry, MetatilesFlip, Meta, MapSize, MapFill, PaletteBanks, ShareTiles
 };
-inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(RecordOptionKey::CAlign) + 1;
+inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(RecordOptionKey::ShareTiles) + 1;
 
 // A key's value as read, of the one type its key reads as: a path for
 // palette=, map=, tileset=, palettes-out= and attr-map= (empty for none),
@@ -34,9 +36,10 @@ inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(Re
 // a choice of tiles, a layout of a map or attribute entry, a base or a
 // colour (0xRRGGBB), an order, a count of palettes, the bits of c-unit= or
 // the bytes of c-align=, a tile format, a colour format, a machine, a kind
-// of output.
+// of output, the size of a frame, a metatile or a map, a frame layout.
 using OptionValue = std::variant<std::string, bool, ListingStyle, TileChoice, MapEntryLayout, std::uint32_t, MapOrder,
-                                 int, TileFormat, ColourFormat, const Machine*, OutputChoice>;
+                                 int, TileFormat, ColourFormat, const Machine*, OutputChoice, FrameSize, FrameLayout,
+                                 MetatileSize, MapSize>;
 
 // One option of a record as its list gives it: a `set` line's or its own.
 struct RecordOption {

@@ -11,6 +11,10 @@ void plan_map_file(const std::string& target, std::string_view opened, const Bac
   const std::string map_shown = fr_map_shown(target, background);
   const std::string map_opened = fr_map_opened(opened, background);
   if (background.tiles != TileChoice::Every) {
+    if (background.metatiles.across > 0) {
+      plan.outputs.push_back(
+          {OutputKind::MetatilesFile, metatiles_shown(target, background), metatiles_opened(opened, background)});
+    }
     plan.outputs.push_back({OutputKind::MapFile, map_shown, map_opened});
   } else if (several) {
     plan.outputs.push_back({OutputKind::PaletteMapFile, map_shown, map_opened});
@@ -65,6 +69,9 @@ void plan_listing_outputs(const std::string& target, const BackgroundSettings& b
   const bool shared = shares_tileset(background);
   if (!shared) plan.outputs.push_back({OutputKind::TileArrays, target, {}});
   if (background.tiles != TileChoice::Every) {
+    if (background.metatiles.across > 0) {
+      plan.outputs.push_back({OutputKind::MetatilesArray, metatiles_array_name(target, background), {}});
+    }
     plan.outputs.push_back({OutputKind::MapArray, map_array_name(target, background), {}});
     if (background.format.attr_entry) {
       plan.outputs.push_back({OutputKind::AttrMapArray, attr_map_array_name(target, background), {}});
@@ -103,12 +110,14 @@ SinkKind sink_kind_of(OutputKind kind) {
   switch (kind) {
     case OutputKind::TileArrays:
     case OutputKind::MapArray:
+    case OutputKind::MetatilesArray:
     case OutputKind::PaletteMapArray:
     case OutputKind::AttrMapArray: return SinkKind::ListingArrays;
     case OutputKind::TilesFile: return SinkKind::TilesFile;
     case OutputKind::AttrMapFile: return SinkKind::AttrMapFile;
     case OutputKind::FrFile: return SinkKind::FrFile;
-    case OutputKind::MapFile: return SinkKind::MapFile;
+    case OutputKind::MapFile:
+    case OutputKind::MetatilesFile: return SinkKind::MapFile;
     case OutputKind::PaletteMapFile: return SinkKind::PaletteMapFile;
     case OutputKind::PalettesFile: return SinkKind::PalettesFile;
     case OutputKind::SharedTiles: return SinkKind::None;
@@ -185,6 +194,19 @@ std::string attr_map_opened(std::string_view opened_target, const BackgroundSett
   const MachineFormat& format = background.format;
   return format.attr_map_opened.empty() ? std::string(opened_target) + std::string(kAttrMapSuffix)
                                         : format.attr_map_opened;
+}
+
+std::string metatiles_array_name(const std::string& target, const BackgroundSettings& background) {
+  return background.meta_name.empty() ? "metatiles_" + target : background.meta_name;
+}
+
+std::string metatiles_shown(const std::string& target, const BackgroundSettings& background) {
+  return background.meta_name.empty() ? target + std::string(kMetatilesSuffix) : background.meta_name;
+}
+
+std::string metatiles_opened(std::string_view opened_target, const BackgroundSettings& background) {
+  return background.meta_opened.empty() ? std::string(opened_target) + std::string(kMetatilesSuffix)
+                                        : background.meta_opened;
 }
 
 }  // namespace tileconv

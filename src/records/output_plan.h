@@ -23,7 +23,9 @@ enum class OutputKind {
   TileArrays,       // the listing's pal_TARGET and TARGET
   FrFile,           // the target: its tiles, or its tileset's grid
   TilesFile,        // a binary record's target: its tiles as the machine reads them
+  MetatilesArray,   // the listing's metatile table: metatiles_TARGET, or meta=NAME
   MapArray,         // the listing's map_TARGET, or map=NAME
+  MetatilesFile,    // an FR or binary record's metatile table: TARGET.meta, or meta=FILE
   MapFile,          // an FR or binary record's map: TARGET.map, or map=FILE
   AttrMapArray,     // the listing's attr_TARGET, or attr-map=NAME
   AttrMapFile,      // a binary record's attribute map: TARGET.attr, or attr-map=FILE
@@ -40,8 +42,8 @@ struct PlannedOutput {
 };
 
 // The most files a record writes of its own: a binary record's tiles,
-// map, attribute map and palettes.
-constexpr std::size_t kMostRecordFiles = 4;
+// metatile table, map, attribute map and palettes.
+constexpr std::size_t kMostRecordFiles = 5;
 
 struct OutputPlan {
   bool into_listing = false;  // its outputs are arrays of the listing
@@ -120,6 +122,14 @@ std::string palettes_file_opened(std::string_view opened_target, const Backgroun
 std::string attr_map_array_name(const std::string& target, const BackgroundSettings& background);
 std::string attr_map_shown(const std::string& target, const BackgroundSettings& background);
 std::string attr_map_opened(std::string_view opened_target, const BackgroundSettings& background);
+
+// The metatile table of a record of metatiles=: meta= or the listing's
+// metatiles_TARGET, or an FR or binary record's file TARGET.meta, as the
+// messages name it and as the run opens it.
+std::string metatiles_array_name(const std::string& target, const BackgroundSettings& background);
+std::string metatiles_shown(const std::string& target, const BackgroundSettings& background);
+std::string metatiles_opened(std::string_view opened_target, const BackgroundSettings& background);
+inline constexpr std::string_view kMetatilesSuffix = ".meta";
 
 // The suffix of a binary record's attribute map beside its target.
 inline constexpr std::string_view kAttrMapSuffix = ".attr";

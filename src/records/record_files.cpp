@@ -172,6 +172,8 @@ RecordSinks sinks_of(const OutputPlan& plan, const std::vector<RecordFile>& file
         break;
       case OutputKind::MapArray:
       case OutputKind::MapFile: sinks.map = sink; break;
+      case OutputKind::MetatilesArray:
+      case OutputKind::MetatilesFile: sinks.metatiles = sink; break;
       case OutputKind::AttrMapArray:
       case OutputKind::AttrMapFile: sinks.attr_map = sink; break;
       case OutputKind::PaletteMapArray:

@@ -61,6 +61,7 @@ namespace tileconv {
 struct RecordSinks {
   Sink tiles;        // its palette and tiles: an FR file, a tiles file, or the listing's pair of arrays
   Sink map;          // a map file, or the listing's map array
+  Sink metatiles;    // a metatile table file, or the listing's metatile array
   Sink attr_map;     // an attribute map file, or the listing's attribute map array
   Sink palette_map;  // a palette map file, or the listing's palette map
   Sink palettes;     // a palettes file

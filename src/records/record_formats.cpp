@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "messages.h"
 #include "records/record_options.h"
@@ -87,6 +89,65 @@ const RecordOption* fr_format_asked(const RecordOptions& options, const MachineF
   return first;
 }
 
+bool gives_palette_file(const RecordOptions& options) {
+  const RecordOption* palette = find_option(options, Key::Palette);
+  return palette != nullptr && !std::get<std::string>(palette->value).empty();
+}
+
+std::string size_word(std::string_view key, std::int64_t across, std::int64_t down) {
+  return std::string(key) + "=" + std::to_string(across) + "x" + std::to_string(down);
+}
+
+// Two keys of a sheet or a screen that do not go together: the first
+// pair found, as the fault names them (each after `prefix`: -- on the
+// command line), and the keys that make it; none where all go together.
+struct KeysApart {
+  std::string word;
+  std::vector<Key> keys;
+};
+
+std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool palette_file,
+                                    std::string_view prefix) {
+  const FrameSize& frame = background.frame;
+  const std::string p(prefix);
+  const auto pair = [&](std::string a, std::string b, std::vector<Key> keys) {
+    return KeysApart{p + a + " and " + p + b, std::move(keys)};
+  };
+  const std::string frame_size = size_word("frame-size", frame.across * 8, frame.down * 8);
+  const std::string metatiles = size_word("metatiles", background.metatiles.across, background.metatiles.down);
+  const std::string map_size = size_word("map-size", background.map_size.across, background.map_size.down);
+  const std::string layout = "frame-layout=2d:" + std::to_string(background.frame_layout.grid_across);
+  const bool frames = frame.across > 0;
+  const bool two_d = frames && background.frame_layout.grid_across > 0;
+  if (frames && background.metatiles.across > 0) return pair(frame_size, metatiles, {Key::FrameSize, Key::Metatiles});
+  if (frames && background.map_size.across > 0) return pair(frame_size, map_size, {Key::FrameSize, Key::MapSize});
+  if (two_d && !frame_fits_grid(frame, background.frame_layout)) {
+    return pair(frame_size, layout, {Key::FrameSize, Key::FrameLayout});
+  }
+  if (two_d && background.tiles != TileChoice::Every) return pair(layout, tiles_word(background), {Key::FrameLayout, Key::Tiles});
+  if (background.tiles == TileChoice::Every) {
+    if (background.metatiles.across > 0) return pair(metatiles, "tiles=every", {Key::Metatiles, Key::Tiles});
+    if (background.map_size.across > 0) return pair(map_size, "tiles=every", {Key::MapSize, Key::Tiles});
+  }
+  if (background.palette_banks) {
+    if (background.palettes > 1) return pair("palette-banks=yes", palettes_word(background), {Key::PaletteBanks, Key::Palettes});
+    if (palette_file) return pair("palette-banks=yes", "palette=FILE", {Key::PaletteBanks, Key::Palette});
+    if (background.share_tiles) return pair("palette-banks=yes", "share-tiles=yes", {Key::PaletteBanks, Key::ShareTiles});
+  }
+  const MapEntryLayout& filled = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
+  if (background.map_size.across > 0 && background.map_fill_given && filled.bits < 32 &&
+      (background.map_fill >> filled.bits) != 0) {
+    const Key entry = background.metatiles.across > 0 ? Key::MetatileEntry : Key::MapEntry;
+    return pair("map-fill=" + std::to_string(background.map_fill),
+                "a map entry of " + std::to_string(filled.bits) + " bits", {Key::MapFill, entry});
+  }
+  const MapEntryLayout& meta = background.metatile_entry;
+  if (background.metatiles.across > 0 && background.metatiles_flip && !meta.hflip.present() && !meta.vflip.present()) {
+    return pair("metatiles-flip=yes", "a metatile entry without flips", {Key::MetatilesFlip, Key::MetatileEntry});
+  }
+  return std::nullopt;
+}
+
 // A fault of the list, once where several records share the option it
 // stands at.
 void add_fault(JobList& list, Failure failure, const RecordOption* at, const std::string& word) {
@@ -116,6 +177,11 @@ void add_faults_of_record(const BackgroundSettings& background, const RecordOpti
     const RecordOption* at = last_of({find_option(options, Key::Tiles), source_of(options, Key::MapEntry),
                                       source_of(options, Key::AttrEntry)});
     add_fault(list, Failure::JobListFlipWithoutField, at, tiles_word(background));
+  }
+  if (const std::optional<KeysApart> apart = keys_apart(background, gives_palette_file(options), "")) {
+    const RecordOption* at = nullptr;
+    for (const Key key : apart->keys) at = last_of({at, find_option(options, key)});
+    add_fault(list, Failure::JobListKeysApart, at, apart->word);
   }
 }
 
@@ -148,6 +214,9 @@ std::string command_line_format_error(const BackgroundSettings& background) {
   }
   if (flips_without_field(background)) {
     return english_text(Failure::JobListFlipWithoutField, "--" + tiles_word(background));
+  }
+  if (const std::optional<KeysApart> apart = keys_apart(background, false, "--")) {
+    return english_text(Failure::JobListKeysApart, apart->word);
   }
   return "";
 }

@@ -93,6 +93,19 @@ void put_background_value(RecordOptionKey key, const OptionValue& value, Backgro
     case Key::CUnit:
     case Key::COrder:
     case Key::CAlign: put_format_value(key, value, background.format); return;
+    case Key::FrameSize: background.frame = std::get<FrameSize>(value); return;
+    case Key::FrameLayout: background.frame_layout = std::get<FrameLayout>(value); return;
+    case Key::Metatiles: background.metatiles = std::get<MetatileSize>(value); return;
+    case Key::MetatileEntry: background.metatile_entry = std::get<MapEntryLayout>(value); return;
+    case Key::MetatilesFlip: background.metatiles_flip = std::get<bool>(value); return;
+    case Key::Meta: background.meta_name = background.meta_opened = std::get<std::string>(value); return;
+    case Key::MapSize: background.map_size = std::get<MapSize>(value); return;
+    case Key::MapFill:
+      background.map_fill_given = true;
+      background.map_fill = std::get<std::uint32_t>(value);
+      return;
+    case Key::PaletteBanks: background.palette_banks = std::get<bool>(value); return;
+    case Key::ShareTiles: background.share_tiles = std::get<bool>(value); return;
     case Key::Machine: return;  // its facts are its level's (take_level)
     case Key::CStyle:
     case Key::Palette:
@@ -149,6 +162,7 @@ void take_background_options(const RecordOptions& options, const JobListText& te
   take_level(options, true, background);
   take_level(options, false, background);
   if (find_option(options, Key::Map)) background.map_opened = opened_list_path(background.map_name, text);
+  if (find_option(options, Key::Meta)) background.meta_opened = opened_list_path(background.meta_name, text);
   if (find_option(options, Key::Tileset)) {
     background.tileset_opened = opened_list_path(background.tileset_name, text);
   }

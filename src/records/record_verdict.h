@@ -97,6 +97,14 @@ struct RecordVerdict {
   bool high_indices = false;  // the region holds pixel indices of 16 and more
   HighIndex first_high;       // the first pixel that has one
   int palettes = 0;           // where its tiles take several palettes: how many they took
+  // A record laid out as a sheet or a screen: its map as written (entries
+  // across and down; 0 for one of the region's cells), its metatiles, its
+  // frames and the tiles of each.
+  std::int64_t map_across = 0;
+  std::int64_t map_down = 0;
+  std::int64_t metatiles = 0;
+  std::int64_t frames = 0;
+  std::int64_t frame_tiles = 0;
   Colour0Unused colour0_unused = Colour0Unused::No;  // colour0= of one palette that its palette does not take, and why
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
