@@ -12,12 +12,13 @@ namespace tileconv {
 namespace {
 
 // In the order a record writes them; the run's own outputs after.
-enum class ClashKind { FrFile, TilesFile, Map, AttrMap, Palettes, Tileset, Listing, Header, Depfile };
+enum class ClashKind { FrFile, TilesFile, Metatiles, Map, AttrMap, Palettes, Tileset, Listing, Header, Depfile };
 
 const char* kind_noun(ClashKind kind) {
   switch (kind) {
     case ClashKind::FrFile: return "FR file";
     case ClashKind::TilesFile: return "tiles file";
+    case ClashKind::Metatiles: return "metatile table";
     case ClashKind::Map: return "map";
     case ClashKind::AttrMap: return "attribute map";
     case ClashKind::Palettes: return "palettes file";
@@ -36,6 +37,7 @@ ClashKind clash_kind_of(OutputKind kind) {
     case OutputKind::FrFile: return ClashKind::FrFile;
     case OutputKind::TilesFile: return ClashKind::TilesFile;
     case OutputKind::AttrMapFile: return ClashKind::AttrMap;
+    case OutputKind::MetatilesFile: return ClashKind::Metatiles;
     case OutputKind::MapFile:
     case OutputKind::PaletteMapFile: return ClashKind::Map;
     case OutputKind::PalettesFile: return ClashKind::Palettes;
@@ -106,6 +108,7 @@ struct RunOfOutputs {
     switch (output.kind) {
       case ClashKind::FrFile:
       case ClashKind::TilesFile:
+      case ClashKind::Metatiles:
       case ClashKind::Map:
       case ClashKind::AttrMap:
       case ClashKind::Palettes: return planned(output).opened;
@@ -121,6 +124,7 @@ struct RunOfOutputs {
     switch (output.kind) {
       case ClashKind::FrFile:
       case ClashKind::TilesFile:
+      case ClashKind::Metatiles:
       case ClashKind::Map:
       case ClashKind::AttrMap:
       case ClashKind::Palettes: return planned(output).shown;
@@ -144,6 +148,8 @@ struct RunOfOutputs {
     RecordOptionKey key = RecordOptionKey::Map;
     if (output.kind == ClashKind::Tileset) {
       key = RecordOptionKey::Tileset;
+    } else if (output.kind == ClashKind::Metatiles && !background(record).meta_name.empty()) {
+      key = RecordOptionKey::Meta;
     } else if (output.kind != ClashKind::Map || background(record).map_name.empty()) {
       return;
     }
@@ -155,7 +161,8 @@ struct RunOfOutputs {
 };
 
 bool is_companion(ClashKind kind) {
-  return kind == ClashKind::Map || kind == ClashKind::AttrMap || kind == ClashKind::Palettes;
+  return kind == ClashKind::Map || kind == ClashKind::Metatiles || kind == ClashKind::AttrMap ||
+         kind == ClashKind::Palettes;
 }
 
 bool is_record_target(ClashKind kind) { return kind == ClashKind::FrFile || kind == ClashKind::TilesFile; }

@@ -7,6 +7,7 @@
 #include "output/sinks.h"
 #include "records/machine_tiles.h"
 #include "records/record_cells.h"
+#include "records/record_sheet.h"
 #include "records/several_palettes.h"
 #include "text.h"
 
@@ -346,16 +347,23 @@ std::optional<FailureReport> write_record_tiles(const JobRecord& record, Checked
   // An FR file holds the design's tiles and words whatever the listing's
   // arrays are asked to look like.
   const OutputPlan& plan = verdict.outputs;
-  if (plan.binary || (plan.into_listing && writes_machine_arrays(background.format))) {
-    return of_source(record, write_machine_record(record, view, context, sinks, verdict));
-  }
+  const bool machine = plan.binary || (plan.into_listing && writes_machine_arrays(background.format));
   const bool shared = find_output(verdict.outputs, OutputKind::SharedTiles) != nullptr;
-  if (several_palettes(background) && view.source.picture.converts && has_tiles(view.source.region)) {
+  const bool converts = view.source.picture.converts && has_tiles(view.source.region);
+  if (!machine && converts && shared && !plan.into_listing && (several_palettes(background) || background.palette_banks)) {
     // A palette number means one palette in every map of a shared FR
     // tileset only where they all have the same: that is not checked.
-    if (shared && !verdict.outputs.into_listing) {
-      return FailureReport{Failure::SeveralPalettesInFr, background.tileset_name};
+    return FailureReport{Failure::SeveralPalettesInFr, background.tileset_name};
+  }
+  if (lays_out_sheet(background)) {
+    if (!converts) {
+      if (view.source.picture.converts) fill_palette(view.source.picture, context.carried.palette);
+      return std::nullopt;
     }
+    return of_source(record, write_sheet_record(record, view, context, sinks, verdict));
+  }
+  if (machine) return of_source(record, write_machine_record(record, view, context, sinks, verdict));
+  if (several_palettes(background) && converts) {
     return of_source(record, write_in_palettes(record, view, context, sinks, verdict));
   }
   if (shared) return add_to_shared_tileset(record, view, context, sinks, verdict);
