@@ -78,6 +78,13 @@ inline bool metatiles_fit(std::int64_t across, std::int64_t down, MetatileSize s
   return size.across > 0 && size.down > 0 && across % size.across == 0 && down % size.down == 0;
 }
 
+// The cells a metatile map draws (`map_across` metatiles a row): each
+// metatile's cells in its place, a flipped one's mirrored with their flips
+// turned; the map entries' palettes play no part. A metatile number beyond
+// the table, and the places a short last row leaves, draw as cells of
+// tile 0, unflipped, palette 0.
+std::vector<MapCell> cells_of_metatiles(const Metatiles& metatiles, std::int64_t map_across, MetatileSize size);
+
 // map-size=WxH, in entries; none where 0.
 struct MapSize {
   std::int64_t across = 0;
