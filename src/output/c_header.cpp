@@ -18,9 +18,21 @@ std::string extern_array(const HeaderRecord& record, const char* c_type, const s
   return "extern " + std::string(c_type) + " " + name + "[];\r\n";
 }
 
+std::string frame_counts(const HeaderRecord& record) {
+  if (record.frames == 0) return "";
+  return "#define " + record.name + "_FRAMES " + std::to_string(record.frames) + "\r\n#define " + record.name +
+         "_FRAME_TILES " + std::to_string(record.frame_tiles) + "\r\n";
+}
+
 std::string map_declaration(const HeaderRecord& record) {
   const std::int64_t cells = record.map_width * record.map_height;
-  std::string text = "#define " + record.name + "_MAP_WIDTH " + std::to_string(record.map_width) + "\r\n";
+  std::string text;
+  if (!record.metatiles_name.empty()) {
+    text += "#define " + record.name + "_METATILES " + std::to_string(record.metatiles) + "\r\n";
+    text += extern_array(record, record.metatiles_type, record.metatiles_name,
+                         record.metatiles * record.metatile_entries);
+  }
+  text += "#define " + record.name + "_MAP_WIDTH " + std::to_string(record.map_width) + "\r\n";
   text += "#define " + record.name + "_MAP_HEIGHT " + std::to_string(record.map_height) + "\r\n";
   text += extern_array(record, record.map_type, record.map_name, cells);
   if (!record.attr_map_name.empty()) text += extern_array(record, record.attr_map_type, record.attr_map_name, cells);
@@ -32,6 +44,7 @@ std::string map_declaration(const HeaderRecord& record) {
 std::string machine_declarations(const HeaderRecord& record) {
   std::string text = "\r\n#define " + record.name + "_TILES " + std::to_string(record.tiles) + "\r\n";
   text += "#define " + record.name + "_WORDS " + std::to_string(record.tile_elements) + "\r\n";
+  text += frame_counts(record);
   if (record.tiles == 0) return text;
   if (record.palettes > 0) text += "#define " + record.name + "_PALETTES " + std::to_string(record.palettes) + "\r\n";
   if (record.palette_type != nullptr) {
@@ -62,6 +75,7 @@ std::string c_header(const std::string& header_path, const std::vector<HeaderRec
     const std::string words = std::to_string(record.tiles * 16);
     text += "\r\n#define " + record.name + "_TILES " + std::to_string(record.tiles) + "\r\n";
     text += "#define " + record.name + "_WORDS " + words + "\r\n";
+    text += frame_counts(record);
     if (record.tiles == 0) continue;
     const std::string palette_words = std::to_string(std::max(record.palettes, 1) * 16);
     if (record.palettes > 0) text += "#define " + record.name + "_PALETTES " + std::to_string(record.palettes) + "\r\n";

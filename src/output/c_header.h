@@ -41,6 +41,15 @@ struct HeaderRecord {
   std::int64_t tile_elements = 0;
   const char* palette_type = nullptr;
   std::int64_t palette_words = 0;
+  // A sheet's frames and the tiles of each (0 for none).
+  std::int64_t frames = 0;
+  std::int64_t frame_tiles = 0;
+  // Its metatile table before its map (empty for none): NAME_METATILES of
+  // `metatile_entries` entries each, of the map entry's type.
+  std::string metatiles_name;
+  const char* metatiles_type = nullptr;
+  std::int64_t metatiles = 0;
+  std::int64_t metatile_entries = 0;
   // Its attribute map beside its map (empty for none), of the map's cells.
   const char* attr_map_type = nullptr;
   std::string attr_map_name;

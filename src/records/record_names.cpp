@@ -48,12 +48,31 @@ std::optional<FailureReport> arrays_refusal(const JobRecord& record, const Outpu
     std::optional<FailureReport> refusal;
     if (output.kind == OutputKind::TileArrays || output.kind == OutputKind::PaletteMapArray) {
       refusal = name_refusal(output.shown, names);
-    } else if (output.kind == OutputKind::MapArray || output.kind == OutputKind::AttrMapArray) {
+    } else if (output.kind == OutputKind::MapArray || output.kind == OutputKind::AttrMapArray ||
+               output.kind == OutputKind::MetatilesArray) {
       refusal = map_name_refusal(record, plan, output.shown, names);
     }
     if (refusal) return refusal;
   }
   return std::nullopt;
+}
+
+// A listing record's map as written: the region's cells, or the map of a
+// sheet or a screen; its metatile table before it.
+void declare_map(HeaderRecord& declared, const RecordSettings& settings, const RecordVerdict& verdict,
+                 const std::string& map_name) {
+  const BackgroundSettings& background = settings.background;
+  const bool metatiled = background.metatiles.across > 0;
+  declared.map_type = c_type_of_entry(metatiled ? background.metatile_entry : background.entry);
+  declared.map_name = map_name;
+  declared.map_width = verdict.map_across > 0 ? verdict.map_across : verdict.plan.region.width / 8;
+  declared.map_height = verdict.map_down > 0 ? verdict.map_down : verdict.plan.region.height / 8;
+  const PlannedOutput* table = find_output(verdict.outputs, OutputKind::MetatilesArray);
+  if (table == nullptr) return;
+  declared.metatiles_name = table->shown;
+  declared.metatiles_type = c_type_of_entry(background.entry);
+  declared.metatiles = verdict.metatiles;
+  declared.metatile_entries = background.metatiles.across * background.metatiles.down;
 }
 
 // A listing record's attribute map beside its map, in the header.
@@ -71,10 +90,7 @@ HeaderRecord map_only_record(const JobRecord& record, const RecordSettings& sett
   declared.name = record.target;
   declared.style = settings.listing_style;
   declared.map_only = true;
-  declared.map_type = c_type_of_entry(settings.background.entry);
-  declared.map_name = map_name;
-  declared.map_width = verdict.plan.region.width / 8;
-  declared.map_height = verdict.plan.region.height / 8;
+  declare_map(declared, settings, verdict, map_name);
   declare_attr_map(declared, settings, verdict.outputs);
   return declared;
 }
@@ -108,6 +124,8 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   const PlannedOutput* palette_map = find_output(plan, OutputKind::PaletteMapArray);
   if (find_output(plan, OutputKind::SharedTiles) != nullptr) {
     if (tiles) names.take_name(map->shown);
+    const PlannedOutput* table = find_output(plan, OutputKind::MetatilesArray);
+    if (table != nullptr && tiles) names.take_name(table->shown);
     if (const PlannedOutput* attr_map = find_output(plan, OutputKind::AttrMapArray); attr_map != nullptr && tiles) {
       names.take_name(attr_map->shown);
     }
@@ -118,6 +136,8 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   }
   names.take(record.target);
   if (map != nullptr && tiles) names.take_name(map->shown);
+  const PlannedOutput* table = find_output(plan, OutputKind::MetatilesArray);
+  if (table != nullptr && tiles) names.take_name(table->shown);
   const PlannedOutput* attr_map = find_output(plan, OutputKind::AttrMapArray);
   if (attr_map != nullptr && tiles) names.take_name(attr_map->shown);
   if (palette_map != nullptr && tiles && verdict.palettes > 0) names.take_name(palette_map->shown);
@@ -129,12 +149,11 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   declared.palettes = tiles ? verdict.palettes : 0;
   if (tiles && verdict.palettes > 0 && palette_map != nullptr) declared.palette_map_name = palette_map->shown;
   if (tiles && map != nullptr) {
-    declared.map_type = c_type_of_entry(settings.background.entry);
-    declared.map_name = map->shown;
-    declared.map_width = verdict.plan.region.width / 8;
-    declared.map_height = verdict.plan.region.height / 8;
+    declare_map(declared, settings, verdict, map->shown);
     declare_attr_map(declared, settings, plan);
   }
+  declared.frames = tiles ? verdict.frames : 0;
+  declared.frame_tiles = verdict.frame_tiles;
   const MachineFormat& format = settings.background.format;
   if (writes_machine_arrays(format)) describe_machine_arrays(declared, format, std::max(declared.palettes, 1));
   context.carried.header_records.push_back(declared);

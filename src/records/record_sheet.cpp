@@ -76,6 +76,24 @@ std::optional<FailureReport> cells_in_banks(const JobRecord& record, CheckedSour
   return std::nullopt;
 }
 
+std::size_t distinct_tiles(const std::vector<IndexTile>& cells, const BackgroundSettings& background) {
+  std::vector<IndexTile> tiles;
+  place_index_tiles(cells, background.tiles, background.blank_first, tiles);
+  return tiles.size();
+}
+
+// share-tiles=yes: the palettes' entries reordered so that a pattern met
+// under two of them is one tile, kept only where that stores fewer tiles:
+// a reordering made for one pair of cells may part two others that were
+// alike already.
+void share_tiles_if_fewer(const BackgroundSettings& background, MachineCells& found) {
+  MachineCells shared = found;
+  share_patterns(shared.cells, shared.palette_of_cell, shared.palettes, background.format.tiles.bpp);
+  if (distinct_tiles(shared.cells, background) >= distinct_tiles(found.cells, background)) return;
+  found = std::move(shared);
+  found.design_palettes = design_palettes_of(found.palettes);
+}
+
 std::optional<FailureReport> read_sheet_cells(const JobRecord& record, CheckedSource& view,
                                               const RecordContext& context, RecordVerdict& verdict,
                                               MachineCells& found) {
@@ -83,9 +101,8 @@ std::optional<FailureReport> read_sheet_cells(const JobRecord& record, CheckedSo
   if (background.palette_banks) return cells_in_banks(record, view, context, verdict, found);
   if (!several_palettes(background)) return machine_cells_in_one_palette(record, view, context, verdict, found);
   std::optional<FailureReport> refusal = machine_cells_in_palettes(view, context, verdict, found);
-  if (refusal || !background.share_tiles) return refusal;
-  share_patterns(found.cells, found.palette_of_cell, found.palettes, background.format.tiles.bpp);
-  found.design_palettes = design_palettes_of(found.palettes);
+  if (refusal || !background.share_tiles || background.tiles == TileChoice::Every) return refusal;
+  share_tiles_if_fewer(background, found);
   context.carried.palette = found.design_palettes.front();
   return std::nullopt;
 }
