@@ -121,6 +121,15 @@ std::string background_text(const BackgroundSettings& b) {
   if (b.colour0_given) text += " colour0=" + std::to_string(b.colour0);
   text += format_text(b.format);
   if (b.fr_kept_its_format) text += " (an FR file's own format)";
+  text += " frame=" + std::to_string(b.frame.across) + "x" + std::to_string(b.frame.down) + "/" +
+          std::to_string(b.frame_layout.grid_across);
+  text += " metatiles=" + std::to_string(b.metatiles.across) + "x" + std::to_string(b.metatiles.down) + " " +
+          entry_text(b.metatile_entry) + (b.metatiles_flip ? " flip" : "") + " meta=" + b.meta_name + "|" +
+          b.meta_opened;
+  text += " map-size=" + std::to_string(b.map_size.across) + "x" + std::to_string(b.map_size.down);
+  if (b.map_fill_given) text += " fill=" + std::to_string(b.map_fill);
+  if (b.palette_banks) text += " banks";
+  if (b.share_tiles) text += " share";
   return text;
 }
 
@@ -198,6 +207,23 @@ TEST(RecordOptionKeys, TheCommandLineAndTheListReadAKeyAlike) {
       {"c-unit", {"32", [](BackgroundSettings& b) { b.format.c_unit = 32; }, "64"}},
       {"c-order", {"big", [](BackgroundSettings& b) { b.format.c_big_endian = true; }, "network"}},
       {"c-align", {"4096", [](BackgroundSettings& b) { b.format.c_align = 4096; }, "24"}},
+      {"frame-size", {"32x64", [](BackgroundSettings& b) { b.frame = {4, 8}; }, "12x16"}},
+      {"frame-layout", {"2d:32", [](BackgroundSettings& b) { b.frame_layout = {32}; }, "2d:0"}},
+      {"metatiles", {"2x4", [](BackgroundSettings& b) { b.metatiles = {2, 4}; }, "0x2"}},
+      {"metatile-entry",
+       {"8,tile:0-6,hflip:7", [](BackgroundSettings& b) { b.metatile_entry = {8, true, {0, 7}, {7, 1}, {}, {}, {}}; },
+        "8,tile:0-8"}},
+      {"metatiles-flip", {"yes", [](BackgroundSettings& b) { b.metatiles_flip = true; }, "true"}},
+      {"map-size", {"64x32", [](BackgroundSettings& b) { b.map_size = {64, 32}; }, "64x0"}},
+      {"map-fill",
+       {"4096",
+        [](BackgroundSettings& b) {
+          b.map_fill_given = true;
+          b.map_fill = 4096;
+        },
+        "0x10"}},
+      {"palette-banks", {"yes", [](BackgroundSettings& b) { b.palette_banks = true; }, "on"}},
+      {"share-tiles", {"yes", [](BackgroundSettings& b) { b.share_tiles = true; }, "1"}},
   };
   std::size_t keys = 0;
   for (const OptionKey& key : option_keys()) {
