@@ -149,6 +149,9 @@ enum class Failure {
   ViewPalettesOutWithListing,    // --palettes-out with a listing, whose palettes are its arrays
   ViewMachinePaletteArrayLength, // a machine's palette array not of whole palettes (`words`, `needed`, `palettes`)
   ViewMachineTileArrayLength,    // a machine's tile array not of whole tiles (`words`, `entry_bytes`, `needed`)
+  ViewMapNotOfItsSize,           // a sheet's map of other than the entries it was written as (`entries`, `needed`)
+  ViewMetatilesNotWhole,         // a metatile table not of whole metatiles (`entries`, `needed`: a metatile's)
+  ViewMapEntryMetatileMissing,   // a map entry that names a metatile the table lacks (`map_entry`, `tile_number`, `tiles`)
 };
 
 // What the first bytes of a file that is no picture the program reads show

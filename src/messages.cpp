@@ -386,6 +386,13 @@ Texts texts_of(Failure failure) {
       return english_only("%s holds %{words} words, not %{needed} for each of 1 to %{palettes} palettes");
     case Failure::ViewMachineTileArrayLength:
       return english_only("%s holds %{words} elements of %{entry_bytes} bytes, not whole tiles of %{needed} bytes");
+    case Failure::ViewMapNotOfItsSize:
+      return english_only("the map holds %{entries} entries, not the %{needed} it was written as");
+    case Failure::ViewMetatilesNotWhole:
+      return english_only("%s holds %{entries} entries, no whole metatiles of %{needed} entries each");
+    case Failure::ViewMapEntryMetatileMissing:
+      return english_only(
+          "map entry %{map_entry} names metatile %{tile_number}, which the table of %{tiles} metatiles lacks");
   }
   return {{"", "", ""}};
 }

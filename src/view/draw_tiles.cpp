@@ -149,15 +149,23 @@ bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries
   return draw_map_cells(tileset, map_cells(entries, layout), width, order, tile_base, drawn, error, palette_base);
 }
 
-bool draw_map_cells(const TileData& tileset, const std::vector<UnpackedEntry>& cells, std::int64_t width,
-                    const MapOrder& order, std::uint32_t tile_base, TileData& drawn, std::string& error,
-                    std::uint32_t palette_base) {
+std::vector<UnpackedEntry> cells_in_rows(const std::vector<UnpackedEntry>& cells, std::int64_t width,
+                                         const MapOrder& order) {
   // Where each cell of the map's rows stands among the entries.
   std::vector<std::uint32_t> places(cells.size());
   for (std::size_t i = 0; i < places.size(); ++i) places[i] = static_cast<std::uint32_t>(i);
   const std::vector<std::uint32_t> placed = ordered_map(places, width, order).entries;
   std::vector<UnpackedEntry> rows(cells.size());
-  for (std::size_t k = 0; k < placed.size(); ++k) rows[placed[k]] = cells[k];
+  for (std::size_t k = 0; k < placed.size() && k < cells.size(); ++k) {
+    if (placed[k] < rows.size()) rows[placed[k]] = cells[k];
+  }
+  return rows;
+}
+
+bool draw_map_cells(const TileData& tileset, const std::vector<UnpackedEntry>& cells, std::int64_t width,
+                    const MapOrder& order, std::uint32_t tile_base, TileData& drawn, std::string& error,
+                    std::uint32_t palette_base) {
+  const std::vector<UnpackedEntry> rows = cells_in_rows(cells, width, order);
   const std::size_t tiles = tile_count(tileset);
   const std::size_t palettes = several_palettes(tileset);
   drawn = TileData{};

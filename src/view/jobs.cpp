@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "records/run_setup.h"
 #include "text.h"
 #include "view/failure_text.h"
+#include "view/sheets_drawn.h"
 #include "view/tile_data.h"
 
 namespace tileconv::view {
@@ -302,39 +304,84 @@ std::string no_array_status(const ListingArrays& listing, const std::string& nam
   return error.empty() ? failure_text(Failure::ViewNoListingArray, name) : listing.path + ": " + error;
 }
 
+// A background record's maps as the run wrote them: its map's entries,
+// its attribute map's where they were read, and how the map was written
+// (its shape as a sheet's, its metatile table).
+struct RecordMaps {
+  std::vector<std::uint32_t> entries;
+  std::optional<std::vector<std::uint32_t>> attributes;
+  WrittenMap written;
+};
+
+// How a sheet record's map was written, as the run wrote it: the shape
+// its record gives it (none for one of the region's cells).
+RecordMaps maps_of(const RecordVerdict& verdict) {
+  RecordMaps maps;
+  maps.written.shape = {verdict.map_across, verdict.map_down};
+  return maps;
+}
+
+CellsShape region_cells(const JobRecord& record) { return {record.width / 8, record.height / 8}; }
+
+// Why the map's entries are not those its record wrote: one a cell of the
+// region, or as many as the shape it was written in; "" where they are.
+std::string map_length_fault(const RecordMaps& maps, CellsShape region) {
+  const CellsShape shape = map_shape(maps.written, region);
+  if (maps.entries.size() == static_cast<std::size_t>(shape.across * shape.down)) return "";
+  FailureDetail detail;
+  detail.entries = static_cast<std::int64_t>(maps.entries.size());
+  detail.needed = shape.across * shape.down;
+  const bool sheet = maps.written.shape.across > 0;
+  return failure_text(sheet ? Failure::ViewMapNotOfItsSize : Failure::ViewMapNotOnePerCell, "", detail);
+}
+
+// What the page says of a map padded to the screen, as it is drawn.
+std::string padded_map_text(const BackgroundSettings& background, const DrawnMap& drawn) {
+  const std::string size = std::to_string(background.map_size.across) + "x" + std::to_string(background.map_size.down);
+  if (drawn.cropped) return "map-size=" + size + ": its fill names what the output lacks, and the region alone is drawn";
+  return "map-size=" + size + ": drawn whole, the region at its top left";
+}
+
 // A background record's map drawn from its tileset, as the region it came
-// from.
-// `attributes`: its attribute map's entries, where its machine keeps one.
-void draw_background(RecordView& view, Drawer& drawer, const TileData& tileset,
-                     const std::vector<std::uint32_t>& entries, const BackgroundSettings& background,
-                     const std::string& tileset_text, bool sheet = true,
-                     const std::vector<std::uint32_t>* attributes = nullptr) {
-  TileData drawn;
-  std::string error;
-  const std::int64_t width = view.record.width / 8;
-  if (entries.size() != static_cast<std::size_t>(width * (view.record.height / 8))) {
-    FailureDetail detail;
-    detail.entries = static_cast<std::int64_t>(entries.size());
-    return add_status(view, failure_text(Failure::ViewMapNotOnePerCell, "", detail));
-  }
+// from (a map padded to the screen, whole).
+void draw_background(RecordView& view, Drawer& drawer, const TileData& tileset, const RecordMaps& maps,
+                     const BackgroundSettings& background, const std::string& tileset_text, bool sheet = true) {
+  const CellsShape region = region_cells(view.record);
+  if (const std::string fault = map_length_fault(maps, region); !fault.empty()) return add_status(view, fault);
   AttributeMap attribute_map;
-  if (attributes != nullptr && background.format.attr_entry) {
-    if (attributes->size() != entries.size()) {
+  if (maps.attributes && background.format.attr_entry) {
+    if (maps.attributes->size() != maps.entries.size()) {
       FailureDetail detail;
-      detail.entries = static_cast<std::int64_t>(attributes->size());
-      detail.needed = static_cast<std::int64_t>(entries.size());
+      detail.entries = static_cast<std::int64_t>(maps.attributes->size());
+      detail.needed = static_cast<std::int64_t>(maps.entries.size());
       return add_status(view, failure_text(Failure::ViewAttrMapNotOnePerEntry, "the attribute map", detail));
     }
-    attribute_map = {&*background.format.attr_entry, attributes};
+    attribute_map = {&*background.format.attr_entry, &*maps.attributes};
   }
-  const std::vector<UnpackedEntry> cells = map_cells(entries, background.entry, attribute_map);
-  if (!draw_map_cells(tileset, cells, width, background.order, background.tile_base, drawn, error,
-                      background.palette_base)) {
-    return add_status(view, error);
-  }
-  drawer.draw(view, drawn, "", view.drawing, view.drawn_width);
+  const bool metatiled = background.metatiles.across > 0;
+  const MapEntryLayout& layout = metatiled ? background.metatile_entry : background.entry;
+  const std::vector<UnpackedEntry> cells = map_cells(maps.entries, layout, attribute_map);
+  DrawnMap drawn;
+  std::string error;
+  if (!draw_record_map(tileset, cells, maps.written, background, region, drawn, error)) return add_status(view, error);
+  drawer.draw_across(view, drawn.tiles, static_cast<int>(drawn.across), "", view.drawing, view.drawn_width);
   if (sheet) drawer.draw_sheet(view, tileset);
   add_status(view, tileset_text);
+  if (background.map_size.across > 0) add_status(view, padded_map_text(background, drawn));
+}
+
+// A record's own tiles where it writes every tile: as the region, a
+// sheet's frames put back where they were, and beside them the tiles as
+// its tile memory holds them (a 2d layout's grid as wide as it is).
+void draw_every_tile(RecordView& view, Drawer& drawer, const TileData& data, const BackgroundSettings& background) {
+  if (background.frame.across == 0) return drawer.draw(view, data, "", view.drawing, view.drawn_width);
+  TileData drawn;
+  std::string error;
+  if (!frames_in_region(data, background, region_cells(view.record), drawn, error)) return add_status(view, error);
+  drawer.draw(view, drawn, "", view.drawing, view.drawn_width);
+  const std::int64_t grid = background.frame_layout.grid_across;
+  drawer.draw_across(view, data, grid > 0 ? static_cast<int>(grid) : 16, "-tileset", view.tileset,
+                     view.tileset_width);
 }
 
 std::string own_tileset_text(std::int64_t tiles) { return "tileset of " + std::to_string(tiles) + " tiles"; }
@@ -347,44 +394,53 @@ bool next_named_array(ListingArrays& listing, const std::string& name, ListingAr
   return false;
 }
 
-// A background record's map, the listing's next array, and after it, where
-// its format has one, its attribute map.
-bool next_map_arrays(ListingArrays& listing, const OutputPlan& plan, std::vector<std::uint32_t>& entries,
-                     std::vector<std::uint32_t>& attributes, RecordView& view) {
-  ListingArray map;
-  if (!next_named_array(listing, find_output(plan, OutputKind::MapArray)->shown, map, view)) return false;
-  entries = entries_of(map);
-  const PlannedOutput* attribute_array = find_output(plan, OutputKind::AttrMapArray);
-  if (attribute_array == nullptr) return true;
-  ListingArray attribute_map;
-  if (!next_named_array(listing, attribute_array->shown, attribute_map, view)) return false;
-  attributes = entries_of(attribute_map);
+// The listing's next array where the plan has an output of `kind`, which
+// must be it: its entries into `entries`. True where the plan has none.
+bool next_planned_entries(ListingArrays& listing, const OutputPlan& plan, OutputKind kind,
+                          std::vector<std::uint32_t>& entries, RecordView& view) {
+  const PlannedOutput* output = find_output(plan, kind);
+  if (output == nullptr) return true;
+  ListingArray array;
+  if (!next_named_array(listing, output->shown, array, view)) return false;
+  entries = entries_of(array);
   return true;
 }
 
-// A binary or FR record's map file, and beside it, where its format has
-// one, its attribute map file.
-bool read_map_files(const OutputPlan& plan, const BackgroundSettings& background, std::vector<std::uint32_t>& entries,
-                    std::vector<std::uint32_t>& attributes, std::string& error) {
-  if (!read_map_file(find_output(plan, OutputKind::MapFile)->opened, background.entry, entries, error)) return false;
-  const PlannedOutput* attribute_map = find_output(plan, OutputKind::AttrMapFile);
-  if (attribute_map == nullptr || !background.format.attr_entry) return true;
-  return read_map_file(attribute_map->opened, *background.format.attr_entry, attributes, error,
-                       Failure::ViewNoAttrMapFile);
+// A background record's map, the listing's next array (after its metatile
+// table where it has one), and after it, where its format has one, its
+// attribute map.
+bool next_map_arrays(ListingArrays& listing, const OutputPlan& plan, RecordMaps& maps, RecordView& view) {
+  if (!next_planned_entries(listing, plan, OutputKind::MetatilesArray, maps.written.metatiles, view) ||
+      !next_planned_entries(listing, plan, OutputKind::MapArray, maps.entries, view)) {
+    return false;
+  }
+  if (find_output(plan, OutputKind::AttrMapArray) == nullptr) return true;
+  maps.attributes.emplace();
+  return next_planned_entries(listing, plan, OutputKind::AttrMapArray, *maps.attributes, view);
 }
 
-// The attribute map's entries to draw a map with: none where the record's
-// format has no attribute entry.
-const std::vector<std::uint32_t>* attributes_of(const BackgroundSettings& background,
-                                                const std::vector<std::uint32_t>& attributes) {
-  return background.format.attr_entry ? &attributes : nullptr;
+// A binary or FR record's map file (after its metatile table where it has
+// one, in the map entry's bytes), and beside it, where its format has one,
+// its attribute map file.
+bool read_map_files(const OutputPlan& plan, const BackgroundSettings& background, RecordMaps& maps,
+                    std::string& error) {
+  if (const PlannedOutput* metatiles = find_output(plan, OutputKind::MetatilesFile)) {
+    if (!read_map_file(metatiles->opened, background.entry, maps.written.metatiles, error)) return false;
+  }
+  const MapEntryLayout& layout = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
+  if (!read_map_file(find_output(plan, OutputKind::MapFile)->opened, layout, maps.entries, error)) return false;
+  const PlannedOutput* attribute_map = find_output(plan, OutputKind::AttrMapFile);
+  if (attribute_map == nullptr || !background.format.attr_entry) return true;
+  maps.attributes.emplace();
+  return read_map_file(attribute_map->opened, *background.format.attr_entry, *maps.attributes, error,
+                       Failure::ViewNoAttrMapFile);
 }
 
 // `tiles`: the record's region has tiles; one that has none has no arrays
 // in the const style. A background record has its map after them, a
 // record of several palettes and every tile its palette map.
 void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawer, bool tiles,
-                         const BackgroundSettings& background, const OutputPlan& plan, std::int64_t tileset_tiles) {
+                         const BackgroundSettings& background, const OutputPlan& plan, const RecordVerdict& verdict) {
   ReadResult data;
   const PlannedOutput* map_output = find_output(plan, OutputKind::MapArray);
   const PlannedOutput* palette_map_output = find_output(plan, OutputKind::PaletteMapArray);
@@ -394,25 +450,24 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
     if (!data.error.empty()) return add_status(view, data.error);
     add_status(view, failure_text(tiles ? Failure::ViewNoArraysForRecord : Failure::ViewNoTilesToDraw));
   } else if (tiles && map_output != nullptr) {
-    std::vector<std::uint32_t> entries, attributes;
-    if (!next_map_arrays(listing, plan, entries, attributes, view)) return;
-    draw_background(view, drawer, data.data, entries, background, own_tileset_text(tileset_tiles), true,
-                    attributes_of(background, attributes));
+    RecordMaps maps = maps_of(verdict);
+    if (!next_map_arrays(listing, plan, maps, view)) return;
+    draw_background(view, drawer, data.data, maps, background, own_tileset_text(verdict.tiles));
   } else if (tiles && palette_map_output != nullptr) {
     ListingArray map;
     std::string error;
     if (!next_named_array(listing, palette_map_output->shown, map, view)) return;
     if (!take_palette_map(map, data.data, error)) return add_status(view, error);
-    drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    draw_every_tile(view, drawer, data.data, background);
   } else {
-    drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    draw_every_tile(view, drawer, data.data, background);
   }
 }
 
 // An FR record's drawing, from the files its plan lists: its FR file, and
 // its palettes file with its palette map, or its map.
 void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background, const OutputPlan& plan,
-                    bool tiles, std::int64_t tileset_tiles) {
+                    bool tiles, const RecordVerdict& verdict) {
   const std::string& target = find_output(plan, OutputKind::FrFile)->opened;
   Input input;
   const std::string error = open_input(target, input);
@@ -428,13 +483,14 @@ void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& 
   }
   if (const PlannedOutput* palette_map = find_output(plan, OutputKind::PaletteMapFile)) {
     if (!read_palette_map_file(palette_map->opened, data.data, files_error)) return add_status(view, files_error);
-    return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    return draw_every_tile(view, drawer, data.data, background);
   }
-  const PlannedOutput* map = find_output(plan, OutputKind::MapFile);
-  if (map == nullptr || !tiles) return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
-  std::vector<std::uint32_t> entries;
-  if (!read_map_file(map->opened, background.entry, entries, files_error)) return add_status(view, files_error);
-  draw_background(view, drawer, data.data, entries, background, own_tileset_text(tileset_tiles));
+  if (find_output(plan, OutputKind::MapFile) == nullptr || !tiles) {
+    return draw_every_tile(view, drawer, data.data, background);
+  }
+  RecordMaps maps = maps_of(verdict);
+  if (!read_map_files(plan, background, maps, files_error)) return add_status(view, files_error);
+  draw_background(view, drawer, data.data, maps, background, own_tileset_text(verdict.tiles));
 }
 
 // A binary record's drawing, from the files its plan lists: its tiles
@@ -442,7 +498,7 @@ void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& 
 // its attribute map where it has them, or where it writes every tile in
 // several palettes, its palette map.
 void draw_binary_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background,
-                        const OutputPlan& plan, bool tiles, std::int64_t tileset_tiles) {
+                        const OutputPlan& plan, bool tiles, const RecordVerdict& verdict) {
   const MachineFormat& format = background.format;
   const PlannedOutput* tiles_file = find_output(plan, OutputKind::TilesFile);
   if (tiles_file == nullptr) return;
@@ -454,15 +510,14 @@ void draw_binary_record(RecordView& view, Drawer& drawer, const BackgroundSettin
   }
   if (const PlannedOutput* palette_map = find_output(plan, OutputKind::PaletteMapFile)) {
     if (!read_palette_map_file(palette_map->opened, data.data, error)) return add_status(view, error);
-    return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    return draw_every_tile(view, drawer, data.data, background);
   }
   if (find_output(plan, OutputKind::MapFile) == nullptr || !tiles) {
-    return drawer.draw(view, data.data, "", view.drawing, view.drawn_width);
+    return draw_every_tile(view, drawer, data.data, background);
   }
-  std::vector<std::uint32_t> entries, attributes;
-  if (!read_map_files(plan, background, entries, attributes, error)) return add_status(view, error);
-  draw_background(view, drawer, data.data, entries, background, own_tileset_text(tileset_tiles), true,
-                  attributes_of(background, attributes));
+  RecordMaps maps = maps_of(verdict);
+  if (!read_map_files(plan, background, maps, error)) return add_status(view, error);
+  draw_background(view, drawer, data.data, maps, background, own_tileset_text(verdict.tiles));
 }
 
 // A binary tileset's tiles file, and beside it its palettes where its
@@ -551,6 +606,14 @@ std::string verdict_status(const JobRecord& record, const RecordVerdict& verdict
   return verdict.converted ? "" : "1-bit picture: no tiles";
 }
 
+// What the page says of a record's frames and metatiles, where it has them.
+void add_sheet_status(RecordView& view, const RecordVerdict& verdict) {
+  if (verdict.frames > 0) {
+    add_status(view, std::to_string(verdict.frames) + " frames of " + std::to_string(verdict.frame_tiles) + " tiles");
+  }
+  if (verdict.metatiles > 0) add_status(view, std::to_string(verdict.metatiles) + " metatiles");
+}
+
 // --strict: what it flagged of the record, and the target it took away.
 void add_strict_status(RecordView& view, const RecordVerdict& verdict) {
   const std::string flags = strict_flags_text(view.record, verdict.flags, MessageForm::English, view.record.target);
@@ -587,19 +650,19 @@ struct RecordDrawer {
   void draw_shared_record(RecordView& view, const BackgroundSettings& background, const RecordVerdict& verdict) {
     const std::size_t index = static_cast<std::size_t>(view.number - 1);
     const SharedTileset& tileset = *carried.tilesets.find(background.tileset_name);
-    std::vector<std::uint32_t> entries, attributes;
+    RecordMaps maps = maps_of(verdict);
     if (find_output(verdict.outputs, OutputKind::MapArray) != nullptr) {
       if (!listing.error.empty()) return add_status(view, listing.error);
-      if (!next_map_arrays(listing, verdict.outputs, entries, attributes, view)) return;
+      if (!next_map_arrays(listing, verdict.outputs, maps, view)) return;
     } else {
       if (verdict.target_removed) return;
       std::string error;
-      if (!read_map_files(verdict.outputs, background, entries, attributes, error)) return add_status(view, error);
+      if (!read_map_files(verdict.outputs, background, maps, error)) return add_status(view, error);
     }
     const ReadResult& data = shared_tileset_data(tileset);
     if (!data.ok) return add_status(view, data.error);
-    draw_background(view, drawer, data.data, entries, background, shared_tileset_text(tileset, index),
-                    tileset.last_record == index, attributes_of(background, attributes));
+    draw_background(view, drawer, data.data, maps, background, shared_tileset_text(tileset, index),
+                    tileset.last_record == index);
   }
 
   // A listing tileset's arrays follow its last map: the next record's
@@ -639,6 +702,7 @@ struct RecordDrawer {
     if (verdict.end != RecordEnd::Accepted || !verdict.converted) return;
     view.converted = true;
     draw_source(view, verdict.plan, rules);
+    add_sheet_status(view, verdict);
     const RecordPlan& plan = verdict.plan;
     const OutputPlan& outputs = verdict.outputs;
     const BackgroundSettings& background = record_settings.background;
@@ -647,10 +711,10 @@ struct RecordDrawer {
       if (tiles) draw_shared_record(view, background, verdict);
       return;
     }
-    if (outputs.into_listing) return draw_listing_record(view, listing, drawer, tiles, background, outputs, verdict.tiles);
+    if (outputs.into_listing) return draw_listing_record(view, listing, drawer, tiles, background, outputs, verdict);
     if (outputs.binary) {
       if (verdict.target_removed) return;
-      return draw_binary_record(view, drawer, background, outputs, tiles, verdict.tiles);
+      return draw_binary_record(view, drawer, background, outputs, tiles, verdict);
     }
     const std::uint32_t last = records.last_writer[index];
     if (last != index) {
@@ -658,7 +722,7 @@ struct RecordDrawer {
       return;
     }
     if (verdict.target_removed) return;
-    draw_fr_record(view, drawer, background, outputs, tiles, verdict.tiles);
+    draw_fr_record(view, drawer, background, outputs, tiles, verdict);
   }
 
   // The region of the record's source beside its drawing, read again as the

@@ -145,6 +145,10 @@ bool draw_map(const TileData& tileset, const std::vector<std::uint32_t>& entries
               const MapEntryLayout& layout, const MapOrder& order, std::uint32_t tile_base, TileData& drawn,
               std::string& error, std::uint32_t palette_base = 0);
 
+// A map's cells, `width` a row, taken from their `order` back into rows.
+std::vector<UnpackedEntry> cells_in_rows(const std::vector<UnpackedEntry>& cells, std::int64_t width,
+                                         const MapOrder& order);
+
 // The same from the map's cells (map_cells), where an attribute map gives
 // some of their fields.
 bool draw_map_cells(const TileData& tileset, const std::vector<UnpackedEntry>& cells, std::int64_t width,
