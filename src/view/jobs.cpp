@@ -464,6 +464,14 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
   }
 }
 
+// A sheet's FR file holds its tiles as a tileset's grid, its last row
+// padded with all-zero tiles that no cell has, and so its palette map
+// gives none of them a palette: the record's `tiles` alone are kept.
+void drop_grid_padding(TileData& data, std::int64_t tiles) {
+  if (data.machine_form || tiles < 0 || tile_count(data) <= static_cast<std::size_t>(tiles)) return;
+  data.tile_words.resize(static_cast<std::size_t>(tiles) * 16);
+}
+
 // An FR record's drawing, from the files its plan lists: its FR file, and
 // its palettes file with its palette map, or its map.
 void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& background, const OutputPlan& plan,
@@ -482,6 +490,7 @@ void draw_fr_record(RecordView& view, Drawer& drawer, const BackgroundSettings& 
     if (!read_palettes_file(palettes->opened, data.data, files_error)) return add_status(view, files_error);
   }
   if (const PlannedOutput* palette_map = find_output(plan, OutputKind::PaletteMapFile)) {
+    drop_grid_padding(data.data, verdict.tiles);
     if (!read_palette_map_file(palette_map->opened, data.data, files_error)) return add_status(view, files_error);
     return draw_every_tile(view, drawer, data.data, background);
   }
