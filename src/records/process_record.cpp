@@ -132,7 +132,9 @@ ColourRules rules_of(const RecordContext& context) {
     rules.own_palette_colours = tile_colours(format.tiles) > 16 ? 256 : 16;
     rules.table_entries = 256;
   }
-  if (several_palettes(background)) return rules_for_several_palettes(rules);
+  // Banks read the whole colour table, each index as drawn; a true-colour
+  // picture reaches the record's own refusal rather than a palette's.
+  if (several_palettes(background) || background.palette_banks) return rules_for_several_palettes(rules);
   if (background.colour0_given) rules.colour0 = background.colour0;
   return rules;
 }

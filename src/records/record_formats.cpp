@@ -110,8 +110,10 @@ std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool p
                                     std::string_view prefix) {
   const FrameSize& frame = background.frame;
   const std::string p(prefix);
-  const auto pair = [&](std::string a, std::string b, std::vector<Key> keys) {
-    return KeysApart{p + a + " and " + p + b, std::move(keys)};
+  // The words of a fault: keys as the list or the command line writes them,
+  // a phrase as it is.
+  const auto pair = [&](const std::string& a, const std::string& b, std::vector<Key> keys, bool b_is_key = true) {
+    return KeysApart{p + a + " and " + (b_is_key ? p : std::string()) + b, std::move(keys)};
   };
   const std::string frame_size = size_word("frame-size", frame.across * 8, frame.down * 8);
   const std::string metatiles = size_word("metatiles", background.metatiles.across, background.metatiles.down);
@@ -125,6 +127,12 @@ std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool p
     return pair(frame_size, layout, {Key::FrameSize, Key::FrameLayout});
   }
   if (two_d && background.tiles != TileChoice::Every) return pair(layout, tiles_word(background), {Key::FrameLayout, Key::Tiles});
+  // A metatile table holds map entries; a machine that keeps each cell's
+  // attributes in a second map has no table for them.
+  if (background.metatiles.across > 0 && background.format.attr_entry) {
+    return pair(metatiles, "an attribute map (attr-entry=)", {Key::Metatiles, Key::AttrEntry, Key::Machine},
+                false);
+  }
   if (background.tiles == TileChoice::Every) {
     if (background.metatiles.across > 0) return pair(metatiles, "tiles=every", {Key::Metatiles, Key::Tiles});
     if (background.map_size.across > 0) return pair(map_size, "tiles=every", {Key::MapSize, Key::Tiles});
@@ -139,11 +147,12 @@ std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool p
       (background.map_fill >> filled.bits) != 0) {
     const Key entry = background.metatiles.across > 0 ? Key::MetatileEntry : Key::MapEntry;
     return pair("map-fill=" + std::to_string(background.map_fill),
-                "a map entry of " + std::to_string(filled.bits) + " bits", {Key::MapFill, entry});
+                "a map entry of " + std::to_string(filled.bits) + " bits", {Key::MapFill, entry},
+                false);
   }
   const MapEntryLayout& meta = background.metatile_entry;
   if (background.metatiles.across > 0 && background.metatiles_flip && !meta.hflip.present() && !meta.vflip.present()) {
-    return pair("metatiles-flip=yes", "a metatile entry without flips", {Key::MetatilesFlip, Key::MetatileEntry});
+    return pair("metatiles-flip=yes", "a metatile entry without flips", {Key::MetatilesFlip, Key::MetatileEntry}, false);
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 // its data in the design's words or the machine's.
 #include "records/record_sheet.h"
 
+#include <algorithm>
 #include <string>
 
 #include "convert/sheets.h"
@@ -68,6 +69,13 @@ std::optional<FailureReport> cells_in_banks(const JobRecord& record, CheckedSour
   const std::vector<ColourEntry> colours(picture.colours.begin(),
                                          picture.colours.begin() + std::max(picture.colour_count, 0));
   found.palettes = bank_palettes(colours, bits, banks.highest_bank);
+  // A bank no cell draws from is written as zero words, whatever the
+  // picture's colour table holds there.
+  std::vector<bool> used(found.palettes.size(), false);
+  for (const int bank : banks.bank_of_cell) used[static_cast<std::size_t>(bank)] = true;
+  for (std::size_t bank = 0; bank < used.size(); ++bank) {
+    if (!used[bank]) std::fill(found.palettes[bank].begin(), found.palettes[bank].end(), ColourEntry{});
+  }
   found.design_palettes = design_palettes_of(found.palettes);
   found.palette_of_cell = banks.bank_of_cell;
   context.carried.palette = found.design_palettes.front();
