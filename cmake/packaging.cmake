@@ -15,7 +15,7 @@ set(TILECONV_PICTURES
     docs/example/backgrounds-palettes-source.png docs/example/backgrounds-palettes-tileset.png
     docs/example/backgrounds-palettes-map.png)
 set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt examples/backgrounds-v2.txt
-    examples/palettes.png)
+    examples/palettes.png examples/sheets-v2.txt examples/level.bmp)
 set(TILECONV_MAINTAINER "The tileconv developers <tileconv@localhost>")
 
 foreach(page tileconv tileview)

@@ -141,32 +141,46 @@ std::string source_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The README's background example, its job list as the project ships it,
-// drawn by tileview --jobs: every picture of the page loads, the maps
-// drawn back, the tileset sheets and the sources, and the scene of
-// several palettes with its swatches.
-TEST(JobsPage, TheBackgroundExampleLoadsInHeadlessChromium) {
+// The README's background and sheets examples, their job lists as the
+// project ships them, drawn by tileview --jobs: every picture of the page
+// loads, the maps drawn back, the tileset sheets and the sources, and the
+// scene of several palettes with its swatches.
+TEST(JobsPage, TheBundledExamplesLoadInHeadlessChromium) {
   CHROMIUM_OR_SKIP(chromium);
-  TempDir dir;
-  dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
-  dir.write("palettes.png", source_file("examples/palettes.png"));
-  const std::string list = source_file("examples/backgrounds-v2.txt");
-  ASSERT_FALSE(list.empty());
-  dir.write("backgrounds-v2.txt", list);
-  ASSERT_EQ(run_tileconv(dir, {"-f", "backgrounds-v2.txt", "-o", "backgrounds.txt"}).status, 0);
-  ASSERT_EQ(run_tileview(dir, {"--jobs", "-f", "backgrounds-v2.txt", "-o", "backgrounds.txt", "--scale", "4", "page"})
-                .status,
-            0);
-  const std::string page = to_string(dir.read("page/index.html"));
-  std::size_t pictures = 0;
-  for (std::size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) ++pictures;
-  EXPECT_GE(pictures, 9u) << page;
-  EXPECT_NE(page.find("class=\"palettes\""), std::string::npos) << "the scene's palettes as swatches";
-  const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "page" / "index.html").string());
-  ASSERT_EQ(dom.status, 0) << dom.errors;
-  EXPECT_NE(dom.console.find("data-loaded=\"" + std::to_string(pictures) + "\""), std::string::npos)
-      << dom.console.substr(0, 3000);
-  EXPECT_NE(dom.console.find("data-broken=\"0\""), std::string::npos);
+  struct Case {
+    std::string list;
+    std::string listing;
+    std::vector<std::string> pictures;  // beside sheet.bmp
+    std::size_t fewest_pictures;
+    bool swatches;
+  };
+  const std::vector<Case> cases = {
+      {"backgrounds-v2.txt", "backgrounds.txt", {"palettes.png"}, 9, true},
+      {"sheets-v2.txt", "sheets.txt", {"level.bmp"}, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    TempDir dir;
+    dir.write("sheet.bmp", build_bmp(example_sheet_recipe()));
+    for (const std::string& picture : c.pictures) dir.write(picture, source_file("examples/" + picture));
+    const std::string list = source_file("examples/" + c.list);
+    ASSERT_FALSE(list.empty());
+    dir.write(c.list, list);
+    ASSERT_EQ(run_tileconv(dir, {"-f", c.list, "-o", c.listing}).status, 0);
+    ASSERT_EQ(run_tileview(dir, {"--jobs", "-f", c.list, "-o", c.listing, "--scale", "4", "page"}).status, 0);
+    const std::string page = to_string(dir.read("page/index.html"));
+    std::size_t pictures = 0;
+    for (std::size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) ++pictures;
+    EXPECT_GE(pictures, c.fewest_pictures) << page;
+    if (c.swatches) {
+      EXPECT_NE(page.find("class=\"palettes\""), std::string::npos) << "the scene's palettes as swatches";
+    }
+    const RunResult dom = dump_dom(chromium, dir, "file://" + (dir.path() / "page" / "index.html").string());
+    ASSERT_EQ(dom.status, 0) << dom.errors;
+    EXPECT_NE(dom.console.find("data-loaded=\"" + std::to_string(pictures) + "\""), std::string::npos)
+        << dom.console.substr(0, 3000);
+    EXPECT_NE(dom.console.find("data-broken=\"0\""), std::string::npos);
+  }
 }
 
 // Every background picture the README shows loads in the browser, at the

@@ -92,4 +92,31 @@ BmpRecipe example_sheet_recipe() {
   return recipe;
 }
 
+BmpRecipe example_level_recipe() {
+  // One character a block of 16 x 16: sky, the sheet's two brick blocks and
+  // the first of them mirrored, grass and water.
+  static const std::vector<std::string> kBlocks = {
+      "........",
+      ".bB..m..",
+      "ggg..ggg",
+      "gggwwggg",
+  };
+  BmpRecipe recipe = example_sheet_recipe();
+  recipe.width = 128;
+  recipe.height = 64;
+  recipe.pixel = [](int k, int r) -> std::uint8_t {
+    const int x = k % 16;
+    const int y = r % 16;
+    switch (kBlocks[static_cast<std::size_t>(r / 16)][static_cast<std::size_t>(k / 16)]) {
+      case 'b': return tile_pixel(x, y);
+      case 'B': return tile_pixel(16 + x, y);
+      case 'm': return tile_pixel(15 - x, y);
+      case 'g': return tile_pixel(32 + x, y);
+      case 'w': return tile_pixel(48 + x, y);
+      default: return 0;
+    }
+  };
+  return recipe;
+}
+
 }  // namespace tileconv::test

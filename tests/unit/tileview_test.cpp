@@ -222,11 +222,21 @@ TEST(DrawTiles, NothingToDrawOrTooLarge) {
 namespace tileconv {
 namespace {
 
-TEST(ExampleSheet, TheBundledPictureIsTheOneDrawnHere) {
-  std::ifstream in(std::string(TILECONV_SOURCE_DIR) + "/examples/sheet.bmp", std::ios::binary);
-  const test::Bytes bundled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bundled, test::build_bmp(test::example_sheet_recipe()))
-      << "run build/tests/draw_example examples/sheet.bmp after changing the drawing";
+TEST(ExampleSheet, TheBundledPicturesAreTheOnesDrawnHere) {
+  struct Case {
+    std::string path;
+    test::BmpRecipe recipe;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {"examples/sheet.bmp", test::example_sheet_recipe(), "build/tests/draw_example examples/sheet.bmp"},
+      {"examples/level.bmp", test::example_level_recipe(), "build/tests/draw_example --level examples/level.bmp"},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(std::string(TILECONV_SOURCE_DIR) + "/" + c.path, std::ios::binary);
+    const test::Bytes bundled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bundled, test::build_bmp(c.recipe)) << "run " << c.command << " after changing the drawing";
+  }
 }
 
 }  // namespace
