@@ -78,9 +78,12 @@ struct BackgroundSettings {
 // The record lays its cells out as a sheet or a screen (frames,
 // metatiles, a map size, palette banks or shared patterns): its cells are
 // held whole between reading and writing.
+// share-tiles=yes changes nothing of a record of one palette, or of one
+// that writes every cell's tile: such a record converts as ever.
 inline bool lays_out_sheet(const BackgroundSettings& background) {
+  const bool shares = background.share_tiles && background.palettes > 1 && background.tiles != TileChoice::Every;
   return background.frame.across > 0 || background.metatiles.across > 0 || background.map_size.across > 0 ||
-         background.palette_banks || background.share_tiles;
+         background.palette_banks || shares;
 }
 
 // The record's tiles take palettes of their own.

@@ -319,10 +319,27 @@ std::optional<FailureReport> order_sheet_maps(const JobRecord& record, const Bac
   return std::nullopt;
 }
 
+// Every cell's tile in an FR file of the region's shape, as a record of
+// every tile writes one, the first palette its own.
+void put_region_fr(const JobRecord& record, std::int64_t output_size, const Sink& sink,
+                   const std::vector<TileRows>& rows, const std::vector<Palette>& palettes) {
+  StreamedTiles shape;
+  shape.output_size = output_size;
+  shape.width = record.width;
+  shape.height = record.height;
+  shape.mode_letter = record.mode_letter;
+  shape.tile_words = static_cast<std::int64_t>(rows.size()) * 16;
+  shape.palettes = &palettes;
+  stream_tiles(sink, shape, [&](auto& writer) {
+    for (const TileRows& tile : rows) send_tile(writer, tile.data());
+    return true;
+  });
+}
+
 // The tiles and palettes of a record of its own tileset, in the machine's
 // words or the design's.
-void put_sheet_tiles(const JobRecord& record, const BackgroundSettings& background, const RecordSinks& sinks,
-                     bool machine, const MachineCells& found, const PlacedSheet& placed,
+void put_sheet_tiles(const JobRecord& record, std::int64_t view_size, const BackgroundSettings& background,
+                     const RecordSinks& sinks, bool machine, const MachineCells& found, const PlacedSheet& placed,
                      const RecordVerdict& verdict) {
   if (verdict.frames > 0) put_frame_counts(sinks.tiles, verdict.frames, verdict.frame_tiles);
   if (machine) {
@@ -330,15 +347,19 @@ void put_sheet_tiles(const JobRecord& record, const BackgroundSettings& backgrou
     put_machine_palettes(sinks.palettes, background.format, found.palettes);
     return;
   }
-  put_tileset(sinks.tiles, placed.rows, found.design_palettes, record.mode_letter);
+  if (sinks.tiles.kind == SinkKind::FrFile && background.tiles == TileChoice::Every && verdict.frames == 0) {
+    put_region_fr(record, view_size, sinks.tiles, placed.rows, found.design_palettes);
+  } else {
+    put_tileset(sinks.tiles, placed.rows, found.design_palettes, record.mode_letter);
+  }
   put_palettes(sinks.palettes, found.design_palettes);
 }
 
 // Every output in the plan's order, once nothing is left to refuse it.
-void put_sheet(const JobRecord& record, const BackgroundSettings& background, const RecordSinks& sinks, bool machine,
-               bool shared, const MachineCells& found, const PlacedSheet& placed, const SheetMaps& maps,
-               const MapShape& shape, const RecordVerdict& verdict) {
-  if (!shared) put_sheet_tiles(record, background, sinks, machine, found, placed, verdict);
+void put_sheet(const JobRecord& record, std::int64_t view_size, const BackgroundSettings& background,
+               const RecordSinks& sinks, bool machine, bool shared, const MachineCells& found,
+               const PlacedSheet& placed, const SheetMaps& maps, const MapShape& shape, const RecordVerdict& verdict) {
+  if (!shared) put_sheet_tiles(record, view_size, background, sinks, machine, found, placed, verdict);
   if (background.tiles == TileChoice::Every) {
     if (found.palettes.size() > 1 || background.palette_banks) {
       put_palette_map(sinks.palette_map, found.palette_of_cell, shape.across);
@@ -381,7 +402,7 @@ std::optional<FailureReport> write_sheet_record(const JobRecord& record, Checked
     refusal = order_sheet_maps(record, background, placed.cells, map_shape, metatiled, maps, verdict);
     if (refusal) return refusal;
   }
-  put_sheet(record, background, sinks, machine, shared, found, placed, maps, shape, verdict);
+  put_sheet(record, view.output_size, background, sinks, machine, shared, found, placed, maps, shape, verdict);
   return std::nullopt;
 }
 
