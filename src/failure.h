@@ -48,6 +48,7 @@ enum class Failure {
   MapBeyondMapSize,          // a map larger than its map-size= (`word` the two sizes)
   TileMixesBanks,            // palette-banks=yes: a tile of two banks (its cell, `word` the banks, the pixel of the second)
   BanksNeedIndexedPicture,   // palette-banks=yes on a true-colour picture
+  BanksWithPaletteFile,      // palette-banks=yes with a palette file (`palette_file`)
   ArrayNameUnusable,       // a listing record's target that cannot name C arrays
   PathNotForDepfile,       // a path that make or Ninja would not read back from the depfile
   // The faults that refuse a job list of a declared format (records/job_list_v2.h),

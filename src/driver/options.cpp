@@ -153,9 +153,6 @@ ParsedOptions parse_options(const std::vector<std::string>& arguments) {
   parsed.options.record = list.positional;
   if (parsed.error.empty() && parsed.options.list_outputs) parsed.error = path_not_for_listing(parsed.options);
   if (parsed.error.empty()) parsed.error = command_line_format_error(parsed.options.background);
-  if (parsed.error.empty() && parsed.options.background.palette_banks && !parsed.options.palette.empty()) {
-    parsed.error = "--palette-banks=yes and --palette do not go together";
-  }
   parsed.ok = parsed.error.empty();
   return parsed;
 }

@@ -89,11 +89,6 @@ const RecordOption* fr_format_asked(const RecordOptions& options, const MachineF
   return first;
 }
 
-bool gives_palette_file(const RecordOptions& options) {
-  const RecordOption* palette = find_option(options, Key::Palette);
-  return palette != nullptr && !std::get<std::string>(palette->value).empty();
-}
-
 std::string size_word(std::string_view key, std::int64_t across, std::int64_t down) {
   return std::string(key) + "=" + std::to_string(across) + "x" + std::to_string(down);
 }
@@ -106,8 +101,7 @@ struct KeysApart {
   std::vector<Key> keys;
 };
 
-std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool palette_file,
-                                    std::string_view prefix) {
+std::optional<KeysApart> keys_apart(const BackgroundSettings& background, std::string_view prefix) {
   const FrameSize& frame = background.frame;
   const std::string p(prefix);
   // The words of a fault: keys as the list or the command line writes them,
@@ -139,7 +133,6 @@ std::optional<KeysApart> keys_apart(const BackgroundSettings& background, bool p
   }
   if (background.palette_banks) {
     if (background.palettes > 1) return pair("palette-banks=yes", palettes_word(background), {Key::PaletteBanks, Key::Palettes});
-    if (palette_file) return pair("palette-banks=yes", "palette=FILE", {Key::PaletteBanks, Key::Palette});
     if (background.share_tiles) return pair("palette-banks=yes", "share-tiles=yes", {Key::PaletteBanks, Key::ShareTiles});
   }
   const MapEntryLayout& filled = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
@@ -187,7 +180,7 @@ void add_faults_of_record(const BackgroundSettings& background, const RecordOpti
                                       source_of(options, Key::AttrEntry)});
     add_fault(list, Failure::JobListFlipWithoutField, at, tiles_word(background));
   }
-  if (const std::optional<KeysApart> apart = keys_apart(background, gives_palette_file(options), "")) {
+  if (const std::optional<KeysApart> apart = keys_apart(background, "")) {
     const RecordOption* at = nullptr;
     for (const Key key : apart->keys) at = last_of({at, find_option(options, key)});
     add_fault(list, Failure::JobListKeysApart, at, apart->word);
@@ -224,7 +217,7 @@ std::string command_line_format_error(const BackgroundSettings& background) {
   if (flips_without_field(background)) {
     return english_text(Failure::JobListFlipWithoutField, "--" + tiles_word(background));
   }
-  if (const std::optional<KeysApart> apart = keys_apart(background, false, "--")) {
+  if (const std::optional<KeysApart> apart = keys_apart(background, "--")) {
     return english_text(Failure::JobListKeysApart, apart->word);
   }
   return "";

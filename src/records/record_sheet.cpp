@@ -48,6 +48,11 @@ FailureReport region_refusal(const JobRecord& record, const Region& region, Fail
 std::optional<FailureReport> cells_in_banks(const JobRecord& record, CheckedSource& view, const RecordContext& context,
                                             RecordVerdict& verdict, MachineCells& found) {
   const PictureFacts& picture = view.source.picture;
+  if (context.settings.palette != nullptr) {
+    FailureReport refusal{Failure::BanksWithPaletteFile, record.source_path};
+    refusal.detail.palette_file = context.settings.palette->file;
+    return refusal;
+  }
   if (picture.true_colour) return FailureReport{Failure::BanksNeedIndexedPicture, record.source_path};
   const int bits = context.settings.background.format.tiles.bpp;
   found.cells = read_cells(view.source);
