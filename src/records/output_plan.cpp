@@ -3,6 +3,12 @@
 namespace tileconv {
 namespace {
 
+// Palette banks give the tiles a palette a bank, as many as the picture
+// uses, known only once it is read: the plan holds the outputs of several.
+bool plans_several_palettes(const BackgroundSettings& background) {
+  return several_palettes(background) || background.palette_banks;
+}
+
 // The map beside the record's tiles where it writes each tile once, or
 // where its own tiles take several palettes, their palette map in the
 // map's place.
@@ -33,7 +39,7 @@ void plan_palettes_file(const std::string& target, std::string_view opened, cons
 void plan_fr_outputs(const std::string& target, std::string_view opened, const BackgroundSettings& background,
                      OutputPlan& plan) {
   const bool shared = shares_tileset(background);
-  const bool several = several_palettes(background) && !shared;
+  const bool several = plans_several_palettes(background) && !shared;
   if (!shared) plan.outputs.push_back({OutputKind::FrFile, target, std::string(opened)});
   plan_map_file(target, opened, background, several, plan);
   if (several) plan_palettes_file(target, opened, background, plan);
@@ -50,7 +56,7 @@ void plan_binary_outputs(const std::string& target, std::string_view opened, con
   plan.binary = true;
   const bool shared = shares_tileset(background);
   if (!shared) plan.outputs.push_back({OutputKind::TilesFile, target, std::string(opened)});
-  plan_map_file(target, opened, background, several_palettes(background) && !shared, plan);
+  plan_map_file(target, opened, background, plans_several_palettes(background) && !shared, plan);
   if (background.format.attr_entry && background.tiles != TileChoice::Every) {
     plan.outputs.push_back(
         {OutputKind::AttrMapFile, attr_map_shown(target, background), attr_map_opened(opened, background)});
@@ -76,7 +82,7 @@ void plan_listing_outputs(const std::string& target, const BackgroundSettings& b
     if (background.format.attr_entry) {
       plan.outputs.push_back({OutputKind::AttrMapArray, attr_map_array_name(target, background), {}});
     }
-  } else if (several_palettes(background)) {
+  } else if (plans_several_palettes(background)) {
     plan.outputs.push_back({OutputKind::PaletteMapArray, palette_map_name(target), {}});
   }
   if (shared) plan.outputs.push_back({OutputKind::SharedTiles, background.tileset_name, background.tileset_opened});
