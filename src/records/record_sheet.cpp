@@ -48,7 +48,7 @@ FailureReport region_refusal(const JobRecord& record, const Region& region, Fail
 std::optional<FailureReport> cells_in_banks(const JobRecord& record, CheckedSource& view, const RecordContext& context,
                                             RecordVerdict& verdict, MachineCells& found) {
   const PictureFacts& picture = view.source.picture;
-  if (picture.true_colour) return FailureReport{Failure::BanksNeedIndexedPicture, record.source_path};
+  if (picture.drawn_in_colours) return FailureReport{Failure::BanksNeedIndexedPicture, record.source_path};
   const int bits = context.settings.background.format.tiles.bpp;
   found.cells = read_cells(view.source);
   const BankedCells banks = split_into_banks(found.cells, bits);
