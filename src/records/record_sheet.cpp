@@ -53,7 +53,7 @@ std::optional<FailureReport> cells_in_banks(const JobRecord& record, CheckedSour
     refusal.detail.palette_file = context.settings.palette->file;
     return refusal;
   }
-  if (picture.true_colour) return FailureReport{Failure::BanksNeedIndexedPicture, record.source_path};
+  if (picture.drawn_in_colours) return FailureReport{Failure::BanksNeedIndexedPicture, record.source_path};
   const int bits = context.settings.background.format.tiles.bpp;
   found.cells = read_cells(view.source);
   const BankedCells banks = split_into_banks(found.cells, bits);

@@ -38,6 +38,10 @@ struct PictureFacts {
   // True-colour pictures hand out bands of red, green, blue and alpha, which
   // are mapped to a palette; indexed ones bands of indices.
   bool true_colour = false;
+  // The file's pixels are colours, though a picture decoded whole hands
+  // out indices of the colours it met (true_colour false): palette banks
+  // ask what the artist drew, not how it is held.
+  bool drawn_in_colours = false;
   std::array<ColourEntry, 256> colours{};  // those the palette holds; the rest are zero
   int colour_count = 0;
   // Each index's alpha (a PNG's tRNS), where the picture is indexed.

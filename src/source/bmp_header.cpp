@@ -185,6 +185,7 @@ PictureFacts facts_of(const BmpHeader& header) {
   picture.height = picture_height(header);
   picture.converts = header.depth != 1;
   picture.true_colour = header.depth >= 24;
+  picture.drawn_in_colours = picture.true_colour;
   return picture;
 }
 

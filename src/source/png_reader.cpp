@@ -238,6 +238,7 @@ std::optional<Failure> open_png(SourceFile& file, PngReader& reader, PictureFact
   picture.height = reader.height;
   picture.converts = true;
   picture.true_colour = reader.true_colour;
+  picture.drawn_in_colours = reader.true_colour;
   return std::nullopt;
 }
 
@@ -362,6 +363,7 @@ bool decode_picture(PngReader& reader, SourceFile&, std::int64_t budget, Decoded
   if (reader.width <= 0 || reader.height <= 0 || row_bytes > budget / reader.height) return false;
   decoded.facts.width = reader.width;
   decoded.facts.height = reader.height;
+  decoded.facts.drawn_in_colours = reader.true_colour;
   spng_plte plte{};
   if (const int error = get_palette(reader, plte); error != 0) {
     decoded.failure = png_damage(&decoded.detail, error);

@@ -10,6 +10,7 @@
 
 #include "convert/tile_set.h"
 #include "output/map_entry.h"
+#include "records/background_settings.h"
 #include "view/tile_data.h"
 
 namespace tileconv {
@@ -64,6 +65,20 @@ TEST(MapEntryLayout, TheDefaultIsTheLayoutWithoutTheOption) {
   EXPECT_EQ(given.tile.limit(), 2047u);
   EXPECT_EQ(given.palette.limit(), 7u);
   EXPECT_STREQ(c_type_of_entry(given), "unsigned short");
+}
+
+// The metatile map's entry without metatile-entry= is the one its text
+// names, field for field: the key's default and the settings' agree.
+TEST(MapEntryLayout, TheDefaultMetatileEntryIsItsText) {
+  MapEntryLayout parsed;
+  std::string error;
+  ASSERT_TRUE(parse_map_entry(kDefaultMetatileEntry, parsed, error)) << error;
+  EXPECT_EQ(parsed, default_metatile_entry());
+  EXPECT_EQ(parsed.tile.limit(), 65535u);
+  EXPECT_FALSE(parsed.hflip.present());
+  EXPECT_FALSE(parsed.vflip.present());
+  EXPECT_FALSE(parsed.palette.present());
+  EXPECT_EQ(BackgroundSettings{}.metatile_entry, parsed);
 }
 
 TEST(MapEntryLayout, NamesTheCTypeOfEachSize) {
