@@ -83,7 +83,7 @@ std::optional<FailureReport> depth_refusal(const std::vector<IndexTile>& cells, 
       detail.tile_bits = bits;
       detail.palette_entries = bound;
       const Failure failure =
-          source.picture.true_colour ? Failure::ColoursBeyondTileDepth : Failure::IndexBeyondTileDepth;
+          source.picture.drawn_in_colours ? Failure::ColoursBeyondTileDepth : Failure::IndexBeyondTileDepth;
       return FailureReport{failure, subject, 0, detail};
     }
   }

@@ -142,7 +142,7 @@ std::optional<FailureReport> machine_cells_in_one_palette(const JobRecord& recor
   }
   const auto count = std::min(picture.colour_count, tile_colours(format.tiles));
   std::vector<ColourEntry> colours(picture.colours.begin(), picture.colours.begin() + std::max(count, 0));
-  if (!format.writes_colours && picture.true_colour) order_as_shades(found.cells, colours);
+  if (!format.writes_colours && picture.drawn_in_colours) order_as_shades(found.cells, colours);
   found.palettes = {colours};
   found.design_palettes = {context.carried.palette};
   found.palette_of_cell.assign(found.cells.size(), 0);

@@ -669,5 +669,32 @@ std::string case_name(const ::testing::TestParamInfo<MachineCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, MachineBytes, ::testing::ValuesIn(machine_cases()), case_name);
 
+// A true-colour picture whose colours a tile's depth cannot hold is named
+// for its colours, whether it is read by one record or by several (which
+// may hold it decoded, as the indices of its colours).
+TEST(MachineDepth, ATrueColourPictureIsNamedForItsColoursHoweverItIsHeld) {
+  PngRecipe png;
+  png.width = 16;
+  png.height = 8;
+  png.colour_type = 2;
+  png.colour = [](int k, int) {
+    const auto level = static_cast<std::uint8_t>(40 * (k % 6));
+    return Colour{level, level, level, 0};
+  };
+  const std::string refusal = "format.txt:3: tc.png -> b: tc.png has more colours than the 4 of a palette of "
+                              "2-bit tiles: the first beyond them is #A0A0A0, at (4, 0)\n";
+  for (const bool read_before : {false, true}) {
+    SCOPED_TRACE(read_before);
+    TempDir dir;
+    dir.write("tc.png", build_png(png));
+    const std::string first = read_before ? "tc.png A 0 0 16 8 a\n" : "tc.png A 0 0 8 8 a machine=gg\n";
+    dir.write("format.txt", "#tileconv format=2\n" + first +
+                                "tc.png A 0 0 16 8 b machine=gg tile-format=2:planar-rows\n");
+    const RunResult result = run_tileconv(dir, {"--messages=en"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, system_lines(refusal));
+  }
+}
+
 }  // namespace
 }  // namespace tileconv::test
