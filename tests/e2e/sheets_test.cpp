@@ -522,8 +522,9 @@ TEST(SheetMetatiles, FrAndBinaryRecordsWriteTheTableBesideTheMap) {
 
   const RunResult listed = run_tileconv(dir, {"--messages=en", "-f", "format.txt", "--list-outputs"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.console, system_lines("output.txt\nlv.fr\nlv.fr.meta\nlv.fr.map\ngba\ngba.meta\ngba.map\ngba.pal\n"
-                                         "named.fr\nblocks.bin\nnamed.fr.map\n"));
+  // One path a line, as make and Ninja read them, on every system.
+  EXPECT_EQ(listed.console,
+            "output.txt\nlv.fr\nlv.fr.meta\nlv.fr.map\ngba\ngba.meta\ngba.map\ngba.pal\nnamed.fr\nblocks.bin\nnamed.fr.map\n");
   EXPECT_EQ(to_string(dir.read("lv.d")),
             "output.txt lv.fr lv.fr.meta lv.fr.map gba gba.meta gba.map gba.pal named.fr blocks.bin named.fr.map: "
             "format.txt bg.bmp\nformat.txt:\nbg.bmp:\n");
@@ -800,8 +801,7 @@ TEST(SheetPaletteBanks, EveryTileRecordsWriteThePaletteMapAndThePalettes) {
   }
   EXPECT_EQ(dir.read("e.fr.pal"), dir.read("u.fr.pal"));
   const RunResult listed = run_tileconv(dir, {"--messages=en", "-f", "format.txt", "--list-outputs"});
-  EXPECT_EQ(listed.console, system_lines("output.txt\ne.fr\ne.fr.map\ne.fr.pal\nu.fr\nu.fr.map\nu.fr.pal\neb\neb.map\n"
-                                         "eb.pal\n"));
+  EXPECT_EQ(listed.console, "output.txt\ne.fr\ne.fr.map\ne.fr.pal\nu.fr\nu.fr.map\nu.fr.pal\neb\neb.map\neb.pal\n");
 }
 
 TEST(SheetPaletteBanks, ATileMixingBanksOrATrueColourPictureIsTurnedAway) {
