@@ -13,7 +13,10 @@ set(TILECONV_PICTURES
     docs/example/0005-sheet.png docs/example/0005-sheet-source.png
     docs/example/backgrounds-source.png docs/example/backgrounds-tileset.png docs/example/backgrounds-map.png
     docs/example/backgrounds-palettes-source.png docs/example/backgrounds-palettes-tileset.png
-    docs/example/backgrounds-palettes-map.png)
+    docs/example/backgrounds-palettes-map.png
+    docs/example/sheets-frames-1d.png docs/example/sheets-frames-2d.png
+    docs/example/sheets-level-source.png docs/example/sheets-level-metatiles.png docs/example/sheets-level-map.png
+    docs/example/sheets-screen-map.png)
 set(TILECONV_EXAMPLE examples/sheet.bmp examples/format.txt examples/sprites-v2.txt examples/backgrounds-v2.txt
     examples/palettes.png examples/sheets-v2.txt examples/level.bmp)
 set(TILECONV_MAINTAINER "The tileconv developers <tileconv@localhost>")

@@ -156,7 +156,7 @@ TEST(JobsPage, TheBundledExamplesLoadInHeadlessChromium) {
   };
   const std::vector<Case> cases = {
       {"backgrounds-v2.txt", "backgrounds.txt", {"palettes.png"}, 9, true},
-      {"sheets-v2.txt", "sheets.txt", {"level.bmp"}, 4, false},
+      {"sheets-v2.txt", "sheets.txt", {"level.bmp"}, 12, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -183,19 +183,20 @@ TEST(JobsPage, TheBundledExamplesLoadInHeadlessChromium) {
   }
 }
 
-// Every background picture the README shows loads in the browser, at the
-// size the file holds.
+// Every picture of backgrounds, sheets and screens that the README shows
+// loads in the browser, at the size the file holds.
 TEST(ReadmePictures, TheBackgroundPicturesLoadInHeadlessChromium) {
   CHROMIUM_OR_SKIP(chromium);
   const std::string readme = source_file("README.md");
-  const std::regex link(R"(\]\((docs/example/backgrounds-[^)]*\.png)\))");
+  const std::regex link(R"(\]\((docs/example/(?:backgrounds|sheets)-[^)]*\.png)\))");
   std::string images;
   std::size_t pictures = 0;
   for (auto it = std::sregex_iterator(readme.begin(), readme.end(), link); it != std::sregex_iterator(); ++it) {
     images += "<img src=\"file://" + (fs::path(TILECONV_SOURCE_DIR) / (*it)[1].str()).string() + "\">\n";
     ++pictures;
   }
-  EXPECT_GE(pictures, 5u) << "the source, the tileset and the map drawn back, and the scene of several palettes";
+  EXPECT_GE(pictures, 12u) << "the source, the tileset and the map drawn back, the scene of several palettes, "
+                              "the sprite sheet's tiles, the level of metatiles and the padded screen";
   TempDir dir;
   dir.write("check.html",
             "<!DOCTYPE html>\n<html><body>\n" + images +
