@@ -18,9 +18,11 @@ namespace tileconv {
 
 // The record's tiles and palettes go to the listing as this file's arrays
 // rather than as the design's words: any format but the design's, or
-// c-unit=, c-order= or c-align= other than the design's words.
+// c-unit=, c-order= or c-align= other than the design's words, or data
+// compressed, which the listing holds as arrays of bytes.
 inline bool writes_machine_arrays(const MachineFormat& format) {
-  return !is_design_format(format) || format.c_unit != 16 || format.c_big_endian || format.c_align != 0;
+  return !is_design_format(format) || format.c_unit != 16 || format.c_big_endian || format.c_align != 0 ||
+         compresses(format);
 }
 
 // C's type of a tile array's element of c-unit bits: unsigned char, short

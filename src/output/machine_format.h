@@ -9,6 +9,7 @@
 #include <string>
 
 #include "output/colour_format.h"
+#include "output/compression.h"
 #include "output/map_entry.h"
 #include "output/tile_format.h"
 
@@ -26,6 +27,13 @@ struct MachineFormat {
   int c_unit = 16;                           // c-unit=: the bits of a tile array's element
   bool c_big_endian = false;                 // c-order=: how an element's bytes lie
   int c_align = 0;                           // c-align=: the arrays' alignment in bytes (0: none asked)
+  bool c_unit_given = false;                 // c-unit= given: compressed arrays are of its elements, else bytes
+  // compress=, compress-tiles=, compress-map=, compress-palettes=: the
+  // stream each kind of data is written in (the map's also holds the
+  // attribute map, the palette map and the metatile table).
+  CompressionKind compress_tiles = CompressionKind::None;
+  CompressionKind compress_map = CompressionKind::None;
+  CompressionKind compress_palettes = CompressionKind::None;
   OutputChoice kind = OutputChoice::ByName;  // kind=
   // palettes-out= and attr-map=: the files as the list writes them and as
   // the run opens them; empty for the default beside the target.
@@ -35,6 +43,12 @@ struct MachineFormat {
   std::string attr_map_opened;
   friend bool operator==(const MachineFormat&, const MachineFormat&) = default;
 };
+
+// The record writes some of its data compressed.
+inline bool compresses(const MachineFormat& format) {
+  return format.compress_tiles != CompressionKind::None || format.compress_map != CompressionKind::None ||
+         format.compress_palettes != CompressionKind::None;
+}
 
 // The record's tiles and colours are the design's own (the FR file holds
 // nothing else), and it has no attribute map.

@@ -44,6 +44,31 @@ struct Sink {
   // none asked), the record's first array defining the macro that does it.
   int align = 0;
   bool defines_align = false;
+  // The stream its data are written in (compress-map= for the maps,
+  // compress-palettes= for a palettes file), and in the listing the
+  // elements of a compressed array: bytes, or c-unit='s in c-order.
+  CompressionKind compression = CompressionKind::None;
+  int compressed_unit = 8;
+  bool compressed_big_endian = false;
+};
+
+// Bytes written as `sink` asks: raw, or compressed (with the stream's
+// header, padded to 4 bytes); into its file (where it is of `file_kind`),
+// or in the listing as the array `name`, aligned to 4 where compressed
+// ("unsigned char NAME[]={", or of c-unit elements). The compressed
+// length, 0 where they went raw or nowhere.
+std::int64_t put_data(const Sink& sink, SinkKind file_kind, const std::string& name,
+                      const std::vector<unsigned char>& bytes);
+
+// What a record wrote compressed: each array's or file's bytes (0 for
+// raw), for the header's ARRAY_BYTES.
+struct CompressedSizes {
+  std::int64_t tiles = 0;
+  std::int64_t palettes = 0;
+  std::int64_t map = 0;
+  std::int64_t attr_map = 0;
+  std::int64_t palette_map = 0;
+  std::int64_t metatiles = 0;
 };
 
 // A conversion that goes nowhere: it still tells what the record met, and
@@ -66,11 +91,11 @@ void put_tileset(const Sink& sink, const std::vector<TileRows>& tiles, const std
 
 // A background's map: a file of entries, or the listing's array of C's
 // type for the entry, a line for each of the map's lines.
-void put_map(const Sink& sink, const MapEntryLayout& entry, const OrderedMap& map);
+std::int64_t put_map(const Sink& sink, const MapEntryLayout& entry, const OrderedMap& map);
 
 // Each cell's palette number: a byte each in a file, or the listing's
 // array of unsigned char, a line a row of `across` cells.
-void put_palette_map(const Sink& sink, const std::vector<int>& palette_of_cell, std::int64_t across);
+std::int64_t put_palette_map(const Sink& sink, const std::vector<int>& palette_of_cell, std::int64_t across);
 
 // A sheet's frames: in the listing, NAME_FRAMES and NAME_FRAME_TILES
 // defined before its arrays.
@@ -90,18 +115,22 @@ void put_palettes(const Sink& sink, const std::vector<Palette>& palettes);
 // no colours). Each tile begins a line of the tile array, a line holds at
 // most 32 bytes of tile in at most 16 elements; the palette array has a
 // line a palette, of at most 8 words.
+//
+// Compressed (compress-tiles=, compress-palettes=), each array or file
+// holds the stream of those bytes instead (put_data). The sizes of the
+// streams go to `sizes` where given.
 void put_machine_tileset(const Sink& sink, const MachineFormat& format, const std::vector<IndexTile>& tiles,
-                         const std::vector<std::vector<ColourEntry>>& palettes);
+                         const std::vector<std::vector<ColourEntry>>& palettes, CompressedSizes* sizes = nullptr);
 
 // Its palettes, each of 2^BPP colour words (an 8-bit tile's one of 256),
 // the entries a palette lacks word 0: a binary file of the words in their
 // byte order. Nothing where the format writes no colours.
-void put_machine_palettes(const Sink& sink, const MachineFormat& format,
-                          const std::vector<std::vector<ColourEntry>>& palettes);
+std::int64_t put_machine_palettes(const Sink& sink, const MachineFormat& format,
+                                  const std::vector<std::vector<ColourEntry>>& palettes);
 
 // Its attribute map, entry for entry beside its map, in the attribute
 // entry's layout: a file of entries, or the listing's array.
-void put_attribute_map(const Sink& sink, const MapEntryLayout& entry, const OrderedMap& map);
+std::int64_t put_attribute_map(const Sink& sink, const MapEntryLayout& entry, const OrderedMap& map);
 
 // Tiles written as the conversion hands them out, none held.
 struct StreamedTiles {

@@ -26,9 +26,12 @@ namespace tileconv {
 enum class RecordOptionKey : unsigned char {
   CStyle, Palette, Strict, Tiles, Blank, MapEntry, TileBase, PaletteBase, MapOrder, Map, Tileset, Palettes, Colour0,
   TileFormat, ColourFormat, AttrEntry, Machine, Kind, PalettesOut, AttrMap, CUnit, COrder, CAlign,
-  FrameSize, FrameLayout, Metatiles, MetatileEntry, MetatilesFlip, Meta, MapSize, MapFill, PaletteBanks, ShareTiles
+  FrameSize, FrameLayout, Metatiles, MetatileEntry, MetatilesFlip, Meta, MapSize, MapFill, PaletteBanks, ShareTiles,
+  // compress= before the keys of each kind of data, so that at one level
+  // theirs win whatever the order on the line.
+  Compress, CompressTiles, CompressMap, CompressPalettes
 };
-inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(RecordOptionKey::ShareTiles) + 1;
+inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(RecordOptionKey::CompressPalettes) + 1;
 
 // A key's value as read, of the one type its key reads as: a path for
 // palette=, map=, tileset=, palettes-out= and attr-map= (empty for none),
@@ -36,10 +39,11 @@ inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(Re
 // a choice of tiles, a layout of a map or attribute entry, a base or a
 // colour (0xRRGGBB), an order, a count of palettes, the bits of c-unit= or
 // the bytes of c-align=, a tile format, a colour format, a machine, a kind
-// of output, the size of a frame, a metatile or a map, a frame layout.
+// of output, the size of a frame, a metatile or a map, a frame layout, a
+// kind of compression.
 using OptionValue = std::variant<std::string, bool, ListingStyle, TileChoice, MapEntryLayout, std::uint32_t, MapOrder,
                                  int, TileFormat, ColourFormat, const Machine*, OutputChoice, FrameSize, FrameLayout,
-                                 MetatileSize, MapSize>;
+                                 MetatileSize, MapSize, CompressionKind>;
 
 // One option of a record as its list gives it: a `set` line's or its own.
 struct RecordOption {

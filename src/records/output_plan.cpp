@@ -1,5 +1,7 @@
 #include "records/output_plan.h"
 
+#include <algorithm>
+
 namespace tileconv {
 namespace {
 
@@ -71,7 +73,9 @@ void plan_binary_outputs(const std::string& target, std::string_view opened, con
 // palette map. A record of a shared tileset writes its maps alone.
 void plan_listing_outputs(const std::string& target, const BackgroundSettings& background, OutputPlan& plan) {
   plan.into_listing = true;
-  plan.c_align = background.format.c_align;
+  // A compressed array is aligned to 4 bytes, as the BIOS's calls read it.
+  const int align = background.format.c_align;
+  plan.c_align = compresses(background.format) ? std::max(align, 4) : align;
   const bool shared = shares_tileset(background);
   if (!shared) plan.outputs.push_back({OutputKind::TileArrays, target, {}});
   if (background.tiles != TileChoice::Every) {

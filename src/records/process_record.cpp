@@ -49,7 +49,8 @@ void convert_record(const JobRecord& record, SourceCheck& check, RecordContext& 
   verdict.colour0_unused = view.source.colours.colour0_unused;
   std::optional<FailureReport> refusal;
   if (!writes_nothing(view, context, outputs, verdict)) {
-    const RecordSinks sinks = sinks_of(verdict.outputs, files, outputs, context.settings.listing_style);
+    const RecordSinks sinks = sinks_of(verdict.outputs, files, outputs, context.settings.listing_style,
+                                         context.settings.background.format);
     refusal = write_record_tiles(record, view, context, sinks, verdict);
   }
   FailureDetail detail;

@@ -153,11 +153,13 @@ void abandon_record_files(RecordOutputs& outputs) {
 }
 
 RecordSinks sinks_of(const OutputPlan& plan, const std::vector<RecordFile>& files, const RecordOutputs& outputs,
-                     ListingStyle style) {
+                     ListingStyle style, const MachineFormat& format) {
   RecordSinks sinks;
   bool align_defined = false;
   for (const PlannedOutput& output : plan.outputs) {
     Sink sink = sink_of(output, files, outputs, style);
+    sink.compressed_unit = format.c_unit_given ? format.c_unit : 8;
+    sink.compressed_big_endian = format.c_big_endian;
     if (sink.kind == SinkKind::ListingArrays && plan.c_align > 0) {
       sink.align = plan.c_align;
       sink.defines_align = !align_defined;
@@ -171,13 +173,25 @@ RecordSinks sinks_of(const OutputPlan& plan, const std::vector<RecordFile>& file
         sinks.most_tiles = most_tiles_of(output.kind);
         break;
       case OutputKind::MapArray:
-      case OutputKind::MapFile: sinks.map = sink; break;
+      case OutputKind::MapFile:
+        sink.compression = format.compress_map;
+        sinks.map = sink;
+        break;
       case OutputKind::MetatilesArray:
-      case OutputKind::MetatilesFile: sinks.metatiles = sink; break;
+      case OutputKind::MetatilesFile:
+        sink.compression = format.compress_map;
+        sinks.metatiles = sink;
+        break;
       case OutputKind::AttrMapArray:
-      case OutputKind::AttrMapFile: sinks.attr_map = sink; break;
+      case OutputKind::AttrMapFile:
+        sink.compression = format.compress_map;
+        sinks.attr_map = sink;
+        break;
       case OutputKind::PaletteMapArray:
-      case OutputKind::PaletteMapFile: sinks.palette_map = sink; break;
+      case OutputKind::PaletteMapFile:
+        sink.compression = format.compress_map;
+        sinks.palette_map = sink;
+        break;
       case OutputKind::PalettesFile: sinks.palettes = sink; break;
       case OutputKind::SharedTiles: break;
     }

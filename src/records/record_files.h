@@ -71,6 +71,6 @@ struct RecordSinks {
 // In the listing each sink aligns its array as the plan's c-align= asks,
 // the record's first array defining the macro that does it.
 RecordSinks sinks_of(const OutputPlan& plan, const std::vector<RecordFile>& files, const RecordOutputs& outputs,
-                     ListingStyle style);
+                     ListingStyle style, const MachineFormat& format = {});
 
 }  // namespace tileconv

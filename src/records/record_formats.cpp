@@ -164,8 +164,28 @@ void add_fault(JobList& list, Failure failure, const RecordOption* at, const std
   list.faults.push_back({failure, at->line, at->column, 0, word});
 }
 
+// The first of an FR record's own keys that ask for compressed data, which
+// an FR file never holds (the defaults' compress= leaves it alone); null
+// for none.
+const RecordOption* fr_compression_asked(const RecordOptions& options) {
+  for (const Key key : {Key::Compress, Key::CompressTiles, Key::CompressMap, Key::CompressPalettes}) {
+    const RecordOption* option = find_option(options, key);
+    if (option != nullptr && !option->from_set && std::get<CompressionKind>(option->value) != CompressionKind::None) {
+      return option;
+    }
+  }
+  return nullptr;
+}
+
 void add_faults_of_record(const BackgroundSettings& background, const RecordOptions& options, bool fr,
                           JobList& list) {
+  if (const RecordOption* asked = fr ? fr_compression_asked(options) : nullptr) {
+    std::string word = option_key(asked->key).name;
+    word += "=";
+    word += kCompressionNames[static_cast<std::size_t>(std::get<CompressionKind>(asked->value))];
+    word += " and an FR file, which holds its data raw (kind=binary writes compressed files),";
+    add_fault(list, Failure::JobListKeysApart, asked, word);
+  }
   if (fr) {
     if (const RecordOption* asked = fr_format_asked(options, background.format)) {
       add_fault(list, Failure::JobListFormatOfFrFile, asked, option_key(asked->key).name);

@@ -55,7 +55,16 @@ void put_format_value(RecordOptionKey key, const OptionValue& value, MachineForm
     case Key::Kind: format.kind = std::get<OutputChoice>(value); return;
     case Key::PalettesOut: format.palettes_out = format.palettes_out_opened = std::get<std::string>(value); return;
     case Key::AttrMap: format.attr_map = format.attr_map_opened = std::get<std::string>(value); return;
-    case Key::CUnit: format.c_unit = std::get<int>(value); return;
+    case Key::CUnit:
+      format.c_unit = std::get<int>(value);
+      format.c_unit_given = true;
+      return;
+    case Key::Compress:
+      format.compress_tiles = format.compress_map = format.compress_palettes = std::get<CompressionKind>(value);
+      return;
+    case Key::CompressTiles: format.compress_tiles = std::get<CompressionKind>(value); return;
+    case Key::CompressMap: format.compress_map = std::get<CompressionKind>(value); return;
+    case Key::CompressPalettes: format.compress_palettes = std::get<CompressionKind>(value); return;
     case Key::COrder: format.c_big_endian = std::get<bool>(value); return;
     case Key::CAlign: format.c_align = std::get<int>(value); return;
     default: return;  // not a key of the machine format
@@ -92,7 +101,11 @@ void put_background_value(RecordOptionKey key, const OptionValue& value, Backgro
     case Key::AttrMap:
     case Key::CUnit:
     case Key::COrder:
-    case Key::CAlign: put_format_value(key, value, background.format); return;
+    case Key::CAlign:
+    case Key::Compress:
+    case Key::CompressTiles:
+    case Key::CompressMap:
+    case Key::CompressPalettes: put_format_value(key, value, background.format); return;
     case Key::FrameSize: background.frame = std::get<FrameSize>(value); return;
     case Key::FrameLayout: background.frame_layout = std::get<FrameLayout>(value); return;
     case Key::Metatiles: background.metatiles = std::get<MetatileSize>(value); return;
@@ -174,7 +187,7 @@ void take_background_options(const RecordOptions& options, const JobListText& te
 // The parts of a machine format that an FR file cannot hold otherwise.
 bool same_fr_parts(const MachineFormat& a, const MachineFormat& b) {
   return a.tiles == b.tiles && a.colours == b.colours && a.writes_colours == b.writes_colours &&
-         a.attr_entry == b.attr_entry;
+         a.attr_entry == b.attr_entry && !compresses(a);
 }
 
 // The tiles, colour words and attribute entry of a record that writes
@@ -193,6 +206,9 @@ void keep_fr_format(const RecordOptions& options, BackgroundSettings& background
   format.colours = own.format.colours;
   format.writes_colours = own.format.writes_colours;
   format.attr_entry = own.format.attr_entry;
+  // An FR file holds its data raw: a record's own compress= is a fault of
+  // its list, the defaults' leave it alone.
+  format.compress_tiles = format.compress_map = format.compress_palettes = CompressionKind::None;
   background.fr_kept_its_format = true;
 }
 
@@ -292,6 +308,9 @@ std::string format_difference(const MachineFormat& a, const MachineFormat& b) {
     second = kind(b);
   } else if (!(a.colours == b.colours) || a.writes_colours != b.writes_colours) {
     first = "one colour word";
+    second = "another";
+  } else if (a.compress_tiles != b.compress_tiles || a.compress_palettes != b.compress_palettes) {
+    first = "one compression of its tiles and palettes";
     second = "another";
   } else if (a.c_unit != b.c_unit || a.c_big_endian != b.c_big_endian) {
     first = "one C element";

@@ -345,10 +345,10 @@ void put_region_fr(const JobRecord& record, std::int64_t output_size, const Sink
 // words or the design's.
 void put_sheet_tiles(const JobRecord& record, std::int64_t view_size, const BackgroundSettings& background,
                      const RecordSinks& sinks, bool machine, const MachineCells& found, const PlacedSheet& placed,
-                     const RecordVerdict& verdict) {
+                     RecordVerdict& verdict) {
   if (verdict.frames > 0) put_frame_counts(sinks.tiles, verdict.frames, verdict.frame_tiles);
   if (machine) {
-    put_machine_tileset(sinks.tiles, background.format, placed.tiles, found.palettes);
+    put_machine_tileset(sinks.tiles, background.format, placed.tiles, found.palettes, &verdict.compressed);
     put_machine_palettes(sinks.palettes, background.format, found.palettes);
     return;
   }
@@ -363,17 +363,21 @@ void put_sheet_tiles(const JobRecord& record, std::int64_t view_size, const Back
 // Every output in the plan's order, once nothing is left to refuse it.
 void put_sheet(const JobRecord& record, std::int64_t view_size, const BackgroundSettings& background,
                const RecordSinks& sinks, bool machine, bool shared, const MachineCells& found,
-               const PlacedSheet& placed, const SheetMaps& maps, const MapShape& shape, const RecordVerdict& verdict) {
+               const PlacedSheet& placed, const SheetMaps& maps, const MapShape& shape, RecordVerdict& verdict) {
   if (!shared) put_sheet_tiles(record, view_size, background, sinks, machine, found, placed, verdict);
+  CompressedSizes& sizes = verdict.compressed;
   if (background.tiles == TileChoice::Every) {
     if (found.palettes.size() > 1 || background.palette_banks) {
-      put_palette_map(sinks.palette_map, found.palette_of_cell, shape.across);
+      sizes.palette_map = put_palette_map(sinks.palette_map, found.palette_of_cell, shape.across);
     }
     return;
   }
-  if (background.metatiles.across > 0) put_map(sinks.metatiles, background.entry, maps.table);
-  put_map(sinks.map, background.metatiles.across > 0 ? background.metatile_entry : background.entry, maps.map);
-  if (background.format.attr_entry) put_attribute_map(sinks.attr_map, *background.format.attr_entry, maps.attributes);
+  if (background.metatiles.across > 0) sizes.metatiles = put_map(sinks.metatiles, background.entry, maps.table);
+  const MapEntryLayout& layout = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
+  sizes.map = put_map(sinks.map, layout, maps.map);
+  if (background.format.attr_entry) {
+    sizes.attr_map = put_attribute_map(sinks.attr_map, *background.format.attr_entry, maps.attributes);
+  }
 }
 
 }  // namespace

@@ -106,13 +106,14 @@ bool writes_background(const BackgroundSettings& background, const Source& sourc
   return background.tiles != TileChoice::Every && source.picture.converts && has_tiles(source.region);
 }
 
-// The map's entries of a background record, in its order, to its sink.
-void put_record_map(const Sink& sink, const BackgroundSettings& background, const std::vector<MapCell>& cells,
-                    const Region& region) {
-  if (sink.kind == SinkKind::None) return;
+// The map's entries of a background record, in its order, to its sink;
+// the bytes of its stream where it is compressed.
+std::int64_t put_record_map(const Sink& sink, const BackgroundSettings& background, const std::vector<MapCell>& cells,
+                            const Region& region) {
+  if (sink.kind == SinkKind::None) return 0;
   const OrderedMap map = ordered_map(map_entries(background.entry, cells, background.tile_base, background.palette_base),
                                      region.width / 8, background.order);
-  put_map(sink, background.entry, map);
+  return put_map(sink, background.entry, map);
 }
 
 // A record of a shared tileset: its new tiles added to the tileset, its
@@ -255,15 +256,15 @@ std::optional<FailureReport> write_in_palettes(const JobRecord& record, CheckedS
 
 // The attribute map of a record whose machine keeps one: each cell's
 // palette and flips, and its tile number's bits above the map's field.
-void put_record_attributes(const Sink& sink, const BackgroundSettings& background, std::vector<MapCell> cells,
-                           const Region& region) {
+std::int64_t put_record_attributes(const Sink& sink, const BackgroundSettings& background, std::vector<MapCell> cells,
+                                   const Region& region) {
   const std::optional<MapEntryLayout>& attr = background.format.attr_entry;
-  if (sink.kind == SinkKind::None || !attr) return;
+  if (sink.kind == SinkKind::None || !attr) return 0;
   const int low_bits = background.entry.tile.width;
   for (MapCell& cell : cells) cell.tile = static_cast<std::uint32_t>((std::uint64_t{background.tile_base} + cell.tile) >> low_bits);
   const OrderedMap map =
       ordered_map(map_entries(*attr, cells, 0, background.palette_base), region.width / 8, background.order);
-  put_attribute_map(sink, *attr, map);
+  return put_attribute_map(sink, *attr, map);
 }
 
 // A record of a machine's format that shares a tileset: its new tiles
@@ -281,8 +282,8 @@ std::optional<FailureReport> add_to_machine_tileset(const JobRecord& record, con
     return refusal;
   }
   if (found.palettes.size() > tileset.machine_palettes.size()) tileset.machine_palettes = found.palettes;
-  put_record_map(sinks.map, background, cells, verdict.plan.region);
-  put_record_attributes(sinks.attr_map, background, cells, verdict.plan.region);
+  verdict.compressed.map = put_record_map(sinks.map, background, cells, verdict.plan.region);
+  verdict.compressed.attr_map = put_record_attributes(sinks.attr_map, background, cells, verdict.plan.region);
   return std::nullopt;
 }
 
@@ -320,13 +321,14 @@ std::optional<FailureReport> write_machine_record(const JobRecord& record, Check
     const std::size_t numbered = background.tiles == TileChoice::Every ? 0 : tiles.size();
     if (auto refusal = machine_numbers_refusal(record, background, numbered, found.palettes.size())) return refusal;
   }
-  put_machine_tileset(sinks.tiles, format, tiles, found.palettes);
+  put_machine_tileset(sinks.tiles, format, tiles, found.palettes, &verdict.compressed);
   put_machine_palettes(sinks.palettes, format, found.palettes);
   if (background.tiles != TileChoice::Every) {
-    put_record_map(sinks.map, background, cells, verdict.plan.region);
-    put_record_attributes(sinks.attr_map, background, cells, verdict.plan.region);
+    verdict.compressed.map = put_record_map(sinks.map, background, cells, verdict.plan.region);
+    verdict.compressed.attr_map = put_record_attributes(sinks.attr_map, background, cells, verdict.plan.region);
   } else if (several_palettes(background)) {
-    put_palette_map(sinks.palette_map, found.palette_of_cell, verdict.plan.region.width / 8);
+    verdict.compressed.palette_map =
+        put_palette_map(sinks.palette_map, found.palette_of_cell, verdict.plan.region.width / 8);
   }
   return std::nullopt;
 }

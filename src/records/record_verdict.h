@@ -105,6 +105,8 @@ struct RecordVerdict {
   std::int64_t metatiles = 0;
   std::int64_t frames = 0;
   std::int64_t frame_tiles = 0;
+  // The bytes of each array it wrote compressed into the listing (0 for raw).
+  CompressedSizes compressed;
   Colour0Unused colour0_unused = Colour0Unused::No;  // colour0= of one palette that its palette does not take, and why
   bool suspect = false;       // --strict counts it
   StrictFlags flags;
