@@ -3,6 +3,7 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
@@ -12,8 +13,8 @@
 namespace tileconv {
 namespace {
 
-void put_size(std::vector<unsigned char>& stream, std::uint32_t size) {
-  for (int shift = 0; shift < 32; shift += 8) stream.push_back(static_cast<unsigned char>(size >> shift));
+void put_size(std::span<unsigned char, kLz4HeaderBytes> header, std::uint32_t size) {
+  for (std::size_t i = 0; i < kLz4HeaderBytes; ++i) header[i] = static_cast<unsigned char>(size >> (8 * i));
 }
 
 std::uint32_t header_size(std::span<const unsigned char> stream) {
@@ -46,9 +47,9 @@ std::vector<unsigned char> lz4_compress(std::span<const unsigned char> data) {
   if (data.size() > LZ4_MAX_INPUT_SIZE) throw std::length_error("data beyond one LZ4 block");
   const int size = static_cast<int>(data.size());
   const int bound = LZ4_compressBound(size);
-  std::vector<unsigned char> stream;
-  put_size(stream, static_cast<std::uint32_t>(size));
-  stream.resize(kLz4HeaderBytes + static_cast<std::size_t>(bound));
+  // Room for the header, the block and the padding, made once.
+  std::vector<unsigned char> stream(kLz4HeaderBytes + static_cast<std::size_t>(bound) + 3, 0);
+  put_size(std::span(stream).first<kLz4HeaderBytes>(), static_cast<std::uint32_t>(size));
   // liblz4 1.9.4's high-compression mode crashes on a null source even for
   // no bytes, which is what an empty vector's data() may be.
   const unsigned char nothing = 0;
@@ -58,8 +59,10 @@ std::vector<unsigned char> lz4_compress(std::span<const unsigned char> data) {
                                       reinterpret_cast<char*>(stream.data() + kLz4HeaderBytes), size, bound,
                                       LZ4HC_CLEVEL_MAX);
   if (written <= 0) throw std::length_error("liblz4 could not compress the data");
-  stream.resize(kLz4HeaderBytes + static_cast<std::size_t>(written));
-  stream.resize((stream.size() + 3) / 4 * 4, 0);
+  const std::size_t end = kLz4HeaderBytes + static_cast<std::size_t>(written);
+  const std::size_t padded = (end + 3) / 4 * 4;
+  std::fill(stream.begin() + static_cast<std::ptrdiff_t>(end), stream.begin() + static_cast<std::ptrdiff_t>(padded), 0);
+  stream.resize(padded);
   return stream;
 }
 
