@@ -95,8 +95,8 @@ else()
   file(WRITE ${debian}/copyright
        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
        "Upstream-Name: tileconv\n"
-       "Comment: The package links Debian's own libspng, zlib and giflib, whose\n"
-       " licences their packages carry.\n\n"
+       "Comment: The package links Debian's own libspng, zlib, giflib and liblz4,\n"
+       " whose licences their packages carry.\n\n"
        "Files: *\n"
        "Copyright: ${copyright_holder}\n"
        "License: Expat\n"
