@@ -18,6 +18,17 @@ std::string extern_array(const HeaderRecord& record, const char* c_type, const s
   return "extern " + std::string(c_type) + " " + name + "[];\r\n";
 }
 
+// An array as it was written: raw, of `c_type` and `length` elements; or
+// compressed, its stream's length in bytes defined as NAME_BYTES and the
+// array of those bytes in the record's compressed elements.
+std::string declared_array(const HeaderRecord& record, const char* c_type, const std::string& name,
+                           std::int64_t length, std::int64_t compressed) {
+  if (compressed == 0) return extern_array(record, c_type, name, length);
+  std::string text = "#define " + name + "_BYTES " + std::to_string(compressed) + "\r\n";
+  return text + extern_array(record, c_type_of_unit(record.compressed_unit), name,
+                             compressed / (record.compressed_unit / 8));
+}
+
 std::string frame_counts(const HeaderRecord& record) {
   if (record.frames == 0) return "";
   return "#define " + record.name + "_FRAMES " + std::to_string(record.frames) + "\r\n#define " + record.name +
@@ -29,13 +40,15 @@ std::string map_declaration(const HeaderRecord& record) {
   std::string text;
   if (!record.metatiles_name.empty()) {
     text += "#define " + record.name + "_METATILES " + std::to_string(record.metatiles) + "\r\n";
-    text += extern_array(record, record.metatiles_type, record.metatiles_name,
-                         record.metatiles * record.metatile_entries);
+    text += declared_array(record, record.metatiles_type, record.metatiles_name,
+                           record.metatiles * record.metatile_entries, record.compressed_metatiles);
   }
   text += "#define " + record.name + "_MAP_WIDTH " + std::to_string(record.map_width) + "\r\n";
   text += "#define " + record.name + "_MAP_HEIGHT " + std::to_string(record.map_height) + "\r\n";
-  text += extern_array(record, record.map_type, record.map_name, cells);
-  if (!record.attr_map_name.empty()) text += extern_array(record, record.attr_map_type, record.attr_map_name, cells);
+  text += declared_array(record, record.map_type, record.map_name, cells, record.compressed_map);
+  if (!record.attr_map_name.empty()) {
+    text += declared_array(record, record.attr_map_type, record.attr_map_name, cells, record.compressed_attr_map);
+  }
   return text;
 }
 
@@ -48,11 +61,15 @@ std::string machine_declarations(const HeaderRecord& record) {
   if (record.tiles == 0) return text;
   if (record.palettes > 0) text += "#define " + record.name + "_PALETTES " + std::to_string(record.palettes) + "\r\n";
   if (record.palette_type != nullptr) {
-    text += extern_array(record, record.palette_type, "pal_" + record.name, record.palette_words);
+    text += declared_array(record, record.palette_type, "pal_" + record.name, record.palette_words,
+                           record.compressed_palettes);
   }
-  text += extern_array(record, record.tile_type, record.name, record.tile_elements);
+  text += declared_array(record, record.tile_type, record.name, record.tile_elements, record.compressed_tiles);
   if (record.map_type != nullptr) text += map_declaration(record);
-  if (!record.palette_map_name.empty()) text += extern_array(record, "unsigned char", record.palette_map_name, record.tiles);
+  if (!record.palette_map_name.empty()) {
+    text += declared_array(record, "unsigned char", record.palette_map_name, record.tiles,
+                           record.compressed_palette_map);
+  }
   return text;
 }
 

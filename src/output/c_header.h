@@ -50,6 +50,15 @@ struct HeaderRecord {
   const char* metatiles_type = nullptr;
   std::int64_t metatiles = 0;
   std::int64_t metatile_entries = 0;
+  // Its arrays written compressed: each stream's bytes (0 for raw), in
+  // elements of `compressed_unit` bits, which NAME_BYTES and the like give.
+  std::int64_t compressed_tiles = 0;
+  std::int64_t compressed_palettes = 0;
+  std::int64_t compressed_map = 0;
+  std::int64_t compressed_attr_map = 0;
+  std::int64_t compressed_palette_map = 0;
+  std::int64_t compressed_metatiles = 0;
+  int compressed_unit = 8;
   // Its attribute map beside its map (empty for none), of the map's cells.
   const char* attr_map_type = nullptr;
   std::string attr_map_name;

@@ -75,6 +75,17 @@ void declare_map(HeaderRecord& declared, const RecordSettings& settings, const R
   declared.metatile_entries = background.metatiles.across * background.metatiles.down;
 }
 
+// The record's arrays written compressed, with their streams' bytes.
+void declare_compressed(HeaderRecord& declared, const MachineFormat& format, const CompressedSizes& sizes) {
+  declared.compressed_tiles = sizes.tiles;
+  declared.compressed_palettes = sizes.palettes;
+  declared.compressed_map = sizes.map;
+  declared.compressed_attr_map = sizes.attr_map;
+  declared.compressed_palette_map = sizes.palette_map;
+  declared.compressed_metatiles = sizes.metatiles;
+  declared.compressed_unit = format.c_unit_given ? format.c_unit : 8;
+}
+
 // A listing record's attribute map beside its map, in the header.
 void declare_attr_map(HeaderRecord& declared, const RecordSettings& settings, const OutputPlan& plan) {
   const PlannedOutput* attr_map = find_output(plan, OutputKind::AttrMapArray);
@@ -91,6 +102,7 @@ HeaderRecord map_only_record(const JobRecord& record, const RecordSettings& sett
   declared.style = settings.listing_style;
   declared.map_only = true;
   declare_map(declared, settings, verdict, map_name);
+  declare_compressed(declared, settings.background.format, verdict.compressed);
   declare_attr_map(declared, settings, verdict.outputs);
   return declared;
 }
@@ -156,6 +168,7 @@ void note_listing_record(const JobRecord& record, const RecordContext& context, 
   declared.frame_tiles = verdict.frame_tiles;
   const MachineFormat& format = settings.background.format;
   if (writes_machine_arrays(format)) describe_machine_arrays(declared, format, std::max(declared.palettes, 1));
+  declare_compressed(declared, format, verdict.compressed);
   context.carried.header_records.push_back(declared);
 }
 

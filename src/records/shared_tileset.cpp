@@ -1,5 +1,6 @@
 #include "records/shared_tileset.h"
 
+#include <algorithm>
 #include <array>
 
 #include "output/fr_file.h"
@@ -57,12 +58,16 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
   if (tileset.maps == 0 || !outputs.has_listing) return std::nullopt;
   const bool machine = keeps_machine_tiles(tileset);
   const auto tiles = static_cast<std::int64_t>(tileset_tile_count(tileset));
+  const MachineFormat& format = tileset.format;
+  CompressedSizes sizes;
   if (outputs.creates) {
     Sink sink{SinkKind::ListingArrays, outputs.listing, tileset.name, style};
     if (machine) {
-      sink.align = tileset.format.c_align;
+      sink.align = compresses(format) ? std::max(format.c_align, 4) : format.c_align;
       sink.defines_align = sink.align > 0;
-      put_machine_tileset(sink, tileset.format, tileset.machine_tiles, tileset.machine_palettes);
+      sink.compressed_unit = format.c_unit_given ? format.c_unit : 8;
+      sink.compressed_big_endian = format.c_big_endian;
+      put_machine_tileset(sink, format, tileset.machine_tiles, tileset.machine_palettes, &sizes);
     } else {
       put_tileset(sink, tileset.set.tiles, tileset.palettes, tileset.mode_letter);
     }
@@ -79,6 +84,8 @@ std::optional<FailureReport> write_listing_tileset(const SharedTileset& tileset,
     const auto palettes = static_cast<std::int64_t>(tileset.machine_palettes.size());
     declared.palettes = palettes > 1 ? static_cast<int>(palettes) : 0;
     describe_machine_arrays(declared, tileset.format, palettes);
+    declared.compressed_tiles = sizes.tiles;
+    declared.compressed_palettes = sizes.palettes;
   }
   header_records.push_back(declared);
   return std::nullopt;
