@@ -31,9 +31,9 @@ struct MachineFormat {
   // compress=, compress-tiles=, compress-map=, compress-palettes=: the
   // stream each kind of data is written in (the map's also holds the
   // attribute map, the palette map and the metatile table).
-  CompressionKind compress_tiles = CompressionKind::None;
-  CompressionKind compress_map = CompressionKind::None;
-  CompressionKind compress_palettes = CompressionKind::None;
+  Compression compress_tiles = Compression::none;
+  Compression compress_map = Compression::none;
+  Compression compress_palettes = Compression::none;
   OutputChoice kind = OutputChoice::ByName;  // kind=
   // palettes-out= and attr-map=: the files as the list writes them and as
   // the run opens them; empty for the default beside the target.
@@ -46,8 +46,8 @@ struct MachineFormat {
 
 // The record writes some of its data compressed.
 inline bool compresses(const MachineFormat& format) {
-  return format.compress_tiles != CompressionKind::None || format.compress_map != CompressionKind::None ||
-         format.compress_palettes != CompressionKind::None;
+  return format.compress_tiles != Compression::none || format.compress_map != Compression::none ||
+         format.compress_palettes != Compression::none;
 }
 
 // The record's tiles and colours are the design's own (the FR file holds

@@ -1,6 +1,7 @@
 #include "output/sinks.h"
 
 #include <algorithm>
+#include <new>
 
 #include "output/compression.h"
 #include "output/lz4_block.h"
@@ -21,9 +22,15 @@ void put_tileset(const Sink& sink, const std::vector<TileRows>& tiles, const std
 
 namespace {
 
-std::vector<unsigned char> stream_of(CompressionKind kind, const std::vector<unsigned char>& bytes) {
-  if (kind == CompressionKind::Lz4) return lz4_compress(bytes);
-  return compress_bytes(kind, bytes);
+// The stream of `bytes` in `kind`. The BIOS kinds' 24-bit size holds at
+// most 16 MiB, which no machine's memory comes near; beyond it the record
+// is turned away as for memory it cannot have.
+std::vector<unsigned char> stream_of(Compression kind, const std::vector<unsigned char>& bytes) {
+  if (kind == Compression::lz4) return lz4_compress(bytes);
+  std::vector<unsigned char> stream;
+  std::string error;
+  if (!bios_compress(kind, bytes, stream, error)) throw std::bad_alloc();
+  return stream;
 }
 
 // The bytes a line of a compressed array holds: 16, as a line of the
@@ -34,7 +41,7 @@ constexpr std::int64_t kCompressedBytesPerLine = 16;
 
 std::int64_t put_data(const Sink& sink, SinkKind file_kind, const std::string& name,
                       const std::vector<unsigned char>& bytes) {
-  const bool compressed = sink.compression != CompressionKind::None;
+  const bool compressed = sink.compression != Compression::none;
   if (sink.kind != SinkKind::ListingArrays) {
     if (sink.kind != file_kind) return 0;
     if (!compressed) {
@@ -64,7 +71,7 @@ namespace {
 // A map's entries, or its attribute map's: a file of `file_kind`, the
 // entries in the layout's byte order, or the listing's array.
 std::int64_t put_entries(const Sink& sink, SinkKind file_kind, const MapEntryLayout& entry, const OrderedMap& map) {
-  if (sink.compression != CompressionKind::None) {
+  if (sink.compression != Compression::none) {
     const auto size = static_cast<std::size_t>(entry_bytes(entry));
     std::vector<unsigned char> bytes(map.entries.size() * size);
     for (std::size_t i = 0; i < map.entries.size(); ++i) put_entry_bytes(entry, map.entries[i], &bytes[i * size]);
@@ -95,7 +102,7 @@ std::int64_t put_attribute_map(const Sink& sink, const MapEntryLayout& entry, co
 }
 
 std::int64_t put_palette_map(const Sink& sink, const std::vector<int>& palette_of_cell, std::int64_t across) {
-  if (sink.compression != CompressionKind::None) {
+  if (sink.compression != Compression::none) {
     const std::vector<unsigned char> bytes(palette_of_cell.begin(), palette_of_cell.end());
     return put_data(sink, SinkKind::PaletteMapFile, sink.name, bytes);
   }

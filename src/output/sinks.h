@@ -47,7 +47,7 @@ struct Sink {
   // The stream its data are written in (compress-map= for the maps,
   // compress-palettes= for a palettes file), and in the listing the
   // elements of a compressed array: bytes, or c-unit='s in c-order.
-  CompressionKind compression = CompressionKind::None;
+  Compression compression = Compression::none;
   int compressed_unit = 8;
   bool compressed_big_endian = false;
 };

@@ -39,7 +39,7 @@ std::vector<unsigned char> colour_bytes_of(const MachineFormat& format,
 
 // The sink of one of the record's arrays compressed as `kind`, the first
 // of them defining the alignment macro where it is asked.
-Sink compressed_sink(const Sink& sink, CompressionKind kind, bool defines_align) {
+Sink compressed_sink(const Sink& sink, Compression kind, bool defines_align) {
   Sink compressed = sink;
   compressed.compression = kind;
   compressed.defines_align = defines_align;
@@ -49,7 +49,7 @@ Sink compressed_sink(const Sink& sink, CompressionKind kind, bool defines_align)
 void put_palette_array(const Sink& sink, const MachineFormat& format,
                        const std::vector<std::vector<ColourEntry>>& palettes, bool defines_align,
                        CompressedSizes* sizes) {
-  if (format.compress_palettes != CompressionKind::None) {
+  if (format.compress_palettes != Compression::none) {
     const std::int64_t bytes = put_data(compressed_sink(sink, format.compress_palettes, defines_align), sink.kind,
                                         "pal_" + sink.name, colour_bytes_of(format, palettes));
     if (sizes != nullptr) sizes->palettes = bytes;
@@ -66,7 +66,7 @@ void put_palette_array(const Sink& sink, const MachineFormat& format,
 void put_tile_array(const Sink& sink, const MachineFormat& format, const std::vector<IndexTile>& tiles,
                     bool defines_align, CompressedSizes* sizes) {
   const std::vector<unsigned char> bytes = tile_bytes_of(format.tiles, tiles);
-  if (format.compress_tiles != CompressionKind::None) {
+  if (format.compress_tiles != Compression::none) {
     const std::int64_t written =
         put_data(compressed_sink(sink, format.compress_tiles, defines_align), sink.kind, sink.name, bytes);
     if (sizes != nullptr) sizes->tiles = written;

@@ -130,11 +130,11 @@ bool metatile_size_of(std::string_view text, MetatileSize& size) {
 // map-size=: entries, 1 to 4096 each way.
 bool map_size_of(std::string_view text, MapSize& size) { return size_of(text, 1, 4096, 1, size.across, size.down); }
 
-bool compression_of(std::string_view text, CompressionKind& kind) {
-  const int at = index_among(kCompressionNames, text);
-  kind = static_cast<CompressionKind>(std::max(at, 0));
-  return at >= 0;
-}
+// compress= and the rest: the kinds in the order of Compression.
+constexpr std::string_view kCompressionNames[] = {"none",  "lz77",     "lz77-vram", "lz11",
+                                                  "rle",   "huffman4", "huffman8",  "lz4"};
+
+bool compression_of(std::string_view text, Compression& kind) { return compression_named(text, kind); }
 
 constexpr std::string_view kBaseNeeds = "needs a number from 0 to 4294967295";
 constexpr std::string_view kPathTakes = "NAME|FILE";
@@ -198,13 +198,13 @@ constexpr OptionKey kOptionKeys[] = {
      nullptr},
     {Key::PaletteBanks, "palette-banks", read_as<bool, yes_of>, kYesNo, {}, {}, Given::AsKey, true, "yes"},
     {Key::ShareTiles, "share-tiles", read_as<bool, yes_of>, kYesNo, {}, {}, Given::AsKey, true, "yes"},
-    {Key::Compress, "compress", read_as<CompressionKind, compression_of>, kCompressionNames, {}, {}, Given::AsKey,
+    {Key::Compress, "compress", read_as<Compression, compression_of>, kCompressionNames, {}, {}, Given::AsKey,
      true, nullptr},
-    {Key::CompressTiles, "compress-tiles", read_as<CompressionKind, compression_of>, kCompressionNames, {}, {},
+    {Key::CompressTiles, "compress-tiles", read_as<Compression, compression_of>, kCompressionNames, {}, {},
      Given::AsKey, true, nullptr},
-    {Key::CompressMap, "compress-map", read_as<CompressionKind, compression_of>, kCompressionNames, {}, {},
+    {Key::CompressMap, "compress-map", read_as<Compression, compression_of>, kCompressionNames, {}, {},
      Given::AsKey, true, nullptr},
-    {Key::CompressPalettes, "compress-palettes", read_as<CompressionKind, compression_of>, kCompressionNames, {},
+    {Key::CompressPalettes, "compress-palettes", read_as<Compression, compression_of>, kCompressionNames, {},
      {}, Given::AsKey, true, nullptr},
 };
 

@@ -43,7 +43,7 @@ inline constexpr std::size_t kRecordOptionKeyCount = static_cast<std::size_t>(Re
 // kind of compression.
 using OptionValue = std::variant<std::string, bool, ListingStyle, TileChoice, MapEntryLayout, std::uint32_t, MapOrder,
                                  int, TileFormat, ColourFormat, const Machine*, OutputChoice, FrameSize, FrameLayout,
-                                 MetatileSize, MapSize, CompressionKind>;
+                                 MetatileSize, MapSize, Compression>;
 
 // One option of a record as its list gives it: a `set` line's or its own.
 struct RecordOption {

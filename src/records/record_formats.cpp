@@ -170,7 +170,7 @@ void add_fault(JobList& list, Failure failure, const RecordOption* at, const std
 const RecordOption* fr_compression_asked(const RecordOptions& options) {
   for (const Key key : {Key::Compress, Key::CompressTiles, Key::CompressMap, Key::CompressPalettes}) {
     const RecordOption* option = find_option(options, key);
-    if (option != nullptr && !option->from_set && std::get<CompressionKind>(option->value) != CompressionKind::None) {
+    if (option != nullptr && !option->from_set && std::get<Compression>(option->value) != Compression::none) {
       return option;
     }
   }
@@ -182,7 +182,7 @@ void add_faults_of_record(const BackgroundSettings& background, const RecordOpti
   if (const RecordOption* asked = fr ? fr_compression_asked(options) : nullptr) {
     std::string word = option_key(asked->key).name;
     word += "=";
-    word += kCompressionNames[static_cast<std::size_t>(std::get<CompressionKind>(asked->value))];
+    word += compression_name(std::get<Compression>(asked->value));
     word += " and an FR file, which holds its data raw (kind=binary writes compressed files),";
     add_fault(list, Failure::JobListKeysApart, asked, word);
   }

@@ -60,11 +60,11 @@ void put_format_value(RecordOptionKey key, const OptionValue& value, MachineForm
       format.c_unit_given = true;
       return;
     case Key::Compress:
-      format.compress_tiles = format.compress_map = format.compress_palettes = std::get<CompressionKind>(value);
+      format.compress_tiles = format.compress_map = format.compress_palettes = std::get<Compression>(value);
       return;
-    case Key::CompressTiles: format.compress_tiles = std::get<CompressionKind>(value); return;
-    case Key::CompressMap: format.compress_map = std::get<CompressionKind>(value); return;
-    case Key::CompressPalettes: format.compress_palettes = std::get<CompressionKind>(value); return;
+    case Key::CompressTiles: format.compress_tiles = std::get<Compression>(value); return;
+    case Key::CompressMap: format.compress_map = std::get<Compression>(value); return;
+    case Key::CompressPalettes: format.compress_palettes = std::get<Compression>(value); return;
     case Key::COrder: format.c_big_endian = std::get<bool>(value); return;
     case Key::CAlign: format.c_align = std::get<int>(value); return;
     default: return;  // not a key of the machine format
@@ -208,7 +208,7 @@ void keep_fr_format(const RecordOptions& options, BackgroundSettings& background
   format.attr_entry = own.format.attr_entry;
   // An FR file holds its data raw: a record's own compress= is a fault of
   // its list, the defaults' leave it alone.
-  format.compress_tiles = format.compress_map = format.compress_palettes = CompressionKind::None;
+  format.compress_tiles = format.compress_map = format.compress_palettes = Compression::none;
   background.fr_kept_its_format = true;
 }
 
