@@ -130,6 +130,10 @@ std::string background_text(const BackgroundSettings& b) {
   if (b.map_fill_given) text += " fill=" + std::to_string(b.map_fill);
   if (b.palette_banks) text += " banks";
   if (b.share_tiles) text += " share";
+  text += " compress=" + std::string(compression_name(b.format.compress_tiles)) + "," +
+          std::string(compression_name(b.format.compress_map)) + "," +
+          std::string(compression_name(b.format.compress_palettes));
+  if (b.format.c_unit_given) text += " (c-unit given)";
   return text;
 }
 
@@ -204,7 +208,13 @@ TEST(RecordOptionKeys, TheCommandLineAndTheListReadAKeyAlike) {
         },
         "genesis"}},
       {"kind", {"binary", [](BackgroundSettings& b) { b.format.kind = OutputChoice::Binary; }, "raw"}},
-      {"c-unit", {"32", [](BackgroundSettings& b) { b.format.c_unit = 32; }, "64"}},
+      {"c-unit",
+       {"32",
+        [](BackgroundSettings& b) {
+          b.format.c_unit = 32;
+          b.format.c_unit_given = true;
+        },
+        "64"}},
       {"c-order", {"big", [](BackgroundSettings& b) { b.format.c_big_endian = true; }, "network"}},
       {"c-align", {"4096", [](BackgroundSettings& b) { b.format.c_align = 4096; }, "24"}},
       {"frame-size", {"32x64", [](BackgroundSettings& b) { b.frame = {4, 8}; }, "12x16"}},
@@ -224,6 +234,17 @@ TEST(RecordOptionKeys, TheCommandLineAndTheListReadAKeyAlike) {
         "0x10"}},
       {"palette-banks", {"yes", [](BackgroundSettings& b) { b.palette_banks = true; }, "on"}},
       {"share-tiles", {"yes", [](BackgroundSettings& b) { b.share_tiles = true; }, "1"}},
+      {"compress",
+       {"lz77-vram",
+        [](BackgroundSettings& b) {
+          b.format.compress_tiles = b.format.compress_map = b.format.compress_palettes = Compression::lz77_vram;
+        },
+        "lz77vram"}},
+      {"compress-tiles", {"huffman4", [](BackgroundSettings& b) { b.format.compress_tiles = Compression::huffman4; },
+                          "huffman"}},
+      {"compress-map", {"lz4", [](BackgroundSettings& b) { b.format.compress_map = Compression::lz4; }, "LZ4"}},
+      {"compress-palettes", {"rle", [](BackgroundSettings& b) { b.format.compress_palettes = Compression::rle; },
+                             "rle8"}},
   };
   std::size_t keys = 0;
   for (const OptionKey& key : option_keys()) {
