@@ -377,7 +377,11 @@ bool rle_decompress(std::span<const unsigned char> stream, std::vector<unsigned 
 bool read_bios_header(std::span<const unsigned char> stream, unsigned char type, std::size_t most, std::size_t& size,
                       std::string& error) {
   if (stream.size() < kBiosHeaderBytes) {
-    error = "the stream of " + std::to_string(stream.size()) + " bytes is shorter than its 4-byte header";
+    // Put together piece by piece, which GCC's Windows build does not take
+    // for an overlapping copy.
+    error = "the stream of ";
+    error += std::to_string(stream.size());
+    error += " bytes is shorter than its 4-byte header";
     return false;
   }
   if (stream[0] != type) {
@@ -395,7 +399,12 @@ bool read_bios_header(std::span<const unsigned char> stream, unsigned char type,
   return true;
 }
 
-std::string at_byte(std::size_t offset) { return "at byte " + std::to_string(offset) + ": "; }
+std::string at_byte(std::size_t offset) {
+  std::string text = "at byte ";
+  text += std::to_string(offset);
+  text += ": ";
+  return text;
+}
 
 bool compression_named(std::string_view name, Compression& kind) {
   for (const NamedKind& named : kKinds) {
@@ -420,7 +429,9 @@ bool bios_compress(Compression kind, std::span<const unsigned char> data, std::v
                    std::string& error) {
   out.clear();
   if (!is_bios_compression(kind)) {
-    error = "compress=" + std::string(compression_name(kind)) + " is not a BIOS kind";
+    error = "compress=";
+    error += compression_name(kind);
+    error += " is not a BIOS kind";
     return false;
   }
   if (data.size() > kBiosMostBytes) {
@@ -443,7 +454,9 @@ bool bios_decompress(Compression kind, std::span<const unsigned char> stream, st
                      std::string& error, std::size_t most) {
   out.clear();
   if (!is_bios_compression(kind)) {
-    error = "compress=" + std::string(compression_name(kind)) + " is not a BIOS kind";
+    error = "compress=";
+    error += compression_name(kind);
+    error += " is not a BIOS kind";
     return false;
   }
   if (kind == Compression::rle) return rle_decompress(stream, out, error, most);
