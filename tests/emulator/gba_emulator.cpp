@@ -62,6 +62,9 @@ RunResult build_gba_rom(const TempDir& dir, const std::string& rom, const GbaRom
     add_definition(words, "MAP_ARRAY", data.map_array);
     add_definition(words, "PALETTES_ARRAY", data.palettes_array);
   }
+  add_definition(words, "TILES_LOAD", data.tiles_load);
+  add_definition(words, "MAP_LOAD", data.map_load);
+  add_definition(words, "PALETTES_LOAD", data.palettes_load);
   add_definition(words, "ARM_GCC", kArmGcc);
   add_definition(words, "ARM_OBJCOPY", kArmObjcopy);
   words.insert(words.end(), {"-P", kRomScript});

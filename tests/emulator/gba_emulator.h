@@ -23,6 +23,10 @@ struct GbaRomData {
   std::string tiles, map, palettes;
   std::string arrays, arrays_header;
   std::string tiles_array = "bg", map_array = "map_bg", palettes_array = "pal_bg";
+  // How the program loads each: "raw", or a BIOS stream that it
+  // decompresses, "vram" straight into video memory, "wram" into work RAM
+  // then copied (gba_rom.cmake's TILES_LOAD, MAP_LOAD, PALETTES_LOAD).
+  std::string tiles_load = "raw", map_load = "raw", palettes_load = "raw";
 };
 
 // The raw binary files of the target `target`, as tileconv names them.

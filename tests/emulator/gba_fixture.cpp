@@ -7,8 +7,7 @@
 namespace tileconv::test {
 namespace {
 
-constexpr unsigned kScreenCells = 30 * 20;  // 240 x 160 pixels
-constexpr unsigned kTiles = 300;
+constexpr unsigned kScreenRows = 20;  // 160 pixels
 
 // A well-mixed 32-bit value of `value`: the pixels of a tile look like
 // noise, so that no tile equals another or its own flips.
@@ -32,9 +31,9 @@ Colour colour_number(unsigned n) {
   return {channel(10, 5), channel(5, 3), channel(0, 1), 0};
 }
 
-std::vector<std::array<std::uint8_t, 64>> noise_tiles(unsigned colours) {
-  std::vector<std::array<std::uint8_t, 64>> tiles(kTiles);
-  for (unsigned t = 0; t < kTiles; ++t) {
+std::vector<std::array<std::uint8_t, 64>> noise_tiles(unsigned count, unsigned colours) {
+  std::vector<std::array<std::uint8_t, 64>> tiles(count);
+  for (unsigned t = 0; t < count; ++t) {
     for (unsigned pixel = 0; pixel < 64; ++pixel) {
       tiles[t][pixel] = static_cast<std::uint8_t>(mixed(t * 64 + pixel) % colours);
     }
@@ -45,26 +44,27 @@ std::vector<std::array<std::uint8_t, 64>> noise_tiles(unsigned colours) {
 
 // Each tile twice, the second time 10 rows lower with other flips and
 // another palette; cell (0, 0) unflipped in palette 0.
-std::vector<GbaCell> cells_of(unsigned width, unsigned palettes) {
+std::vector<GbaCell> cells_of(unsigned width, unsigned tiles, unsigned palettes) {
   std::vector<GbaCell> cells;
-  for (unsigned cell = 0; cell < kScreenCells; ++cell) {
+  for (unsigned cell = 0; cell < width * kScreenRows; ++cell) {
     const unsigned column = cell % width, row = cell / width, flips = (column + row + row / 10) % 4;
-    cells.push_back({cell % kTiles, (flips & 1) != 0, (flips & 2) != 0, (column + 3 * row + row / 10) % palettes});
+    cells.push_back({cell % tiles, (flips & 1) != 0, (flips & 2) != 0, (column + 3 * row + row / 10) % palettes});
   }
   return cells;
 }
 
-GbaBackground background(unsigned tile_bits, unsigned palettes) {
+// Half as many tiles as cells: each drawn twice, 10 rows apart.
+GbaBackground background(unsigned tile_bits, unsigned palettes, unsigned width) {
   GbaBackground bg;
   bg.tile_bits = tile_bits;
-  bg.width = 30;
-  bg.height = 20;
-  const unsigned palette_size = 1u << tile_bits;
-  bg.tiles = noise_tiles(palette_size);
+  bg.width = width;
+  bg.height = kScreenRows;
+  const unsigned palette_size = 1u << tile_bits, tiles = width * kScreenRows / 2;
+  bg.tiles = noise_tiles(tiles, palette_size);
   for (unsigned entry = 0; entry < palettes * palette_size; ++entry) {
     bg.colours.push_back(colour_number(entry % palette_size == 0 ? 0 : entry));  // entry 0 alike in each
   }
-  bg.cells = cells_of(bg.width, palettes);
+  bg.cells = cells_of(bg.width, tiles, palettes);
   return bg;
 }
 
@@ -115,9 +115,23 @@ std::string declaration(const std::string& qualifier, const char* type, const st
 
 }  // namespace
 
-GbaBackground four_bit_background() { return background(4, 4); }
+GbaBackground four_bit_background() { return background(4, 4, 30); }
 
-GbaBackground eight_bit_background() { return background(8, 1); }
+GbaBackground eight_bit_background() { return background(8, 1, 30); }
+
+GbaBackground gba_background_of_width(unsigned tile_bits, unsigned width) {
+  return tile_bits == 4 ? background(4, 4, width) : background(8, 1, width);
+}
+
+GbaBackground gba_left_columns(const GbaBackground& bg, unsigned width) {
+  GbaBackground left = bg;
+  left.width = width;
+  left.cells.clear();
+  for (unsigned row = 0; row < bg.height; ++row) {
+    for (unsigned column = 0; column < width; ++column) left.cells.push_back(bg.cells[row * bg.width + column]);
+  }
+  return left;
+}
 
 Bytes gba_tile_bytes(const GbaBackground& bg) {
   Bytes bytes;

@@ -39,6 +39,15 @@ GbaBackground four_bit_background();
 // each drawn twice, in every combination of flips.
 GbaBackground eight_bit_background();
 
+// A background of 20 rows and `width` cells (at most 32) of 4-bit tiles
+// in 4 palettes or of 8-bit tiles in one, `width` x 10 tiles each drawn
+// twice, in every combination of flips.
+GbaBackground gba_background_of_width(unsigned tile_bits, unsigned width);
+
+// The first `width` columns of `bg`, its tiles and palettes all kept: what
+// the screen shows of a background wider than it.
+GbaBackground gba_left_columns(const GbaBackground& bg, unsigned width);
+
 // The tiles as VRAM holds them: a 4-bit tile's row of 8 pixels in 4 bytes,
 // the left pixel of each pair in the lower half; an 8-bit tile's row in 8.
 Bytes gba_tile_bytes(const GbaBackground& bg);

@@ -10,6 +10,8 @@
 #   cmake -DOUTPUT=bg.gba -DTILE_BITS=4 -DMAP_WIDTH=30 -DARRAYS=output.txt
 #         [-DARRAYS_HEADER=bg.h] [-DTILES_ARRAY=bg -DMAP_ARRAY=map_bg -DPALETTES_ARRAY=pal_bg]
 #         -P tests/emulator/gba_rom.cmake
+#   cmake -DOUTPUT=bg.gba -DTILE_BITS=4 -DMAP_WIDTH=32 -DTILES=bg -DMAP=bg.map -DPALETTES=bg.pal
+#         -DTILES_LOAD=vram -DMAP_LOAD=vram -DPALETTES_LOAD=vram -P tests/emulator/gba_rom.cmake
 #
 # OUTPUT    the ROM to write (OUTPUT.elf beside it is the linked program)
 # TILE_BITS 4 (16 palettes of 16 colours) or 8 (one palette of 256)
@@ -20,6 +22,12 @@
 # ARRAYS    a C file (a listing) defining the three arrays, by default named
 #           bg, map_bg and pal_bg, of any element type; ARRAYS_HEADER a
 #           header declaring them, included first
+# TILES_LOAD, MAP_LOAD, PALETTES_LOAD  how each part is loaded: raw (the
+#           default: the bytes as they are), vram (an LZ77 or run-length
+#           stream of the BIOS, decompressed by its Vram call straight into
+#           video memory; a map so loaded must be 32 cells wide, as the
+#           screen block is) or wram (an LZ77, run-length or Huffman stream,
+#           decompressed by the BIOS into work RAM, then copied)
 # ARM_GCC, ARM_OBJCOPY  the tools (default: arm-none-eabi-gcc and
 #           arm-none-eabi-objcopy on PATH)
 #
@@ -29,7 +37,7 @@
 
 set(TILECONV_GBA_SOURCES "${CMAKE_CURRENT_LIST_DIR}/gba")
 set(TILECONV_GBA_ROM_KEYWORDS OUTPUT TILE_BITS MAP_WIDTH TILES MAP PALETTES ARRAYS ARRAYS_HEADER TILES_ARRAY MAP_ARRAY
-                               PALETTES_ARRAY ARM_GCC ARM_OBJCOPY)
+                               PALETTES_ARRAY TILES_LOAD MAP_LOAD PALETTES_LOAD ARM_GCC ARM_OBJCOPY)
 
 function(tileconv_gba_absolute_path variable)
   get_filename_component(path "${${variable}}" ABSOLUTE)
@@ -68,6 +76,22 @@ function(tileconv_gba_data_sources definitions_variable sources_variable)
   set(${sources_variable} ${sources} PARENT_SCOPE)
 endfunction()
 
+# The compiler's definitions of how each part is loaded (gba/background.h).
+function(tileconv_gba_load_definitions variable)
+  set(definitions)
+  foreach(part IN ITEMS TILES MAP PALETTES)
+    if(NOT DEFINED ROM_${part}_LOAD OR ROM_${part}_LOAD STREQUAL "")
+      set(ROM_${part}_LOAD raw)
+    endif()
+    if(NOT ROM_${part}_LOAD MATCHES "^(raw|vram|wram)$")
+      message(FATAL_ERROR "tileconv_gba_rom: ${part}_LOAD is raw, vram or wram, not ${ROM_${part}_LOAD}")
+    endif()
+    string(TOUPPER "${ROM_${part}_LOAD}" load)
+    list(APPEND definitions "-DGBA_${part}_LOAD=GBA_LOAD_${load}")
+  endforeach()
+  set(${variable} ${definitions} PARENT_SCOPE)
+endfunction()
+
 function(tileconv_gba_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
@@ -98,13 +122,14 @@ function(tileconv_gba_rom)
   endforeach()
   tileconv_gba_absolute_path(ROM_OUTPUT)
   tileconv_gba_data_sources(definitions data_sources)
+  tileconv_gba_load_definitions(load_definitions)
   set(source "${TILECONV_GBA_SOURCES}")
   # ARM code for the GBA's ARM7TDMI; no C library and no start-up files but
   # the program's own (crt0.s, gba.ld); libgcc for what the compiler calls.
   tileconv_gba_run("compiling ${ROM_OUTPUT}"
     "${ROM_ARM_GCC}" -mcpu=arm7tdmi -marm -O2 -std=c11 -Wall -Wextra -ffreestanding -nostdlib
     "-T${source}/gba.ld" "-I${source}" "-DGBA_TILE_BITS=${ROM_TILE_BITS}" "-DGBA_MAP_WIDTH=${ROM_MAP_WIDTH}"
-    ${definitions} -o "${ROM_OUTPUT}.elf" "${source}/crt0.s" "${source}/show_background.c" ${data_sources} -lgcc)
+    ${definitions} ${load_definitions} -o "${ROM_OUTPUT}.elf" "${source}/crt0.s" "${source}/show_background.c" ${data_sources} -lgcc)
   tileconv_gba_run("objcopy of ${ROM_OUTPUT}" "${ROM_ARM_OBJCOPY}" -O binary "${ROM_OUTPUT}.elf" "${ROM_OUTPUT}")
 endfunction()
 

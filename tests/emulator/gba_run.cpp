@@ -179,6 +179,9 @@ const char* fault_name(std::uint32_t fault) {
     case GBA_FAULT_MAP_WIDTH: return "a map width of 0 or more than 32 cells";
     case GBA_FAULT_MAP_ROWS: return "a map of no whole number of rows, or more than 32 rows";
     case GBA_FAULT_PALETTES: return "palettes of no whole number of colours, or more than 256";
+    case GBA_FAULT_STREAM: return "a compressed part whose header is of no kind its BIOS call reads";
+    case GBA_FAULT_STREAM_ALIGN: return "a compressed part that does not start on a 4-byte boundary";
+    case GBA_FAULT_MAP_STRAIGHT: return "a map decompressed straight into the screen block that is not 32 cells wide";
     default: return "an unknown fault";
   }
 }

@@ -31,10 +31,22 @@ void write_binary_files(const TempDir& dir, const BinaryFiles& files) {
   dir.write("bg.pal", files.palettes);
 }
 
+// How the program loads the tiles, the map and the palettes (GbaRomData).
+struct Loads {
+  const char* tiles = "raw";
+  const char* map = "raw";
+  const char* palettes = "raw";
+};
+
 // Writes the files and builds the ROM of them, 4-bit tiles.
-::testing::AssertionResult rom_of_files(const TempDir& dir, const BinaryFiles& files, unsigned map_width = 30) {
+::testing::AssertionResult rom_of_files(const TempDir& dir, const BinaryFiles& files, unsigned map_width = 30,
+                                        const Loads& loads = {}) {
   write_binary_files(dir, files);
-  const RunResult built = build_gba_rom(dir, kRom, gba_binary_files("bg", 4, map_width));
+  GbaRomData data = gba_binary_files("bg", 4, map_width);
+  data.tiles_load = loads.tiles;
+  data.map_load = loads.map;
+  data.palettes_load = loads.palettes;
+  const RunResult built = build_gba_rom(dir, kRom, data);
   if (built.status == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << built.errors << built.console;
 }
@@ -204,6 +216,7 @@ struct RefusedCase {
   std::function<void(BinaryFiles&)> change;
   unsigned map_width;
   std::string fault;
+  Loads loads = {};
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -220,7 +233,7 @@ TEST_P(RefusedOnTheGba, NamesTheFault) {
   c.change(files);
   TempDir dir;
   dir.write(kPicture, gba_picture_png(bg));
-  ASSERT_TRUE(rom_of_files(dir, files, c.map_width));
+  ASSERT_TRUE(rom_of_files(dir, files, c.map_width, c.loads));
   const RunResult run = run_gba_rom(dir, kRom, kPicture);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "gba_run: the program refused its background: " + c.fault + "\n");
@@ -228,6 +241,17 @@ TEST_P(RefusedOnTheGba, NamesTheFault) {
 
 const std::string kTilesFault = "no whole number of tiles, or more than VRAM holds below the map";
 const std::string kMapRowsFault = "a map of no whole number of rows, or more than 32 rows";
+const std::string kStreamFault = "a compressed part whose header is of no kind its BIOS call reads";
+
+// A BIOS stream's header: the type byte, then the decompressed size in 24
+// bits (GBATEK, "BIOS Decompression Functions"), padded with zeros to
+// `bytes`.
+Bytes stream_header(unsigned type, unsigned size, std::size_t bytes = 4) {
+  Bytes stream = {static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+                  static_cast<std::uint8_t>(size >> 16)};
+  stream.resize(bytes);
+  return stream;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RefusedOnTheGba,
@@ -243,8 +267,47 @@ INSTANTIATE_TEST_SUITE_P(
                     kMapRowsFault},
         RefusedCase{"MapOf33Rows", [](BinaryFiles& files) { files.map.resize(2 * 33); }, 1, kMapRowsFault},
         RefusedCase{"MoreThan256Colours", [](BinaryFiles& files) { files.palettes.resize(2 * 257); }, 30,
-                    "palettes of no whole number of colours, or more than 256"}),
+                    "palettes of no whole number of colours, or more than 256"},
+        // Compressed parts are checked by their headers before the BIOS is
+        // called: no Vram call reads Huffman, no GBA call the NDS's LZ11.
+        RefusedCase{"HuffmanStraightIntoVram", [](BinaryFiles& files) { files.tiles = stream_header(0x24, 32, 64); },
+                    30, kStreamFault, {"vram"}},
+        RefusedCase{"Lz11IntoWorkRam", [](BinaryFiles& files) { files.tiles = stream_header(0x11, 32, 64); }, 30,
+                    kStreamFault, {"wram"}},
+        RefusedCase{"StreamShorterThanItsHeader", [](BinaryFiles& files) { files.palettes = {0x30, 0x20}; }, 30,
+                    kStreamFault, {"raw", "raw", "wram"}},
+        // Its header's size, one tile more than the room below the map.
+        RefusedCase{"StreamIntoTheMap", [](BinaryFiles& files) { files.tiles = stream_header(0x10, 0xF800 + 32, 64); },
+                    30, kTilesFault, {"vram"}},
+        RefusedCase{"StreamOf257Colours", [](BinaryFiles& files) { files.palettes = stream_header(0x30, 2 * 257, 8); },
+                    30, "palettes of no whole number of colours, or more than 256", {"raw", "raw", "vram"}},
+        RefusedCase{"StreamOfNoWholeRows", [](BinaryFiles& files) { files.map = stream_header(0x10, 2 * 30 + 2, 8); },
+                    30, kMapRowsFault, {"raw", "wram"}},
+        RefusedCase{"MapStraightIntoTheBlockNot32Wide",
+                    [](BinaryFiles& files) { files.map = stream_header(0x10, 2 * 30 * 20, 8); }, 30,
+                    "a map decompressed straight into the screen block that is not 32 cells wide", {"raw", "vram"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// The BIOS reads a stream only from a 4-byte boundary (GBATEK, "BIOS
+// Decompression Functions"): one a byte past it is refused.
+TEST(GbaEmulator, RefusesAStreamOffItsBoundary) {
+  GBA_EMULATOR_OR_SKIP();
+  const GbaBackground bg = four_bit_background();
+  TempDir dir;
+  dir.write(kPicture, gba_picture_png(bg));
+  dir.write("arrays.c", gba_c_arrays(bg, "bg", 1, true) +
+                            "static const struct { unsigned char before; unsigned char stream[8]; }\n"
+                            "    __attribute__((packed, aligned(4))) off_boundary = {0, {0x10, 0x20, 0, 0, 0, 0, 0, 0}};\n");
+  GbaRomData data = gba_listing_arrays("arrays.c", "bg", 4, 30);
+  data.tiles_array = "off_boundary.stream";
+  data.tiles_load = "vram";
+  const RunResult built = build_gba_rom(dir, kRom, data);
+  ASSERT_EQ(built.status, 0) << built.errors << built.console;
+  const RunResult run = run_gba_rom(dir, kRom, kPicture);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors,
+            "gba_run: the program refused its background: a compressed part that does not start on a 4-byte boundary\n");
+}
 
 // The header as GBATEK's "GBA Cartridge Header" gives it, less the Nintendo
 // logo, which only a real BIOS checks: an ARM branch at 000h (the top byte

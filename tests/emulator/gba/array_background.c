@@ -19,4 +19,5 @@ const struct gba_background gba_background = {
     BYTES_OF(GBA_TILES_ARRAY),
     BYTES_OF(GBA_MAP_ARRAY),
     BYTES_OF(GBA_PALETTES_ARRAY),
+    GBA_LOADS,
 };

@@ -11,4 +11,5 @@ const struct gba_background gba_background = {
     {gba_tiles, gba_tiles_end},
     {gba_map, gba_map_end},
     {gba_palettes, gba_palettes_end},
+    GBA_LOADS,
 };

@@ -19,5 +19,8 @@
 #define GBA_FAULT_MAP_WIDTH 3u    /* a map width of 0 or more than 32 cells */
 #define GBA_FAULT_MAP_ROWS 4u     /* the map is no whole number of rows, or more than 32 of them */
 #define GBA_FAULT_PALETTES 5u     /* the palettes are no whole colours, or more than 256 */
+#define GBA_FAULT_STREAM 6u       /* a compressed part's header is of no kind its BIOS call reads */
+#define GBA_FAULT_STREAM_ALIGN 7u /* a compressed part does not start on a 4-byte boundary */
+#define GBA_FAULT_MAP_STRAIGHT 8u /* a map decompressed straight into its screen block is not 32 cells wide */
 
 #endif
