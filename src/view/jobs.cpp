@@ -460,6 +460,18 @@ bool read_map_files(const OutputPlan& plan, const BackgroundSettings& background
                        Failure::ViewNoAttrMapFile, compression);
 }
 
+// The arrays that follow a record's tiles, where its tiles could not be
+// read (a damaged stream, an array of no whole tiles): passed over, so
+// that the next record reads its own.
+void pass_map_arrays(ListingArrays& listing, const OutputPlan& plan) {
+  for (const OutputKind kind :
+       {OutputKind::MetatilesArray, OutputKind::MapArray, OutputKind::AttrMapArray, OutputKind::PaletteMapArray}) {
+    ListingArray passed;
+    std::string error;
+    if (find_output(plan, kind) != nullptr && !next_listing_array(listing.stream, passed, error)) return;
+  }
+}
+
 // `tiles`: the record's region has tiles; one that has none has no arrays
 // in the const style. A background record has its map after them, a
 // record of several palettes and every tile its palette map.
@@ -471,7 +483,10 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
   if (!listing.error.empty()) {
     add_status(view, listing.error);
   } else if (!next_arrays(listing, view.record.target, data, background.format)) {
-    if (!data.error.empty()) return add_status(view, data.error);
+    if (!data.error.empty()) {
+      if (tiles && !listing.pending) pass_map_arrays(listing, plan);
+      return add_status(view, data.error);
+    }
     add_status(view, failure_text(tiles ? Failure::ViewNoArraysForRecord : Failure::ViewNoTilesToDraw));
   } else if (tiles && map_output != nullptr) {
     RecordMaps maps = maps_of(verdict);

@@ -354,7 +354,7 @@ std::vector<Damage> damages() {
        "bgbin.map: its compress=lz4 stream is damaged: ", "0003-bgbin", form_with("--compress-map=lz4")},
       {"an array's header of another kind", "compress=lz77", "output.txt",
        [](const Bytes& b) {
-         return text_edit(b, [](const std::string& t) { return replaced(t, "bg[]={\r\n\t0x10,", "bg[]={\r\n\t0x30,"); });
+         return text_edit(b, [](const std::string& t) { return replaced(t, "char bg[]={\r\n\t0x10,", "char bg[]={\r\n\t0x30,"); });
        },
        "bg: its compress=lz77 stream is damaged: at byte 0: the header's type is 30h, not 10h", "0001-bg",
        {"--machine=gba", "--compress=lz77", "output.txt", "bg", "a.png"}},
@@ -396,12 +396,16 @@ TEST(TileviewCompressed, DamagedStreamsAreRefusedWithTheirByte) {
     const RunResult drawn = run_tileview(dir, {"--jobs", "pages"});
     ASSERT_EQ(drawn.status, 0) << drawn.errors;
     const std::string page = to_string(dir.read("pages/index.html"));
-    EXPECT_NE(page.find(damage.message), std::string::npos) << page;
+    EXPECT_NE(page.find("<p>" + std::string(damage.message)), std::string::npos) << page;
     EXPECT_FALSE(dir.exists("pages/" + std::string(damage.drawing) + ".png"));
+    // The records after it read their own arrays and files.
+    for (const std::string& name : kDrawings) {
+      if (name != damage.drawing) expect_drawn_in_kept_bits(dir, name, 5);
+    }
     if (damage.form.empty()) continue;
     const RunResult form = run_tileview(dir, damage.form);
     EXPECT_EQ(form.status, 1) << form.errors;
-    EXPECT_NE(form.errors.find(damage.message), std::string::npos) << form.errors;
+    EXPECT_NE(form.errors.find(": " + std::string(damage.message)), std::string::npos) << form.errors;
     EXPECT_FALSE(dir.exists("a.png"));
   }
 }
