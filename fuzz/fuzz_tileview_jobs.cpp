@@ -4,7 +4,11 @@
 //   L bytes  the job list
 //   rest     the source, the file "s"
 // so that tileview's records layer, its drawing of sources, and its readers
-// of the listing and the FR files see what tileconv made of them.
+// of the listing and the FR files see what tileconv made of them. Lines of
+// the job list "#poke NAME OFFSET BYTE" and "#cut NAME LENGTH", comments to
+// tileconv, then damage a file the run wrote (OFFSET and LENGTH taken
+// within the file), so that tileview's decoders of compressed records also
+// see streams that no encoder writes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "driver/run.h"
@@ -52,6 +57,31 @@ bool acceptable(const std::string& job_list_path) {
   return true;
 }
 
+// The damage the job list's lines ask for, done to the run's files in the
+// current directory: regular files only, by names without a directory.
+void damage_outputs(const std::string& job_list) {
+  std::istringstream lines(job_list);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string verb, name;
+    unsigned long long at = 0, value = 0;
+    if (!(words >> verb >> name >> at) || (verb != "#poke" && verb != "#cut")) continue;
+    if (verb == "#poke" && !(words >> value)) continue;
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(name, failed)) continue;
+    const std::uintmax_t size = std::filesystem::file_size(name, failed);
+    if (failed) continue;
+    if (verb == "#cut") {
+      std::filesystem::resize_file(name, at % (size + 1), failed);
+      continue;
+    }
+    if (size == 0) continue;
+    std::fstream file(name, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(at % size));
+    file.put(static_cast<char>(value & 0xFF));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -79,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int error_output = dup(2);
     if (error_output < 0 || dup2(null_output, 2) < 0) std::abort();
     tileconv::run(tileconv::Options{});
+    damage_outputs(job_list);
     std::string error;
     tileconv::view::JobsSettings settings;
     settings.out_dir = "pages";

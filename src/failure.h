@@ -153,6 +153,9 @@ enum class Failure {
   ViewMapNotOfItsSize,           // a sheet's map of other than the entries it was written as (`entries`, `needed`)
   ViewMetatilesNotWhole,         // a metatile table not of whole metatiles (`entries`, `needed`: a metatile's)
   ViewMapEntryMetatileMissing,   // a map entry that names a metatile the table lacks (`map_entry`, `tile_number`, `tiles`)
+  ViewStreamDamaged,             // a compressed array or file that does not decompress (`word`: compress='s kind, `description`: why)
+  ViewDecompressedLength,        // data decompressed into no whole entries (`file_length`, `entry_bytes`)
+  ViewStreamElementBeyondUnit,   // a compressed array's element beyond its c-unit (`word`, `c_type`)
 };
 
 // What the first bytes of a file that is no picture the program reads show

@@ -397,6 +397,13 @@ Texts texts_of(Failure failure) {
     case Failure::ViewMapEntryMetatileMissing:
       return english_only(
           "map entry %{map_entry} names metatile %{tile_number}, which the table of %{tiles} metatiles lacks");
+    case Failure::ViewStreamDamaged:
+      return english_only("%s: its compress=%{word} stream is damaged: %{description}");
+    case Failure::ViewDecompressedLength:
+      return english_only(
+          "%s decompresses to %{file_length} bytes, not a whole number of entries of %{entry_bytes} bytes");
+    case Failure::ViewStreamElementBeyondUnit:
+      return english_only("%s holds %{word}, more than its stream's elements (%{c_type}) hold");
   }
   return {{"", "", ""}};
 }

@@ -394,14 +394,26 @@ bool next_named_array(ListingArrays& listing, const std::string& name, ListingAr
   return false;
 }
 
+// The listing's next array, which must be `name`, decompressed where the
+// record's compress-map= asks, into `layout`'s entries.
+bool next_map_array(ListingArrays& listing, const std::string& name, const MachineFormat& format,
+                    const MapEntryLayout& layout, ListingArray& array, RecordView& view) {
+  if (!next_named_array(listing, name, array, view)) return false;
+  std::string error;
+  if (decompress_array(array, format.compress_map, format, layout.bits, layout.little_endian, error)) return true;
+  add_status(view, error);
+  return false;
+}
+
 // The listing's next array where the plan has an output of `kind`, which
-// must be it: its entries into `entries`. True where the plan has none.
-bool next_planned_entries(ListingArrays& listing, const OutputPlan& plan, OutputKind kind,
-                          std::vector<std::uint32_t>& entries, RecordView& view) {
+// must be it: its entries, of `layout`, into `entries`. True where the plan
+// has none.
+bool next_planned_entries(ListingArrays& listing, const OutputPlan& plan, OutputKind kind, const MachineFormat& format,
+                          const MapEntryLayout& layout, std::vector<std::uint32_t>& entries, RecordView& view) {
   const PlannedOutput* output = find_output(plan, kind);
   if (output == nullptr) return true;
   ListingArray array;
-  if (!next_named_array(listing, output->shown, array, view)) return false;
+  if (!next_map_array(listing, output->shown, format, layout, array, view)) return false;
   entries = entries_of(array);
   return true;
 }
@@ -409,14 +421,19 @@ bool next_planned_entries(ListingArrays& listing, const OutputPlan& plan, Output
 // A background record's map, the listing's next array (after its metatile
 // table where it has one), and after it, where its format has one, its
 // attribute map.
-bool next_map_arrays(ListingArrays& listing, const OutputPlan& plan, RecordMaps& maps, RecordView& view) {
-  if (!next_planned_entries(listing, plan, OutputKind::MetatilesArray, maps.written.metatiles, view) ||
-      !next_planned_entries(listing, plan, OutputKind::MapArray, maps.entries, view)) {
+bool next_map_arrays(ListingArrays& listing, const OutputPlan& plan, const BackgroundSettings& background,
+                     RecordMaps& maps, RecordView& view) {
+  const MachineFormat& format = background.format;
+  const MapEntryLayout& layout = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
+  if (!next_planned_entries(listing, plan, OutputKind::MetatilesArray, format, background.entry,
+                            maps.written.metatiles, view) ||
+      !next_planned_entries(listing, plan, OutputKind::MapArray, format, layout, maps.entries, view)) {
     return false;
   }
   if (find_output(plan, OutputKind::AttrMapArray) == nullptr) return true;
   maps.attributes.emplace();
-  return next_planned_entries(listing, plan, OutputKind::AttrMapArray, *maps.attributes, view);
+  const MapEntryLayout& attributes = format.attr_entry ? *format.attr_entry : background.entry;
+  return next_planned_entries(listing, plan, OutputKind::AttrMapArray, format, attributes, *maps.attributes, view);
 }
 
 // A binary or FR record's map file (after its metatile table where it has
@@ -424,16 +441,35 @@ bool next_map_arrays(ListingArrays& listing, const OutputPlan& plan, RecordMaps&
 // its attribute map file.
 bool read_map_files(const OutputPlan& plan, const BackgroundSettings& background, RecordMaps& maps,
                     std::string& error) {
+  const Compression compression = background.format.compress_map;
   if (const PlannedOutput* metatiles = find_output(plan, OutputKind::MetatilesFile)) {
-    if (!read_map_file(metatiles->opened, background.entry, maps.written.metatiles, error)) return false;
+    if (!read_map_file(metatiles->opened, background.entry, maps.written.metatiles, error, Failure::ViewNoMapFile,
+                       compression)) {
+      return false;
+    }
   }
   const MapEntryLayout& layout = background.metatiles.across > 0 ? background.metatile_entry : background.entry;
-  if (!read_map_file(find_output(plan, OutputKind::MapFile)->opened, layout, maps.entries, error)) return false;
+  if (!read_map_file(find_output(plan, OutputKind::MapFile)->opened, layout, maps.entries, error,
+                     Failure::ViewNoMapFile, compression)) {
+    return false;
+  }
   const PlannedOutput* attribute_map = find_output(plan, OutputKind::AttrMapFile);
   if (attribute_map == nullptr || !background.format.attr_entry) return true;
   maps.attributes.emplace();
   return read_map_file(attribute_map->opened, *background.format.attr_entry, *maps.attributes, error,
-                       Failure::ViewNoAttrMapFile);
+                       Failure::ViewNoAttrMapFile, compression);
+}
+
+// The arrays that follow a record's tiles, where its tiles could not be
+// read (a damaged stream, an array of no whole tiles): passed over, so
+// that the next record reads its own.
+void pass_map_arrays(ListingArrays& listing, const OutputPlan& plan) {
+  for (const OutputKind kind :
+       {OutputKind::MetatilesArray, OutputKind::MapArray, OutputKind::AttrMapArray, OutputKind::PaletteMapArray}) {
+    ListingArray passed;
+    std::string error;
+    if (find_output(plan, kind) != nullptr && !next_listing_array(listing.stream, passed, error)) return;
+  }
 }
 
 // `tiles`: the record's region has tiles; one that has none has no arrays
@@ -447,16 +483,21 @@ void draw_listing_record(RecordView& view, ListingArrays& listing, Drawer& drawe
   if (!listing.error.empty()) {
     add_status(view, listing.error);
   } else if (!next_arrays(listing, view.record.target, data, background.format)) {
-    if (!data.error.empty()) return add_status(view, data.error);
+    if (!data.error.empty()) {
+      if (tiles && !listing.pending) pass_map_arrays(listing, plan);
+      return add_status(view, data.error);
+    }
     add_status(view, failure_text(tiles ? Failure::ViewNoArraysForRecord : Failure::ViewNoTilesToDraw));
   } else if (tiles && map_output != nullptr) {
     RecordMaps maps = maps_of(verdict);
-    if (!next_map_arrays(listing, plan, maps, view)) return;
+    if (!next_map_arrays(listing, plan, background, maps, view)) return;
     draw_background(view, drawer, data.data, maps, background, own_tileset_text(verdict.tiles));
   } else if (tiles && palette_map_output != nullptr) {
     ListingArray map;
     std::string error;
-    if (!next_named_array(listing, palette_map_output->shown, map, view)) return;
+    MapEntryLayout bytes;
+    bytes.bits = 8;
+    if (!next_map_array(listing, palette_map_output->shown, background.format, bytes, map, view)) return;
     if (!take_palette_map(map, data.data, error)) return add_status(view, error);
     draw_every_tile(view, drawer, data.data, background);
   } else {
@@ -511,14 +552,16 @@ void draw_binary_record(RecordView& view, Drawer& drawer, const BackgroundSettin
   const MachineFormat& format = background.format;
   const PlannedOutput* tiles_file = find_output(plan, OutputKind::TilesFile);
   if (tiles_file == nullptr) return;
-  ReadResult data = read_tiles_file(tiles_file->opened, format.tiles);
+  ReadResult data = read_tiles_file(tiles_file->opened, format.tiles, format.compress_tiles);
   if (!data.ok) return add_status(view, data.error);
   std::string error;
   if (const PlannedOutput* palettes = find_output(plan, OutputKind::PalettesFile)) {
     if (!read_colour_words_file(palettes->opened, format, data.data, error)) return add_status(view, error);
   }
   if (const PlannedOutput* palette_map = find_output(plan, OutputKind::PaletteMapFile)) {
-    if (!read_palette_map_file(palette_map->opened, data.data, error)) return add_status(view, error);
+    if (!read_palette_map_file(palette_map->opened, data.data, error, format.compress_map)) {
+      return add_status(view, error);
+    }
     return draw_every_tile(view, drawer, data.data, background);
   }
   if (find_output(plan, OutputKind::MapFile) == nullptr || !tiles) {
@@ -532,7 +575,7 @@ void draw_binary_record(RecordView& view, Drawer& drawer, const BackgroundSettin
 // A binary tileset's tiles file, and beside it its palettes where its
 // format writes colours, as write_shared_tileset wrote them.
 ReadResult read_binary_tileset(const SharedTileset& tileset) {
-  ReadResult data = read_tiles_file(tileset.opened, tileset.format.tiles);
+  ReadResult data = read_tiles_file(tileset.opened, tileset.format.tiles, tileset.format.compress_tiles);
   if (!data.ok || !tileset.format.writes_colours) return data;
   if (!read_colour_words_file(tileset_palettes_opened(tileset), tileset.format, data.data, data.error)) data.ok = false;
   return data;
@@ -662,7 +705,7 @@ struct RecordDrawer {
     RecordMaps maps = maps_of(verdict);
     if (find_output(verdict.outputs, OutputKind::MapArray) != nullptr) {
       if (!listing.error.empty()) return add_status(view, listing.error);
-      if (!next_map_arrays(listing, verdict.outputs, maps, view)) return;
+      if (!next_map_arrays(listing, verdict.outputs, background, maps, view)) return;
     } else {
       if (verdict.target_removed) return;
       std::string error;

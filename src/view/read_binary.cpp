@@ -1,6 +1,7 @@
 // A binary record's files (kind=binary): its tiles, palettes and attribute
 // map as the machine reads them, no header, their layouts given by the
-// same keys as the record's or by --machine=.
+// same keys as the record's or by --machine=, each file the stream of its
+// data where the record compresses them.
 #include "view/failure_text.h"
 #include "view/tile_data.h"
 
@@ -10,10 +11,10 @@ namespace tileconv::view {
 // an 8-bit BMP hold: every palette of a binary record together.
 constexpr std::size_t kMostColours = 256;
 
-ReadResult read_tiles_file(const std::string& path, const TileFormat& format) {
+ReadResult read_tiles_file(const std::string& path, const TileFormat& format, Compression compression) {
   ReadResult result;
   std::vector<unsigned char> bytes;
-  if (!read_whole_file(path, Failure::ViewNoTilesFile, bytes, result.error)) return result;
+  if (!read_whole_file(path, Failure::ViewNoTilesFile, bytes, result.error, compression)) return result;
   const auto size = static_cast<std::size_t>(tile_bytes(format));
   if (bytes.size() % size != 0) {
     FailureDetail detail;
@@ -32,7 +33,7 @@ ReadResult read_tiles_file(const std::string& path, const TileFormat& format) {
 
 bool read_colour_words_file(const std::string& path, const MachineFormat& format, TileData& data, std::string& error) {
   std::vector<unsigned char> bytes;
-  if (!read_whole_file(path, Failure::ViewNoPalettesFile, bytes, error)) return false;
+  if (!read_whole_file(path, Failure::ViewNoPalettesFile, bytes, error, format.compress_palettes)) return false;
   const auto colours = static_cast<std::size_t>(tile_colours(format.tiles));
   const auto word = static_cast<std::size_t>(colour_word_bytes(format.colours));
   const std::size_t palette = colours * word;

@@ -98,16 +98,9 @@ ReadResult read_fr_file(Input& input) {
 }
 
 bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
-                   std::string& error, Failure missing) {
-  Input input;
-  error = open_input(path, input);
-  if (input.file == nullptr) error = failure_text(missing, path);
-  if (!error.empty()) return false;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(input.length));
-  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
-    error = failure_text(Failure::CannotRead, path);
-    return false;
-  }
+                   std::string& error, Failure missing, Compression compression) {
+  std::vector<unsigned char> bytes;
+  if (!read_whole_file(path, missing, bytes, error, compression)) return false;
   const auto size = static_cast<std::size_t>(entry_bytes(layout));
   if (bytes.size() % size != 0) {
     FailureDetail detail;
@@ -120,7 +113,8 @@ bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::v
   return true;
 }
 
-bool read_whole_file(const std::string& path, Failure missing, std::vector<unsigned char>& bytes, std::string& error) {
+bool read_whole_file(const std::string& path, Failure missing, std::vector<unsigned char>& bytes, std::string& error,
+                     Compression compression) {
   Input input;
   error = open_input(path, input);
   if (input.file == nullptr) error = failure_text(missing, path);
@@ -130,7 +124,9 @@ bool read_whole_file(const std::string& path, Failure missing, std::vector<unsig
     error = failure_text(Failure::CannotRead, path);
     return false;
   }
-  return true;
+  if (compression == Compression::none) return true;
+  const std::vector<unsigned char> stream = std::move(bytes);
+  return decompress_data(compression, stream, path, bytes, error);
 }
 
 bool read_palettes_file(const std::string& path, TileData& data, std::string& error) {
@@ -153,9 +149,9 @@ bool read_palettes_file(const std::string& path, TileData& data, std::string& er
   return true;
 }
 
-bool read_palette_map_file(const std::string& path, TileData& data, std::string& error) {
+bool read_palette_map_file(const std::string& path, TileData& data, std::string& error, Compression compression) {
   std::vector<unsigned char> bytes;
-  if (!read_whole_file(path, Failure::ViewNoPaletteMapFile, bytes, error)) return false;
+  if (!read_whole_file(path, Failure::ViewNoPaletteMapFile, bytes, error, compression)) return false;
   ListingArray map;
   map.name = path;
   map.entries_array = true;

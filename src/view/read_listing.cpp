@@ -172,9 +172,10 @@ ReadResult data_of(const LastPair& pair, const std::string& name, const MachineF
     return failure(failure_text(Failure::ViewNoArrayInListing, (palette_needed && !pair.palette_seen ? "pal_" : "") + name));
   }
   ReadResult result = tile_data_in(pair.palette, pair.tiles, format);
-  if (result.ok && pair.palette_map_seen && !take_palette_map(pair.palette_map, result.data, result.error)) {
-    result.ok = false;
-  }
+  if (!result.ok || !pair.palette_map_seen) return result;
+  ListingArray palette_map = pair.palette_map;
+  result.ok = decompress_array(palette_map, format.compress_map, format, 8, true, result.error) &&
+              take_palette_map(palette_map, result.data, result.error);
   return result;
 }
 
@@ -335,7 +336,25 @@ ReadResult machine_tile_data_of(const ListingArray& palette, const ListingArray&
   return result;
 }
 
+namespace {
+
+// A record's compressed arrays, decompressed into the arrays they were
+// written from: the colour words, and the tile array's elements of c-unit.
+ReadResult decompressed_tile_data(ListingArray palette, ListingArray tiles, const MachineFormat& format) {
+  ReadResult result;
+  const ColourFormat& colours = format.colours;
+  if ((format.writes_colours && !decompress_array(palette, format.compress_palettes, format, colours.bits,
+                                                  colours.little_endian, result.error)) ||
+      !decompress_array(tiles, format.compress_tiles, format, format.c_unit, !format.c_big_endian, result.error)) {
+    return result;
+  }
+  return machine_tile_data_of(palette, tiles, format);
+}
+
+}  // namespace
+
 ReadResult tile_data_in(const ListingArray& palette, const ListingArray& tiles, const MachineFormat& format) {
+  if (compresses(format)) return decompressed_tile_data(palette, tiles, format);
   return listing_in_design_format(format) ? tile_data_of(palette, tiles) : machine_tile_data_of(palette, tiles, format);
 }
 

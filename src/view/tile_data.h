@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,21 @@ ReadResult read_fr_file(Input& input);
 
 // The whole of the file at `path` into `bytes`; false, with the reason
 // (`missing` where there is no file there), where it cannot be read.
+// A file that holds a compressed stream (kind=binary with compress=) gives
+// the bytes it decompresses to, or false where its stream is damaged.
 bool read_whole_file(const std::string& path, Failure missing, std::vector<unsigned char>& bytes,
-                     std::string& error);
+                     std::string& error, Compression compression = Compression::none);
 
 // A binary record's tiles file (kind=binary's TARGET): tile_bytes(format)
-// bytes a tile, no header. Its palette is the format's shades until its
-// palettes are read.
-ReadResult read_tiles_file(const std::string& path, const TileFormat& format);
+// bytes a tile, no header, or their stream in `compression`. Its palette
+// is the format's shades until its palettes are read.
+ReadResult read_tiles_file(const std::string& path, const TileFormat& format,
+                           Compression compression = Compression::none);
 
 // A binary record's palettes file (TARGET.pal, or palettes-out=) into
 // `data`: colour words in `format`'s size and byte order, tile_colours() a
-// palette, as many palettes as the file holds up to 256 colours in all.
+// palette, as many palettes as the file holds up to 256 colours in all,
+// or their stream in the format's compress-palettes=.
 // False, with the reason, where it cannot be read or holds no whole
 // palettes.
 bool read_colour_words_file(const std::string& path, const MachineFormat& format, TileData& data, std::string& error);
@@ -118,22 +123,43 @@ struct ListingArray {
   std::vector<std::uint32_t> entries;
 };
 
-// A binary map's entries, `layout`'s bytes each; false, with the reason,
-// where it cannot be read or its length is no whole number of entries.
-// `missing`: the failure where there is no file at `path`.
+// A binary map's entries, `layout`'s bytes each (or their stream in
+// `compression`); false, with the reason, where it cannot be read or its
+// length is no whole number of entries. `missing`: the failure where there
+// is no file at `path`.
 bool read_map_file(const std::string& path, const MapEntryLayout& layout, std::vector<std::uint32_t>& entries,
-                   std::string& error, Failure missing = Failure::ViewNoMapFile);
+                   std::string& error, Failure missing = Failure::ViewNoMapFile,
+                   Compression compression = Compression::none);
 
 // The palettes file beside an FR file whose tiles take several palettes
 // (TARGET.pal: 16 little-endian words a palette, up to 16 of them) into
 // `data`, palette 0 its palette; and a palette map file (a byte a tile,
-// its palette's number) into its tiles' palettes. False, with the reason,
-// where they cannot be read or do not fit the tiles.
+// its palette's number, or a binary record's stream of them in
+// `compression`) into its tiles' palettes. False, with the reason, where
+// they cannot be read or do not fit the tiles.
 bool read_palettes_file(const std::string& path, TileData& data, std::string& error);
-bool read_palette_map_file(const std::string& path, TileData& data, std::string& error);
+bool read_palette_map_file(const std::string& path, TileData& data, std::string& error,
+                           Compression compression = Compression::none);
+
+// `stream` decompressed as `compression` into `bytes`; false, with the
+// decoder's reason and the byte of the stream where it goes wrong, the
+// message naming `subject` (the array or file). A damaged stream is never
+// read past its end.
+bool decompress_data(Compression compression, std::span<const unsigned char> stream, const std::string& subject,
+                     std::vector<unsigned char>& bytes, std::string& error);
 
 // A map's entries from its array, whichever way it was read.
 std::vector<std::uint32_t> entries_of(const ListingArray& array);
+
+// A compressed array of the listing (a stream in `compression`, held as
+// bytes or, where c-unit= is given, as its elements in c-order) replaced
+// by the array it was written from: its data's entries of `entry_bits`
+// bits each, in the byte order `little_endian` gives, as the uncompressed
+// array would hold them. Nothing changes for Compression::none. False,
+// with the reason, for an element beyond its unit, a damaged stream, or
+// data of no whole number of entries.
+bool decompress_array(ListingArray& array, Compression compression, const MachineFormat& format, int entry_bits,
+                      bool little_endian, std::string& error);
 
 // The picture a background's map draws: each cell's tile of `tileset`
 // (its number less `tile_base`) flipped as its entry says, as tiles in the
@@ -195,7 +221,8 @@ bool listing_in_design_format(const MachineFormat& format);
 // c-unit bits, each its bytes in c-order, together the tiles' bytes.
 ReadResult machine_tile_data_of(const ListingArray& palette, const ListingArray& tiles, const MachineFormat& format);
 
-// The one or the other, as `format` is.
+// The one or the other, as `format` is, the arrays it compresses
+// decompressed first.
 ReadResult tile_data_in(const ListingArray& palette, const ListingArray& tiles, const MachineFormat& format);
 
 // The last arrays `pal_NAME` and `NAME` of a listing, and where it has one,

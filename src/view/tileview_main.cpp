@@ -70,6 +70,9 @@ constexpr const char* kUsage =
     "first, as a gb record's four shades) and, with --map, each cell's\n"
     "attributes from --attr-map=FILE (else TILES.attr) where the machine keeps\n"
     "them apart; a listing's arrays are read in the format (--c-unit=, --c-order=).\n"
+    "Files and arrays that a record wrote compressed are decompressed as\n"
+    "--compress=KIND, --compress-tiles=, --compress-map= and --compress-palettes=\n"
+    "say, in any form.\n"
     "\n"
     "options:\n"
     "      --across N           tiles per row (default: the FR header's tile\n"
@@ -100,7 +103,8 @@ constexpr const char* kUsage =
     "      --palette-base=N, --map-order=ORDER, --tileset=NAME, --palettes=N,\n"
     "      --colour0=#RRGGBB, --tile-format=BPP:LAYOUT, --colour-format=LAYOUT,\n"
     "      --attr-entry=LAYOUT, --machine=NAME, --kind=KIND, --c-unit=BITS,\n"
-    "      --c-order=ORDER, --c-align=N\n"
+    "      --c-order=ORDER, --c-align=N, --compress=KIND, --compress-tiles=KIND,\n"
+    "      --compress-map=KIND, --compress-palettes=KIND\n"
     "                           with --jobs: the run's tileconv options of the\n"
     "                           same names; with --map, the layout of its entries\n"
     "      --frame-size=WxH, --frame-layout=1d|2d:N, --metatiles=WxH,\n"
@@ -198,13 +202,15 @@ bool is_verdict_option(int id) {
   return id == tileconv::kStrictOption || id == tileconv::kCStyleOption || id == tileconv::kHeaderOption;
 }
 
-// The keys that say how a record's files are laid out for its machine, and
-// where its palettes and attribute map are: they go with any form, the
-// rest of the background's keys with --map or --jobs.
+// The keys that say how a record's files are laid out for its machine,
+// where its palettes and attribute map are, and what they are compressed
+// in: they go with any form, the rest of the background's keys with --map
+// or --jobs.
 bool is_format_key(int id) {
-  static constexpr std::string_view kFormatKeys[] = {"machine", "tile-format", "colour-format", "attr-entry",
-                                                     "kind",    "palettes-out", "attr-map",    "c-unit",
-                                                     "c-order", "c-align"};
+  static constexpr std::string_view kFormatKeys[] = {
+      "machine", "tile-format", "colour-format", "attr-entry",     "kind",           "palettes-out",
+      "attr-map", "c-unit",     "c-order",       "c-align",        "compress",       "compress-tiles",
+      "compress-map",           "compress-palettes"};
   const auto key = static_cast<tileconv::RecordOptionKey>(option_key_number(id));
   const std::string_view name = tileconv::option_key(key).name;
   for (const std::string_view format_key : kFormatKeys) {
@@ -364,10 +370,12 @@ bool replaces_the_input(const std::string& picture, const std::string& input) {
 
 // A binary record's tiles file: the single picture's input read in the
 // machine's format, not as an FR file. kind=binary says so, and so does any
-// format other than the design's, which an FR file never holds.
+// format other than the design's or any compression, which an FR file
+// never holds.
 bool draws_binary(const Arguments& args) {
   const tileconv::MachineFormat& format = args.background.format;
-  return args.files.size() == 2 && (format.kind == tileconv::OutputChoice::Binary || !tileconv::is_design_format(format));
+  return args.files.size() == 2 && (format.kind == tileconv::OutputChoice::Binary ||
+                                    !tileconv::is_design_format(format) || tileconv::compresses(format));
 }
 
 // A file the command line names, as the run opens it.
@@ -390,7 +398,10 @@ int read_attributes(const Arguments& args, const std::string& path, std::size_t 
                     std::vector<std::uint32_t>& attributes) {
   std::string error;
   const tileconv::MapEntryLayout& layout = *args.background.format.attr_entry;
-  if (!tileconv::view::read_map_file(path, layout, attributes, error, Failure::ViewNoAttrMapFile)) return fail(error);
+  if (!tileconv::view::read_map_file(path, layout, attributes, error, Failure::ViewNoAttrMapFile,
+                                     args.background.format.compress_map)) {
+    return fail(error);
+  }
   if (attributes.size() != map_entries) {
     FailureDetail detail;
     detail.entries = static_cast<std::int64_t>(attributes.size());
@@ -405,7 +416,10 @@ int read_attributes(const Arguments& args, const std::string& path, std::size_t 
 int draw_map_file(const Arguments& args, const tileconv::view::TileData& tiles) {
   std::vector<std::uint32_t> entries;
   std::string error;
-  if (!tileconv::view::read_map_file(args.map, args.background.entry, entries, error)) return fail(error);
+  if (!tileconv::view::read_map_file(args.map, args.background.entry, entries, error, Failure::ViewNoMapFile,
+                                     args.background.format.compress_map)) {
+    return fail(error);
+  }
   if (entries.empty() || entries.size() % static_cast<std::size_t>(args.map_width) != 0) {
     FailureDetail detail;
     detail.entries = static_cast<std::int64_t>(entries.size());
@@ -465,7 +479,8 @@ int take_palettes(const Arguments& args, tileconv::view::TileData& data) {
                           : tileconv::view::read_palettes_file(palettes, data, error);
     if (!read) return fail(error);
   }
-  if (!args.palette_map.empty() && !tileconv::view::read_palette_map_file(args.palette_map, data, error)) {
+  if (!args.palette_map.empty() &&
+      !tileconv::view::read_palette_map_file(args.palette_map, data, error, args.background.format.compress_map)) {
     return fail(error);
   }
   return 0;
@@ -475,12 +490,13 @@ int take_palettes(const Arguments& args, tileconv::view::TileData& data) {
 // file, or a listing's arrays.
 tileconv::view::ReadResult read_tiles(const Arguments& args) {
   const std::string& in = args.files[0];
-  if (draws_binary(args)) return tileconv::view::read_tiles_file(in, args.background.format.tiles);
+  const tileconv::MachineFormat& format = args.background.format;
+  if (draws_binary(args)) return tileconv::view::read_tiles_file(in, format.tiles, format.compress_tiles);
   tileconv::view::ReadResult read;
   tileconv::view::Input input;
   if (read.error = tileconv::view::open_input(in, input); !read.error.empty()) return read;
   const bool listing = args.files.size() == 3;
-  read = listing ? tileconv::view::read_listing(input, args.files[1], args.background.format)
+  read = listing ? tileconv::view::read_listing(input, args.files[1], format)
                  : tileconv::view::read_fr_file(input);
   if (!read.ok) read.error = in + ": " + read.error;
   return read;

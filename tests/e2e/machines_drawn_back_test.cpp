@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawn_back.h"
 #include "png_builder.h"
 #include "run_tool.h"
 
@@ -88,24 +89,6 @@ Bytes picture(std::function<Colour(int, int)> colour = colour_at) {
   return build_png(recipe);
 }
 
-// Each pixel of the drawing against the source beside it on the page, in
-// the bits a channel keeps.
-void expect_drawn_as_source(const TempDir& dir, const std::string& name, int bits) {
-  ASSERT_TRUE(dir.exists("pages/" + name + ".png")) << to_string(dir.read("pages/index.html"));
-  const DecodedPng drawn = decode_png(dir.read("pages/" + name + ".png"));
-  const DecodedPng source = decode_png(dir.read("pages/" + name + "-source.png"));
-  ASSERT_EQ(drawn.width, source.width);
-  ASSERT_EQ(drawn.height, source.height);
-  const auto kept = [bits](const Colour& c) {
-    return std::vector<int>{c[2] >> (8 - bits), c[1] >> (8 - bits), c[0] >> (8 - bits)};  // red, green, blue
-  };
-  for (std::size_t i = 0; i < drawn.indices.size(); ++i) {
-    const Colour& a = drawn.palette.at(drawn.indices[i]);
-    const Colour& b = source.palette.at(source.indices[i]);
-    ASSERT_EQ(kept(a), kept(b)) << "pixel " << i % drawn.width << ", " << i / drawn.width;
-  }
-}
-
 TEST(MachinesDrawnBack, EveryPresetsBinaryFilesAndArraysDrawTheirSource) {
   for (const Preset& preset : kPresets) {
     SCOPED_TRACE(preset.machine);
@@ -118,8 +101,8 @@ TEST(MachinesDrawnBack, EveryPresetsBinaryFilesAndArraysDrawTheirSource) {
     ASSERT_EQ(run.status, 0) << run.errors;
     const RunResult drawn = run_tileview(dir, {"--jobs", "pages"});
     ASSERT_EQ(drawn.status, 0) << drawn.errors;
-    expect_drawn_as_source(dir, "0001-bin", preset.channel_bits);
-    expect_drawn_as_source(dir, "0002-arrays", preset.channel_bits);
+    expect_drawn_in_kept_bits(dir, "0001-bin", preset.channel_bits);
+    expect_drawn_in_kept_bits(dir, "0002-arrays", preset.channel_bits);
   }
 }
 
@@ -146,7 +129,7 @@ void expect_shared_tilesets_drawn(const Bytes& picture, const std::string& keys,
   ASSERT_EQ(drawn.status, 0) << drawn.errors;
   for (const char* name : {"0001-top", "0002-whole", "0003-top_arrays", "0004-whole_arrays"}) {
     SCOPED_TRACE(name);
-    expect_drawn_as_source(dir, name, channel_bits);
+    expect_drawn_in_kept_bits(dir, name, channel_bits);
   }
   // The sheet beside each tileset's last record, and the page's count of
   // its tiles, which the machine's form of them holds.
@@ -203,8 +186,8 @@ TEST(MachinesDrawnBack, EveryTileInSeveralPalettesDrawsEachTileInItsPalette) {
     EXPECT_NE(palette_map.front(), palette_map.back()) << "the picture takes more than one palette";
     const RunResult drawn = run_tileview(dir, {"--jobs", "pages"});
     ASSERT_EQ(drawn.status, 0) << drawn.errors;
-    expect_drawn_as_source(dir, "0001-bin", c.channel_bits);
-    expect_drawn_as_source(dir, "0002-arrays", c.channel_bits);
+    expect_drawn_in_kept_bits(dir, "0001-bin", c.channel_bits);
+    expect_drawn_in_kept_bits(dir, "0002-arrays", c.channel_bits);
   }
 }
 

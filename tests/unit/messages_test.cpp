@@ -375,7 +375,7 @@ TEST(Messages, EveryTextNamesOnlyFieldsTheDetailHas) {
       RecordNote::FrKeptItsFormat,
   };
   for (const MessageForm form : {MessageForm::ShiftJis, MessageForm::Utf8, MessageForm::English}) {
-    for (int value = 0; value <= static_cast<int>(Failure::ViewMapEntryMetatileMissing); ++value) {
+    for (int value = 0; value <= static_cast<int>(Failure::ViewStreamElementBeyondUnit); ++value) {
       const auto failure = static_cast<Failure>(value);
       for (const FailureDetail& detail : details) {
         const FailureReport report{failure, "a", 1, detail};
