@@ -290,6 +290,25 @@ TEST(RecordFormatFaults, StandAtTheLastOptionThatMakesThem) {
       {{}, kRecord + "t.fr tile-format=4:packed-msb map-entry=8,tile:0-7 palettes-out=p.pal\n", {}},
       {{}, kRecord + "t.fr kind=listing machine=gba\n", {}},
       {{"--machine=gba"}, "set machine=snes\n" + kRecord + "t.fr\n", {}},
+      // An FR file holds its data raw: its record's own compression keys are
+      // a fault, the first that asks for one named; a set line's or the
+      // command line's leave it raw, and none asks for nothing.
+      {{}, kRecord + "t.fr compress=lz77\n",
+       {{F::JobListKeysApart, 2, "compress",
+         "compress=lz77 and an FR file, which holds its data raw (kind=binary writes compressed files),"}}},
+      {{}, kRecord + "t kind=fr compress-palettes=rle\n",
+       {{F::JobListKeysApart, 2, "compress-palettes",
+         "compress-palettes=rle and an FR file, which holds its data raw (kind=binary writes compressed files),"}}},
+      {{}, kRecord + "t.fr compress-map=lz4 compress-tiles=huffman8\n",
+       {{F::JobListKeysApart, 2, "compress-tiles",
+         "compress-tiles=huffman8 and an FR file, which holds its data raw (kind=binary writes compressed files),"}}},
+      {{}, kRecord + "t tiles=unique tileset=s.fr compress=lz11\n",
+       {{F::JobListKeysApart, 2, "compress",
+         "compress=lz11 and an FR file, which holds its data raw (kind=binary writes compressed files),"}}},
+      {{}, kRecord + "t.fr compress=none compress-tiles=none\n", {}},
+      {{"--compress=lz77"}, "set compress-tiles=rle\n" + kRecord + "t.fr\n", {}},
+      {{}, kRecord + "t.fr kind=binary compress=lz77\n", {}},
+      {{}, kRecord + "t.fr kind=listing compress=huffman4\n", {}},
       // Sheet and screen keys that do not go together: at the last of the
       // keys that make the first pair found.
       {{}, kRecord + "t frame-size=16x16 metatiles=2x2 tiles=unique\n",
