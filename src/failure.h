@@ -13,6 +13,8 @@ enum class Failure {
   RecordIncomplete,        // the job list ends inside a record, or a field is unreadable
   NotAPicture,                 // not a picture the program reads
   DepthNotRead,           // a depth or colour type the program does not read
+  PcxTrueColour,          // a PCX of three planes of 8 bits
+  PcxDepthNotRead,        // a PCX of other planes and bits than those read (`planes` of `depth` bits)
   NotMultipleOf8,          // the region's width or height is not a multiple of 8
   RegionOutside,           // the region reaches outside the picture
   DataShort,               // the file ends before what the record needs
@@ -164,7 +166,7 @@ enum class Failure {
 enum class FileKind { Unknown, Empty, Jpeg, Tiff, WebP, Qoi, Bmp, BmpCutShort };
 
 // The data in which damage was found.
-enum class DamagedData { Unknown, Rle, Png, Gif };
+enum class DamagedData { Unknown, Rle, Png, Gif, Pcx };
 
 // Why a target cannot name the arrays of a listing in C: not an identifier,
 // a C or C++ keyword, a name an earlier record took, the header's include
@@ -225,8 +227,10 @@ struct FailureDetail {
   // and for a BMP header the program does not read, the header's size.
   FileKind kind = FileKind::Unknown;
   std::int64_t header_size = 0;
-  // A depth the program does not convert: its bits per pixel.
+  // A depth the program does not convert: its bits per pixel (a PCX's per
+  // plane, and its planes).
   std::int64_t depth = 0;
+  std::int64_t planes = 0;
   // A region not a multiple of 8, or outside the picture: the region and
   // the picture's size. tileview: the size of a picture it would draw.
   std::int64_t region_x = 0;

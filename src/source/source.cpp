@@ -42,6 +42,11 @@ std::optional<Failure> open_gif_source(SourceFile& file, Source& source) {
   return open_gif(file, std::get<GifReader>(source.reader), source.picture, &source.detail);
 }
 
+std::optional<Failure> open_pcx_source(SourceFile& file, Source& source) {
+  source.reader = PcxReader{};
+  return open_pcx(file, std::get<PcxReader>(source.reader), source.picture, &source.detail);
+}
+
 // Uncompressed rows or RLE, by the header's compression.
 std::optional<Failure> open_bmp_source(SourceFile& file, Source& source) {
   const std::optional<BmpHeader> header = read_bmp_header(file);
@@ -69,6 +74,7 @@ constexpr SourceKind kSourceKinds[] = {
     {is_png, open_png_source},
     {is_gif, open_gif_source},
     {has_bmp_signature, open_bmp_source},
+    {is_pcx, open_pcx_source},
 };
 
 }  // namespace

@@ -19,13 +19,14 @@
 #include "source/colours.h"
 #include "source/decoded.h"
 #include "source/gif_reader.h"
+#include "source/pcx_reader.h"
 #include "source/png_reader.h"
 #include "source/rle.h"
 #include "source/source_file.h"
 
 namespace tileconv {
 
-using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader, DecodedReader>;
+using Reader = std::variant<BmpRowsReader, RleReader, PngReader, GifReader, PcxReader, DecodedReader>;
 
 struct Source {
   PictureFacts picture;

@@ -185,7 +185,7 @@ TEST(Run, ControlBytesInPathsAreShownEscaped) {
        red_shown + kNotBmp, "", true},
       {"a source turned away, English", red + " A 0 0 16 8 t\n", {{red, text}}, {}, true, 0, "",
        "format.txt:1: " + red_shown + " -> t: " + red_shown +
-           " is not a picture that tileconv reads (BMP, PNG or GIF)\n",
+           " is not a picture that tileconv reads (BMP, PNG, GIF or PCX)\n",
        true},
       {"an FR target that cannot be created", "chr.bmp A 0 0 16 8 " + title + "\n", {}, {}, false, 255,
        message(title_shown, kCannotCreate), ""},
