@@ -135,9 +135,9 @@ TEST(Pcx, LayoutsNotReadAreTurnedAwayWithTheirOwnMessage) {
   };
   const std::vector<Case> cases = {
       {8, 3, "pic is a 24-bit PCX (3 planes of 8 bits), which tileconv does not read"},
-      {8, 4, "pic is a PCX of 4 planes of 8 bits, which tileconv does not read"},
-      {1, 1, "pic is a PCX of 1 planes of 1 bits, which tileconv does not read"},
-      {4, 1, "pic is a PCX of 1 planes of 4 bits, which tileconv does not read"},
+      {8, 4, "pic is a PCX with 4 plane(s) of 8 bits, which tileconv does not read"},
+      {1, 1, "pic is a PCX with 1 plane(s) of 1 bits, which tileconv does not read"},
+      {4, 1, "pic is a PCX with 1 plane(s) of 4 bits, which tileconv does not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);
