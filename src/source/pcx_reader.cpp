@@ -184,13 +184,8 @@ std::optional<Failure> start_bands(PcxReader& reader, SourceFile& file, const Re
 }
 
 bool next_band(PcxReader& reader, Band& band) {
-  std::int64_t column = 0, width = 0;
-  if (!next_piece(reader.cursor, column, width)) return false;
-  const std::uint8_t* rows = band_rows_at(reader.rows, reader.cursor.next_row, column == 0,
-                                          [&](std::uint8_t* out) { return decode_next_line(reader, out); });
-  band = {rows + reader.rows.region.x + column, reader.width, width};
-  advance(reader.cursor, width);
-  return true;
+  return next_byte_band(reader.cursor, reader.rows, reader.width,
+                        [&](std::uint8_t* out) { return decode_next_line(reader, out); }, band);
 }
 
 std::optional<Failure> finish_bands(PcxReader& reader, FailureDetail& detail) {

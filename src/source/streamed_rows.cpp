@@ -124,4 +124,14 @@ std::optional<int> finish_streamed_rows(StreamedRows& rows,
   return rows.error;
 }
 
+bool next_byte_band(BandCursor& cursor, StreamedRows& rows, std::int64_t width, const DecodeNextRow& decode,
+                    Band& band) {
+  std::int64_t column = 0, pieces = 0;
+  if (!next_piece(cursor, column, pieces)) return false;
+  const std::uint8_t* held = band_rows_at(rows, cursor.next_row, column == 0, decode);
+  band = {held + rows.region.x + column, width, pieces};
+  advance(cursor, pieces);
+  return true;
+}
+
 }  // namespace tileconv

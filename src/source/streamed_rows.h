@@ -96,6 +96,12 @@ void start_band_rows(StreamedRows& rows, bool one_pass);
 const std::uint8_t* band_rows_at(StreamedRows& rows, std::int64_t band_row, bool first_piece,
                                  const DecodeNextRow& decode);
 
+// The next band of a picture held a byte a pixel in `rows`, `width` pixels
+// a row, its rows decoded by `decode` as the bands reach them; false once
+// the region's bands are done.
+bool next_byte_band(BandCursor& cursor, StreamedRows& rows, std::int64_t width, const DecodeNextRow& decode,
+                    Band& band);
+
 // Once the bands are done: decodes what they left of a picture read in one
 // pass with `rest` (given whether the last row was decoded), once. The
 // decoder's error for damage found there or on the way, nothing for none.
